@@ -1,0 +1,62 @@
+#include "game/poem_text.h"
+
+#include <algorithm>
+
+#include "platform/utf.h"
+
+namespace pt {
+
+const std::vector<std::u16string>& PunctuationList() {
+  static const std::vector<std::u16string> list = {
+      u"：", u"，", u"。", u"‧", u"、", u"！", u"？", u"【", u"】",
+      u"《", u"》", u"「", u"」", u"『", u"』", u"“", u"”", u"；"};
+  return list;
+}
+
+bool IsPunctuation(char16_t c) {
+  const auto& list = PunctuationList();
+  return std::any_of(list.begin(), list.end(),
+                     [c](const std::u16string& p) { return p.size() == 1 && p[0] == c; });
+}
+
+std::u16string MarkClauses(const std::u16string& text) {
+  std::u16string s = text;
+  for (const char16_t* mark : {u"，", u"；", u"。", u"！", u"？"}) {
+    s = ReplaceAll(std::move(s), mark, std::u16string(mark) + u"|");
+  }
+  s = ReplaceAll(std::move(s), u"|」", u"」|");
+  s = ReplaceAll(std::move(s), u"|』", u"』|");
+  return s;
+}
+
+std::vector<std::u16string> PreviewLines(const std::u16string& text) {
+  std::vector<std::u16string> clauses = Split(MarkClauses(text), u"|");
+  std::vector<std::u16string> lines;
+  for (size_t i = 0; i + 1 < clauses.size(); i += 2) lines.push_back(clauses[i] + clauses[i + 1]);
+  return lines;
+}
+
+std::vector<std::u16string> CutParts(const std::u16string& text) {
+  std::vector<std::u16string> pieces;
+  if (text.find(u'」') != std::u16string::npos) {
+    pieces = Split(MarkClauses(text), u"|");
+  } else {
+    static const std::u16string marks = u"，,；！？。";
+    pieces.emplace_back();
+    for (char16_t c : text) {
+      if (marks.find(c) != std::u16string::npos) {
+        pieces.emplace_back();
+      } else {
+        pieces.back() += c;
+      }
+    }
+  }
+  std::vector<std::u16string> parts;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].empty() && i + 1 < pieces.size()) continue;
+    parts.push_back(std::move(pieces[i]));
+  }
+  return parts;
+}
+
+}  // namespace pt

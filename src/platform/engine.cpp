@@ -1,0 +1,435 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/ui.h"
+
+namespace pt {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine(Services services) : services_(services) {
+  if (g_current) throw std::logic_error("Only one engine may exist at a time");
+  g_current = this;
+}
+
+Engine::~Engine() {
+  // Release scene content while Current() still answers, so components unregister.
+  while (!roots_.empty()) {
+    std::unique_ptr<Element> e = std::move(roots_.back());
+    roots_.pop_back();
+    ReleaseNow(std::move(e));
+  }
+  templates_.clear();
+  FlushGraveyard();
+  tasks_.clear();
+  g_current = nullptr;
+}
+
+Engine& Engine::Current() {
+  if (!g_current) throw std::logic_error("No engine");
+  return *g_current;
+}
+
+bool Engine::HasCurrent() { return g_current != nullptr; }
+
+void Engine::Log(const std::string& line) {
+  if (services_.log) services_.log->Log(line);
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::RegisterScene(const std::string& name, SceneBuilder build) { scenes_[name] = std::move(build); }
+
+void Engine::LoadScene(const std::string& name) {
+  if (!HasScene(name)) throw std::logic_error("Unknown scene \"" + name + "\"");
+  pendingScene_ = name;
+}
+
+void Engine::LoadSceneNow(const std::string& name) {
+  if (!HasScene(name)) throw std::logic_error("Unknown scene \"" + name + "\"");
+  DoLoadScene(name);
+}
+
+void Engine::DoLoadScene(const std::string& requested) {
+  const std::string name = requested;  // requested may be pendingScene_ itself
+  pendingScene_.clear();
+  std::vector<std::unique_ptr<Element>> doomed;
+  for (auto& r : roots_)
+    if (!r->survivesSceneLoad_) doomed.push_back(std::move(r));
+  std::erase_if(roots_, [](auto& p) { return !p; });
+  for (auto& d : doomed) ReleaseNow(std::move(d));
+  templates_.clear();
+  FlushGraveyard();
+  pointers_.clear();
+  focused_ = nullptr;
+  sceneName_ = name;
+  BeginBuild();
+  scenes_.at(name)(*this);
+  EndBuild();
+}
+
+Element* Engine::CreateRoot(const std::string& name) {
+  auto e = std::make_unique<Element>(name);
+  e->isRoot_ = true;
+  roots_.push_back(std::move(e));
+  return roots_.back().get();
+}
+
+void Engine::MarkSurvivor(Element* e) { e->root()->survivesSceneLoad_ = true; }
+
+Element* Engine::CreateTemplate(const std::string& name) {
+  auto e = std::make_unique<Element>(name);
+  e->isTemplate_ = true;
+  e->shown_ = true;
+  templates_.push_back(std::move(e));
+  return templates_.back().get();
+}
+
+std::unique_ptr<Element> Engine::CloneTree(const Element& src, CloneMap& map, std::vector<Component*>& made) {
+  auto e = std::make_unique<Element>(src.name_);
+  map.Add(&src, e.get());
+  e->anchor = src.anchor;
+  e->pivot = src.pivot;
+  e->size = src.size;
+  e->anchoredPosition = src.anchoredPosition;
+  e->z = src.z;
+  e->stretch = src.stretch;
+  e->ignoreLayout = src.ignoreLayout;
+  e->shown_ = src.shown_;
+  for (auto& c : src.components_) {
+    std::unique_ptr<Component> copy = c->Clone();
+    copy->element_ = e.get();
+    map.Add(c.get(), copy.get());
+    made.push_back(copy.get());
+    e->components_.push_back(std::move(copy));
+  }
+  for (auto& ch : src.children_) e->AddChild(CloneTree(*ch, map, made));
+  return e;
+}
+
+Element* Engine::Instantiate(const Element& original, Element* parent) {
+  if (!parent) throw std::logic_error("Instantiate needs a parent");
+  CloneMap map;
+  std::vector<Component*> made;
+  std::unique_ptr<Element> copy = CloneTree(original, map, made);
+  for (Component* c : made) c->RemapReferences(map);
+  Element* placed = parent->AddChild(std::move(copy));
+  if (placed->root()->isTemplate_) return placed;  // a copy inside a template stays inert
+  BeginBuild();
+  for (Component* c : made) {
+    Register(c);
+    QueueAwake(c);
+  }
+  EndBuild();
+  return placed;
+}
+
+void Engine::EndBuild() {
+  if (--buildDepth_ > 0) return;
+  for (size_t i = 0; i < pendingAwake_.size(); ++i) {
+    Component* c = pendingAwake_[i];
+    if (c && !c->awake_) {
+      c->awake_ = true;
+      c->Awake();
+    }
+  }
+  pendingAwake_.clear();
+}
+
+void Engine::MarkDestroyed(Element& e) {
+  e.destroyed_ = true;
+  for (auto& ch : e.children_) MarkDestroyed(*ch);
+}
+
+void Engine::ForgetPointerTargets(const Element* gone) {
+  auto within = [gone](const Element* e) { return e && (e == gone || e->IsDescendantOf(gone)); };
+  for (auto& [id, st] : pointers_) {
+    if (within(st.pressTarget)) st.pressTarget = nullptr;
+    if (within(st.dragTarget)) {
+      st.dragTarget = nullptr;
+      st.dragging = false;
+    }
+  }
+  if (focused_ && within(focused_->element())) focused_ = nullptr;
+}
+
+void Engine::Destroy(Element* e) {
+  if (!e || e->destroyed_) return;
+  ForgetPointerTargets(e);
+  MarkDestroyed(*e);
+  std::unique_ptr<Element> owned;
+  if (e->parent_) {
+    owned = e->Detach();
+  } else {
+    auto take = [e](std::vector<std::unique_ptr<Element>>& list) -> std::unique_ptr<Element> {
+      auto it = std::find_if(list.begin(), list.end(), [e](auto& p) { return p.get() == e; });
+      if (it == list.end()) return nullptr;
+      std::unique_ptr<Element> out = std::move(*it);
+      list.erase(it);
+      return out;
+    };
+    owned = take(roots_);
+    if (!owned) owned = take(templates_);
+    if (!owned) throw std::logic_error("Destroy of an element the engine does not hold");
+  }
+  graveyard_.push_back(std::move(owned));
+}
+
+void Engine::CallOnDestroy(Element& e) {
+  for (auto& c : e.components_)
+    if (c->awake_) c->OnDestroy();
+  for (auto& ch : e.children_) CallOnDestroy(*ch);
+}
+
+void Engine::ReleaseNow(std::unique_ptr<Element> e) {
+  ForgetPointerTargets(e.get());
+  MarkDestroyed(*e);
+  CallOnDestroy(*e);
+  e.reset();
+}
+
+void Engine::FlushGraveyard() {
+  while (!graveyard_.empty()) {
+    std::vector<std::unique_ptr<Element>> batch = std::move(graveyard_);
+    graveyard_.clear();
+    for (auto& e : batch) CallOnDestroy(*e);
+    batch.clear();
+  }
+}
+
+// ---------------------------------------------------------------- components
+
+void Engine::Register(Component* c) {
+  if (c->serial_ != 0) return;
+  c->serial_ = nextSerial_++;
+  components_[c->serial_] = c;
+}
+
+void Engine::Unregister(Component* c) {
+  components_.erase(c->serial_);
+  std::erase_if(tasks_, [c](const TaskEntry& t) { return t.owner == c; });
+  std::erase_if(invokes_, [c](const InvokeEntry& i) { return i.owner == c; });
+  std::replace(pendingAwake_.begin(), pendingAwake_.end(), c, static_cast<Component*>(nullptr));
+  if (focused_ == c) focused_ = nullptr;
+  c->serial_ = 0;
+}
+
+void Engine::AddTask(Component* owner, Task task) { tasks_.push_back({owner, std::move(task)}); }
+
+void Engine::AddInvoke(Component* owner, const std::string& name, double seconds) {
+  const int64_t due = nowUs_ + static_cast<int64_t>(std::llround(seconds * 1e6));
+  invokes_.push_back({owner, name, due, nextInvokeSeq_++});
+}
+
+// ---------------------------------------------------------------- frame
+
+void Engine::StartPending() {
+  for (auto it = components_.begin(); it != components_.end(); ++it) {
+    Component* c = it->second;
+    if (c->started_ || !c->awake_) continue;
+    if (!c->element_->ActiveInHierarchy()) continue;
+    c->started_ = true;
+    c->Start();
+  }
+}
+
+void Engine::RunTasks() {
+  for (size_t i = 0; i < tasks_.size(); ++i) {
+    TaskEntry& t = tasks_[i];
+    if (t.task.done() || t.owner->element_->destroyed_) continue;
+    if (!t.task.Ready(frame_, nowUs_)) continue;
+    t.task.Resume();  // may append to tasks_: t is not used afterwards
+  }
+  std::erase_if(tasks_, [](const TaskEntry& t) { return t.task.done(); });
+}
+
+void Engine::RunInvokes() {
+  std::vector<InvokeEntry> due;
+  std::vector<InvokeEntry> rest;
+  for (auto& i : invokes_) (i.dueUs <= nowUs_ ? due : rest).push_back(std::move(i));
+  invokes_ = std::move(rest);
+  std::sort(due.begin(), due.end(), [](const InvokeEntry& a, const InvokeEntry& b) {
+    return a.dueUs != b.dueUs ? a.dueUs < b.dueUs : a.seq < b.seq;
+  });
+  for (auto& i : due) {
+    // An owner released earlier in this loop has unregistered itself.
+    if (!components_.count(i.owner->serial_) || components_.at(i.owner->serial_) != i.owner) continue;
+    if (i.owner->element_->destroyed_) continue;
+    i.owner->CallByName(i.name);
+  }
+}
+
+void Engine::Frame(float dt) {
+  ++frame_;
+  delta_ = dt;
+  nowUs_ += static_cast<int64_t>(std::llround(static_cast<double>(dt) * 1e6));
+
+  StartPending();
+  UpdateLayout();
+  std::deque<InputEvent> events;
+  events.swap(input_);
+  for (auto& ev : events) Dispatch(ev);
+
+  for (auto it = components_.begin(); it != components_.end(); ++it) {
+    Component* c = it->second;
+    if (!c->started_ || !c->element_->ActiveInHierarchy()) continue;
+    c->Update();
+  }
+  RunTasks();
+  RunInvokes();
+  for (auto& h : hooks_) h();
+  if (!pendingScene_.empty()) DoLoadScene(std::string(pendingScene_));
+  FlushGraveyard();
+  UpdateLayout();
+}
+
+// ---------------------------------------------------------------- layout and input
+
+namespace {
+void LayoutPostOrder(Element& e) {
+  if (!e.shown()) return;
+  for (auto& ch : e.children()) LayoutPostOrder(*ch);
+  if (auto* g = e.GetComponent<LayoutGroup>()) g->Apply(e);
+}
+
+bool IsRaycastTarget(const Element& e) {
+  if (auto* img = e.GetComponent<Image>(); img && img->raycastTarget) return true;
+  if (auto* lbl = e.GetComponent<Label>(); lbl && lbl->raycastTarget) return true;
+  return false;
+}
+
+void HitWalk(const Element& e, Vec2 p, const Element*& best) {
+  if (!e.shown()) return;
+  if (auto* panel = e.GetComponent<Panel>(); panel && !panel->blocksRaycasts) return;
+  if (IsRaycastTarget(e) && e.WorldRect().Contains(p)) best = &e;
+  for (auto& ch : e.children()) HitWalk(*ch, p, best);
+}
+
+enum class Want { Click, Drag, Drop };
+bool Handles(const Component& c, Want w) {
+  switch (w) {
+    case Want::Click: return c.HandlesClick();
+    case Want::Drag: return c.HandlesDrag();
+    case Want::Drop: return c.HandlesDrop();
+  }
+  return false;
+}
+
+Element* FindHandler(Element* e, Want w) {
+  for (; e; e = e->parent())
+    for (auto& c : e->components())
+      if (Handles(*c, w)) return e;
+  return nullptr;
+}
+
+template <class Fn>
+void ForHandlers(Element* e, Want w, Fn fn) {
+  if (!e) return;
+  std::vector<Component*> hs;
+  for (auto& c : e->components())
+    if (Handles(*c, w)) hs.push_back(c.get());
+  for (Component* c : hs) fn(*c);
+}
+}  // namespace
+
+void Engine::UpdateLayout() {
+  for (auto& r : roots_) LayoutPostOrder(*r);
+}
+
+Element* Engine::HitTest(Vec2 p) const {
+  std::vector<const Element*> canvases;
+  for (auto& r : roots_)
+    if (r->GetComponent<Canvas>()) canvases.push_back(r.get());
+  std::stable_sort(canvases.begin(), canvases.end(), [](const Element* a, const Element* b) {
+    return a->GetComponent<Canvas>()->sortOrder < b->GetComponent<Canvas>()->sortOrder;
+  });
+  const Element* best = nullptr;
+  for (const Element* c : canvases) {
+    const Element* hit = nullptr;
+    HitWalk(*c, p, hit);
+    if (hit) best = hit;
+  }
+  return const_cast<Element*>(best);
+}
+
+void Engine::PointerDown(int id, Vec2 pos) { input_.push_back({InputEvent::Down, id, pos, {}, {}}); }
+void Engine::PointerMove(int id, Vec2 pos, Vec2 delta) { input_.push_back({InputEvent::Move, id, pos, delta, {}}); }
+void Engine::PointerUp(int id, Vec2 pos) { input_.push_back({InputEvent::Up, id, pos, {}, {}}); }
+void Engine::TextInput(const std::string& t) { input_.push_back({InputEvent::Text, 0, {}, {}, t}); }
+void Engine::KeyBackspace() { input_.push_back({InputEvent::Backspace, 0, {}, {}, {}}); }
+void Engine::KeyReturn() { input_.push_back({InputEvent::Return, 0, {}, {}, {}}); }
+
+void Engine::Dispatch(const InputEvent& ev) {
+  switch (ev.kind) {
+    case InputEvent::Down: {
+      Element* hit = HitTest(ev.pos);
+      PointerState st;
+      st.pressPos = ev.pos;
+      st.pressTarget = FindHandler(hit, Want::Click);
+      st.dragTarget = FindHandler(hit, Want::Drag);
+      if (focused_ && (!st.pressTarget || st.pressTarget != focused_->element())) focused_ = nullptr;
+      pointers_[ev.id] = st;
+      break;
+    }
+    case InputEvent::Move: {
+      auto it = pointers_.find(ev.id);
+      if (it == pointers_.end()) break;
+      PointerState& st = it->second;
+      PointerEvent pe{ev.id, ev.pos, ev.delta, nullptr};
+      if (!st.dragging) {
+        st.travelled += std::hypot(ev.delta.x, ev.delta.y);
+        if (st.dragTarget && st.travelled >= dragThresholdPixels) {
+          st.dragging = true;
+          st.pressTarget = nullptr;  // a drag is not a click
+          // The first drag carries the whole movement since the press.
+          pe.delta = (ev.pos - st.pressPos) * canvasScale_;
+          ForHandlers(st.dragTarget, Want::Drag, [&](Component& c) { c.OnBeginDrag(pe); });
+        } else {
+          break;
+        }
+      }
+      if (st.dragTarget) ForHandlers(st.dragTarget, Want::Drag, [&](Component& c) { c.OnDrag(pe); });
+      break;
+    }
+    case InputEvent::Up: {
+      auto it = pointers_.find(ev.id);
+      if (it == pointers_.end()) break;
+      PointerState st = it->second;
+      pointers_.erase(it);
+      PointerEvent pe{ev.id, ev.pos, {}, nullptr};
+      if (st.dragging && st.dragTarget) {
+        pe.pointerDrag = st.dragTarget;
+        Element* dropOn = FindHandler(HitTest(ev.pos), Want::Drop);
+        ForHandlers(dropOn, Want::Drop, [&](Component& c) { c.OnDrop(pe); });
+        if (st.dragTarget && !st.dragTarget->destroyed())
+          ForHandlers(st.dragTarget, Want::Drag, [&](Component& c) { c.OnEndDrag(pe); });
+      } else if (st.pressTarget && !st.pressTarget->destroyed()) {
+        Element* upOn = FindHandler(HitTest(ev.pos), Want::Click);
+        if (upOn == st.pressTarget) ForHandlers(upOn, Want::Click, [&](Component& c) { c.OnPointerClick(pe); });
+      }
+      break;
+    }
+    case InputEvent::Text:
+      if (focused_) focused_->Insert(ev.text);
+      break;
+    case InputEvent::Backspace:
+      if (focused_) focused_->Backspace();
+      break;
+    case InputEvent::Return:
+      if (focused_) {
+        InputField* f = focused_;
+        focused_ = nullptr;
+        f->focused = false;
+        if (f->onEndEdit) f->onEndEdit(f->text);
+      }
+      break;
+  }
+  if (focused_) focused_->focused = true;
+}
+
+}  // namespace pt

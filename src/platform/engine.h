@@ -1,0 +1,166 @@
+#pragma once
+// The engine: frame clock, components' life cycle, frame tasks, delayed calls, the
+// scene registry and loader, pointer dispatch and layout. One per program, on the
+// main thread; Engine::Current() reaches it.
+//
+// Frame order: Start of new components -> queued input dispatched as pointer events ->
+// Update of live components in creation order -> frame tasks whose waits are over ->
+// due delayed calls -> frame hooks (HTTP poll) -> requested scene load -> destroyed
+// elements released -> layout. Rendering follows, done by the back end.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/element.h"
+#include "platform/services.h"
+
+namespace pt {
+
+class InputField;
+
+class Engine {
+ public:
+  explicit Engine(Services services);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& Current();
+  static bool HasCurrent();
+
+  Services& services() { return services_; }
+  void Log(const std::string& line);
+
+  // --- time (sampled once per frame)
+  float deltaTime() const { return delta_; }
+  double time() const { return static_cast<double>(nowUs_) / 1e6; }
+  int64_t timeUs() const { return nowUs_; }
+  uint64_t frameCount() const { return frame_; }
+
+  // --- scenes
+  using SceneBuilder = std::function<void(Engine&)>;
+  void RegisterScene(const std::string& name, SceneBuilder build);
+  bool HasScene(const std::string& name) const { return scenes_.count(name) > 0; }
+  // Takes effect at the end of the current frame (or of the next one when called
+  // between frames). Every root not marked to survive is destroyed, then the scene is built.
+  void LoadScene(const std::string& name);
+  // Builds a scene at once; for start-up before the first frame.
+  void LoadSceneNow(const std::string& name);
+  const std::string& sceneName() const { return sceneName_; }
+  const std::string& pendingScene() const { return pendingScene_; }
+
+  Element* CreateRoot(const std::string& name);
+  void MarkSurvivor(Element* e);  // marks e's root to survive scene loads
+  const std::vector<std::unique_ptr<Element>>& roots() const { return roots_; }
+  // A template lives outside the scene: no life cycle, no drawing, no input. Templates
+  // end with their scene.
+  Element* CreateTemplate(const std::string& name);
+  // Deep copy of a template (or of any element) with its components, under parent.
+  Element* Instantiate(const Element& original, Element* parent);
+  // Detaches at once and releases at the end of the frame; its components get OnDestroy.
+  void Destroy(Element* e);
+
+  // --- frame
+  void Frame(float dt);
+  using Hook = std::function<void()>;
+  void AddFrameHook(Hook hook) { hooks_.push_back(std::move(hook)); }
+
+  // --- input (queued, dispatched during the next frame)
+  void PointerDown(int id, Vec2 canvasPos);
+  void PointerMove(int id, Vec2 canvasPos, Vec2 screenDelta);
+  void PointerUp(int id, Vec2 canvasPos);
+  void TextInput(const std::string& utf8);
+  void KeyBackspace();
+  void KeyReturn();
+  void Focus(InputField* field) { focused_ = field; }
+  InputField* focused() const { return focused_; }
+  float dragThresholdPixels = 8;
+
+  // Topmost element under pos that takes pointer input, or null.
+  Element* HitTest(Vec2 canvasPos) const;
+
+  // --- canvas scale (screen pixels per canvas unit), set by the back end
+  void SetCanvasScale(float s) { canvasScale_ = s; }
+  float canvasScale() const { return canvasScale_; }
+
+  void UpdateLayout();
+
+  // Used by components.
+  void Register(Component* c);
+  void Unregister(Component* c);
+  void AddTask(Component* owner, Task task);
+  void AddInvoke(Component* owner, const std::string& name, double seconds);
+  bool building() const { return buildDepth_ > 0; }
+  void QueueAwake(Component* c) { pendingAwake_.push_back(c); }
+  size_t taskCount() const { return tasks_.size(); }
+  size_t invokeCount() const { return invokes_.size(); }
+
+ private:
+  struct TaskEntry {
+    Component* owner;
+    Task task;
+  };
+  struct InvokeEntry {
+    Component* owner;
+    std::string name;
+    int64_t dueUs;
+    uint64_t seq;
+  };
+  struct InputEvent {
+    enum Kind { Down, Move, Up, Text, Backspace, Return } kind;
+    int id = 0;
+    Vec2 pos, delta;
+    std::string text;
+  };
+  struct PointerState {
+    Vec2 pressPos;
+    Element* pressTarget = nullptr;  // element whose component handles the click
+    Element* dragTarget = nullptr;
+    bool dragging = false;
+    float travelled = 0;
+  };
+
+  void BeginBuild() { ++buildDepth_; }
+  void EndBuild();
+  void DoLoadScene(const std::string& name);
+  void ReleaseNow(std::unique_ptr<Element> e);
+  void CallOnDestroy(Element& e);
+  void MarkDestroyed(Element& e);
+  void FlushGraveyard();
+  void StartPending();
+  void RunTasks();
+  void RunInvokes();
+  void Dispatch(const InputEvent& ev);
+  void ForgetPointerTargets(const Element* gone);
+  std::unique_ptr<Element> CloneTree(const Element& src, CloneMap& map, std::vector<Component*>& made);
+
+  Services services_;
+  int64_t nowUs_ = 0;
+  float delta_ = 0;
+  uint64_t frame_ = 0;
+  uint64_t nextSerial_ = 1;
+  uint64_t nextInvokeSeq_ = 1;
+  int buildDepth_ = 0;
+  float canvasScale_ = 1;
+
+  std::map<std::string, SceneBuilder> scenes_;
+  std::string sceneName_;
+  std::string pendingScene_;
+  std::vector<std::unique_ptr<Element>> roots_;
+  std::vector<std::unique_ptr<Element>> templates_;
+  std::vector<std::unique_ptr<Element>> graveyard_;
+  std::map<uint64_t, Component*> components_;
+  std::vector<Component*> pendingAwake_;
+  std::vector<TaskEntry> tasks_;
+  std::vector<InvokeEntry> invokes_;
+  std::vector<Hook> hooks_;
+  std::deque<InputEvent> input_;
+  std::map<int, PointerState> pointers_;
+  InputField* focused_ = nullptr;
+};
+
+}  // namespace pt

@@ -1,0 +1,104 @@
+#include "platform/file_prefs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace pt {
+
+namespace {
+constexpr const char* kHeader = "poem-tiles-prefs 1";
+
+bool ValidKey(const std::string& k) {
+  if (k.empty() || k.size() > 64) return false;
+  for (char c : k)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-')) return false;
+  return true;
+}
+}  // namespace
+
+FilePrefs::FilePrefs(std::string path, Logger* log) : path_(std::move(path)), log_(log) { Load(); }
+
+void FilePrefs::Load() {
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) return;  // first run
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  if (text.empty()) return;
+  std::map<std::string, int> parsed;
+  std::istringstream lines(text);
+  std::string line;
+  bool ok = static_cast<bool>(std::getline(lines, line)) && line == kHeader;
+  while (ok && std::getline(lines, line)) {
+    if (line.empty()) continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+      ok = false;
+      break;
+    }
+    std::string key = line.substr(0, eq);
+    const char* b = line.data() + eq + 1;
+    const char* e = line.data() + line.size();
+    int v = 0;
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (!ValidKey(key) || ec != std::errc() || p != e || b == e) {
+      ok = false;
+      break;
+    }
+    parsed[key] = v;
+  }
+  if (!ok) {
+    if (log_) log_->Log("Preferences file " + path_ + " is corrupt; starting from defaults");
+    return;
+  }
+  values_ = std::move(parsed);
+}
+
+int FilePrefs::GetInt(const std::string& key, int fallback) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? fallback : it->second;
+}
+
+void FilePrefs::SetInt(const std::string& key, int value) {
+  if (!ValidKey(key)) return;
+  values_[key] = value;
+  Save();
+}
+
+void FilePrefs::Save() {
+  std::string body = std::string(kHeader) + "\n";
+  for (auto& [k, v] : values_) body += k + "=" + std::to_string(v) + "\n";
+  const std::string tmp = path_ + ".tmp";
+  lastWriteOk_ = false;
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (log_) log_->Log("Cannot write preferences " + tmp + ": " + std::strerror(errno));
+    return;
+  }
+  size_t off = 0;
+  while (off < body.size()) {
+    ssize_t n = ::write(fd, body.data() + off, body.size() - off);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    off += static_cast<size_t>(n);
+  }
+  const bool written = off == body.size() && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written || std::rename(tmp.c_str(), path_.c_str()) != 0) {
+    if (log_) log_->Log("Cannot write preferences " + path_ + ": " + std::strerror(errno));
+    std::remove(tmp.c_str());
+    return;
+  }
+  lastWriteOk_ = true;
+}
+
+}  // namespace pt

@@ -1,0 +1,1 @@
+// SDL back end (window, renderer, fonts, audio, input).

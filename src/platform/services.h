@@ -1,0 +1,91 @@
+#pragma once
+// The platform services the game reaches through narrow interfaces. The headless
+// back end implements them in memory for tests; the SDL back end for real.
+#include <optional>
+#include <string>
+
+namespace pt {
+
+class Prefs {
+ public:
+  virtual ~Prefs() = default;
+  virtual bool HasKey(const std::string& key) const = 0;
+  virtual int GetInt(const std::string& key, int fallback = 0) const = 0;
+  virtual void SetInt(const std::string& key, int value) = 0;
+};
+
+// A picture: an asset path and its pixel size. An empty path draws a plain rectangle.
+struct Picture {
+  std::string path;
+  int width = 0;
+  int height = 0;
+  bool empty() const { return path.empty(); }
+  friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+class Resources {
+ public:
+  virtual ~Resources() = default;
+  // A text resource by name (the theme files "Data1_1" ... are "<name>.txt" in the assets).
+  virtual std::optional<std::string> LoadText(const std::string& name) = 0;
+  // Raw bytes of an asset file, by path relative to the assets folder.
+  virtual std::optional<std::string> LoadBytes(const std::string& path) = 0;
+  // Reads the PNG header for the pixel size; a missing or broken file gives 0 x 0.
+  Picture LoadPicture(const std::string& path);
+};
+
+struct AudioClip {
+  int id = -1;
+  double length = 0;  // seconds
+  bool valid() const { return id >= 0; }
+};
+
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+  virtual void SetClip(AudioClip clip) = 0;
+  virtual AudioClip clip() const = 0;
+  virtual void SetLoop(bool loop) = 0;
+  virtual void Play() = 0;
+  virtual void Stop() = 0;
+  virtual bool IsPlaying() const = 0;
+};
+
+class Audio {
+ public:
+  virtual ~Audio() = default;
+  // Loads a clip from an asset path; an invalid clip when it cannot be read.
+  virtual AudioClip LoadClip(const std::string& path) = 0;
+  virtual AudioSource& Effects() = 0;
+  virtual AudioSource& Music() = 0;
+};
+
+class Random {
+ public:
+  virtual ~Random() = default;
+  // Uniform integer in [min, max); min when the range is empty.
+  virtual int Range(int min, int max) = 0;
+};
+
+class LinkOpener {
+ public:
+  virtual ~LinkOpener() = default;
+  virtual bool Open(const std::string& url) = 0;
+};
+
+class Logger {
+ public:
+  virtual ~Logger() = default;
+  virtual void Log(const std::string& line) = 0;
+};
+
+struct Services {
+  Prefs* prefs = nullptr;
+  Resources* resources = nullptr;
+  Audio* audio = nullptr;
+  Random* random = nullptr;
+  LinkOpener* links = nullptr;
+  Logger* log = nullptr;
+};
+
+}  // namespace pt

@@ -1,0 +1,44 @@
+#include "platform/task.h"
+
+#include "platform/engine.h"
+
+namespace pt {
+
+bool Task::Ready(uint64_t frame, int64_t nowUs) const {
+  if (done()) return false;
+  const TaskPromise& p = h_.promise();
+  switch (p.kind) {
+    case WaitKind::None: return true;
+    case WaitKind::NextFrame: return frame > p.waitFrame;
+    case WaitKind::Seconds: return nowUs >= p.dueUs;
+    case WaitKind::Until: return frame > p.waitFrame && p.until && p.until();
+  }
+  return false;
+}
+
+void Task::Resume() {
+  Handle h = h_;  // this object may move while the step runs
+  h.promise().kind = WaitKind::None;
+  h.resume();
+}
+
+void NextFrame::await_suspend(Task::Handle h) const noexcept {
+  auto& p = h.promise();
+  p.kind = WaitKind::NextFrame;
+  p.waitFrame = Engine::Current().frameCount();
+}
+
+void WaitSeconds::await_suspend(Task::Handle h) const noexcept {
+  auto& p = h.promise();
+  p.kind = WaitKind::Seconds;
+  p.dueUs = Engine::Current().timeUs() + static_cast<int64_t>(seconds * 1e6 + (seconds >= 0 ? 0.5 : -0.5));
+}
+
+void WaitUntil::await_suspend(Task::Handle h) const {
+  auto& p = h.promise();
+  p.kind = WaitKind::Until;
+  p.waitFrame = Engine::Current().frameCount();
+  p.until = pred;
+}
+
+}  // namespace pt

@@ -1,0 +1,98 @@
+#include "platform/ui.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/utf.h"
+
+namespace pt {
+
+float Canvas::scaleFactor() const { return engine().canvasScale(); }
+
+void Button::Press() {
+  if (!interactable) return;
+  auto listeners = onClick;  // a listener may replace the list
+  for (auto& fn : listeners) fn();
+}
+
+void Toggle::SetIsOn(bool on) { isOn = on; }
+
+void Toggle::Press() {
+  if (!interactable) return;
+  isOn = !isOn;
+  auto listeners = onValueChanged;
+  for (auto& fn : listeners) fn(isOn);
+}
+
+void Toggle::Update() {
+  if (checkmark) checkmark->SetShown(isOn);
+}
+
+void InputField::Insert(const std::string& utf8) {
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) < 0x20) return;  // no control characters
+  std::string next = text + utf8;
+  if (characterLimit > 0 && ToU16(next).size() > characterLimit) return;
+  text = std::move(next);
+}
+
+void InputField::Backspace() {
+  if (text.empty()) return;
+  // Drop one whole UTF-8 sequence.
+  size_t i = text.size() - 1;
+  while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+  text.erase(i);
+}
+
+void InputField::OnPointerClick(PointerEvent&) { engine().Focus(this); }
+
+void InputField::Update() {
+  if (textLabel) textLabel->text = text;
+  if (placeholder && placeholder->element()) placeholder->element()->SetShown(text.empty());
+}
+
+void Animator::Update() {
+  if (slideParameter.empty()) return;
+  const bool open = GetBool(slideParameter);
+  const float step = slideSeconds > 0 ? engine().deltaTime() / slideSeconds : 1;
+  t_ = std::clamp(t_ + (open ? step : -step), 0.0f, 1.0f);
+  const float e = t_ * t_ * (3 - 2 * t_);
+  element()->anchoredPosition = closedPosition + (openPosition - closedPosition) * e;
+}
+
+void LayoutGroup::Apply(Element& self) const {
+  std::vector<Element*> items;
+  for (auto& ch : self.children())
+    if (ch->shown() && !ch->ignoreLayout && !ch->destroyed()) items.push_back(ch.get());
+  const bool horizontal = direction == Direction::Horizontal;
+  float total = 0;
+  for (Element* e : items) total += horizontal ? e->EffectiveSize().x : e->EffectiveSize().y;
+  if (!items.empty()) total += spacing * static_cast<float>(items.size() - 1);
+  if (fitContent) {
+    if (horizontal)
+      self.size.x = total + 2 * padding;
+    else
+      self.size.y = total + 2 * padding;
+  }
+  const Vec2 own = self.EffectiveSize();
+  if (horizontal) {
+    float x = -total / 2;
+    for (Element* e : items) {
+      const float w = e->EffectiveSize().x;
+      e->anchor = {0.5f, 0.5f};
+      e->anchoredPosition = {x + e->pivot.x * w, (e->pivot.y - 0.5f) * e->EffectiveSize().y};
+      x += w + spacing;
+    }
+  } else {
+    // From the top down.
+    float y = fromStart ? own.y / 2 - padding : total / 2;
+    for (Element* e : items) {
+      const float h = e->EffectiveSize().y;
+      e->anchor = {0.5f, 0.5f};
+      e->anchoredPosition = {(e->pivot.x - 0.5f) * e->EffectiveSize().x, y - (1 - e->pivot.y) * h};
+      y -= h + spacing;
+    }
+  }
+}
+
+}  // namespace pt

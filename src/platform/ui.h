@@ -1,0 +1,144 @@
+#pragma once
+// The interface components: canvas, panel (fade group), image, label, button, toggle,
+// input field, animator and layout group.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/element.h"
+#include "platform/services.h"
+
+namespace pt {
+
+inline constexpr float kDesignWidth = 1920;
+inline constexpr float kDesignHeight = 1080;
+
+// The root drawing surface of a scene. Its scale factor converts screen pixels into
+// canvas units (screen = canvas * scaleFactor).
+class Canvas : public ComponentOf<Canvas> {
+ public:
+  float scaleFactor() const;
+  int sortOrder = 0;
+};
+
+// A group with an alpha that multiplies down the tree and an input flag.
+class Panel : public ComponentOf<Panel> {
+ public:
+  float alpha = 1;
+  bool blocksRaycasts = true;  // false: neither this element nor its subtree takes pointer input
+  bool interactable = true;
+  // Bumped by every fade that starts on this panel; a fade steps only while it is current.
+  uint64_t fadeGeneration = 0;
+  bool fading = false;
+};
+
+class Image : public ComponentOf<Image> {
+ public:
+  Picture picture;  // empty: a plain rectangle of colour
+  Color color;
+  float border = 0;  // 0 fills; above 0 draws a frame of that thickness
+  float cornerRadius = 0;
+  bool raycastTarget = true;
+};
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+enum class FontFace { Ui, Poem };
+
+// Text with optional <size=N>...</size> mark-up. The text is UTF-8.
+class Label : public ComponentOf<Label> {
+ public:
+  std::string text;
+  float fontSize = 48;
+  Color color{0.118f, 0.102f, 0.086f, 1};
+  HAlign hAlign = HAlign::Center;
+  VAlign vAlign = VAlign::Middle;
+  FontFace face = FontFace::Ui;
+  bool bestFit = true;  // shrink to fit the rectangle
+  bool raycastTarget = false;
+};
+
+class Button : public ComponentOf<Button> {
+ public:
+  bool interactable = true;
+  std::vector<std::function<void()>> onClick;
+  void AddListener(std::function<void()> fn) { onClick.push_back(std::move(fn)); }
+  // Runs the listeners as a press would, honouring interactable.
+  void Press();
+
+  bool HandlesClick() const override { return true; }
+  void OnPointerClick(PointerEvent&) override { Press(); }
+  // Listeners usually capture objects outside the template; a copy keeps them.
+};
+
+// A switch. onValueChanged runs for presses only; SetIsOn from code is silent so that
+// a display pass that mirrors a setting never feeds back into it.
+class Toggle : public ComponentOf<Toggle> {
+ public:
+  bool isOn = false;
+  Element* checkmark = nullptr;  // shown while on
+  bool interactable = true;
+  std::vector<std::function<void(bool)>> onValueChanged;
+  void SetIsOn(bool on);
+  void Press();
+
+  bool HandlesClick() const override { return true; }
+  void OnPointerClick(PointerEvent&) override { Press(); }
+  void RemapReferences(const CloneMap& m) override { m.Remap(checkmark); }
+  void Update() override;
+};
+
+// A single-line text field. It takes keyboard text while focused (a press focuses it).
+class InputField : public ComponentOf<InputField> {
+ public:
+  std::string text;
+  size_t characterLimit = 0;  // in code points; 0 = none
+  Label* textLabel = nullptr;
+  Label* placeholder = nullptr;
+  bool focused = false;
+  std::function<void(const std::string&)> onEndEdit;
+
+  void Insert(const std::string& utf8);
+  void Backspace();
+  bool HandlesClick() const override { return true; }
+  void OnPointerClick(PointerEvent&) override;
+  void Update() override;
+  void RemapReferences(const CloneMap& m) override {
+    m.Remap(textLabel);
+    m.Remap(placeholder);
+  }
+};
+
+// Boolean parameters driving a simple two-position slide of its element.
+class Animator : public ComponentOf<Animator> {
+ public:
+  void SetBool(const std::string& name, bool v) { params_[name] = v; }
+  bool GetBool(const std::string& name) const {
+    auto it = params_.find(name);
+    return it != params_.end() && it->second;
+  }
+  // Optional slide: while the driving parameter is set the element moves to openPosition.
+  std::string slideParameter;
+  Vec2 closedPosition, openPosition;
+  float slideSeconds = 0.25f;
+  void Update() override;
+
+ private:
+  std::map<std::string, bool> params_;
+  float t_ = 0;
+};
+
+// Lays out the shown children in a row or a column, centred, with spacing.
+class LayoutGroup : public ComponentOf<LayoutGroup> {
+ public:
+  enum class Direction { Horizontal, Vertical };
+  Direction direction = Direction::Horizontal;
+  float spacing = 0;
+  bool fromStart = false;  // vertical: stack from the top edge instead of centring
+  float padding = 0;
+  bool fitContent = false;  // grow this element's size along the direction to fit
+  void Apply(Element& self) const;
+};
+
+}  // namespace pt

@@ -1,0 +1,354 @@
+// The engine's scheduler, element tree, templates and pointer dispatch.
+#include <gtest/gtest.h>
+
+#include "platform/fade.h"
+#include "platform/headless/headless.h"
+#include "platform/ui.h"
+
+namespace pt {
+namespace {
+
+struct Recorder : ComponentOf<Recorder> {
+  std::vector<std::string>* out = nullptr;
+  std::string tag;
+  void Awake() override {
+    out->push_back(tag + ":Awake");
+    RegisterCall("Ping", [this] { out->push_back(tag + ":Ping@" + std::to_string(engine().frameCount())); });
+  }
+  void Start() override { out->push_back(tag + ":Start"); }
+  void Update() override { out->push_back(tag + ":Update"); }
+  void OnDestroy() override { out->push_back(tag + ":OnDestroy"); }
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  HeadlessApp app;
+  Engine& eng = app.engine();
+  std::vector<std::string> log;
+  Recorder* MakeRecorder(Element* parent, const std::string& tag) {
+    Element* e = parent->CreateChild(tag);
+    auto* r = new Recorder;  // configured before Awake runs
+    r->out = &log;
+    r->tag = tag;
+    e->AddComponent<Recorder>(*r);
+    delete r;
+    return e->GetComponent<Recorder>();
+  }
+};
+
+Task Steps(std::vector<std::string>& out) {
+  out.push_back("step1@" + std::to_string(Engine::Current().frameCount()));
+  co_await NextFrame{};
+  out.push_back("step2@" + std::to_string(Engine::Current().frameCount()));
+  co_await WaitSeconds{0.5};
+  out.push_back("step3@" + std::to_string(Engine::Current().frameCount()));
+}
+
+TEST_F(EngineTest, TaskRunsFirstStepEagerlyThenEachKindOfWait) {
+  app.frameTime = 0.1f;
+  Recorder* owner = MakeRecorder(eng.CreateRoot("r"), "o");
+  owner->StartTask(Steps(log));
+  ASSERT_EQ(log.back(), "step1@0");  // inside the call, before any frame
+  app.Step();
+  EXPECT_EQ(log.back(), "step2@1");
+  app.Step(4);  // 0.4 s later: not yet
+  EXPECT_EQ(log.back(), "o:Update");
+  app.Step();   // 0.5 s after step 2
+  EXPECT_EQ(log.back(), "step3@6");
+  EXPECT_EQ(eng.taskCount(), 0u);
+}
+
+TEST_F(EngineTest, WaitUntilIsTestedFromTheNextFrame) {
+  Recorder* owner = MakeRecorder(eng.CreateRoot("r"), "o");
+  bool flag = true;
+  int resumed = 0;
+  auto task = [](bool& f, int& n) -> Task {
+    co_await WaitUntil{[&f] { return f; }};
+    ++n;
+  };
+  owner->StartTask(task(flag, resumed));
+  EXPECT_EQ(resumed, 0);
+  app.Step();
+  EXPECT_EQ(resumed, 1);
+}
+
+TEST_F(EngineTest, DestroyingTheOwnerEndsItsTasksAndDelayedCalls) {
+  Element* root = eng.CreateRoot("r");
+  Recorder* owner = MakeRecorder(root, "o");
+  int resumed = 0;
+  auto forever = [](int& n) -> Task {
+    while (true) {
+      co_await NextFrame{};
+      ++n;
+    }
+  };
+  owner->StartTask(forever(resumed));
+  owner->Invoke("Ping", 0.1);
+  app.Step();
+  EXPECT_EQ(resumed, 1);
+  eng.Destroy(owner->element());
+  app.Step(20);
+  EXPECT_EQ(resumed, 1);
+  EXPECT_EQ(eng.taskCount(), 0u);
+  EXPECT_EQ(eng.invokeCount(), 0u);
+  for (auto& l : log) EXPECT_EQ(l.find("Ping"), std::string::npos) << l;
+  EXPECT_EQ(log.back(), "o:OnDestroy");
+}
+
+TEST_F(EngineTest, DelayedCallsRunWhenDueInOrderAndUnknownNamesThrow) {
+  app.frameTime = 0.1f;
+  Recorder* a = MakeRecorder(eng.CreateRoot("r"), "a");
+  a->Invoke("Ping", 0.3);
+  a->Invoke("Ping", 0.1);
+  app.Step(3);
+  std::vector<std::string> pings;
+  for (auto& l : log)
+    if (l.find("Ping") != std::string::npos) pings.push_back(l);
+  EXPECT_EQ(pings, (std::vector<std::string>{"a:Ping@1", "a:Ping@3"}));
+  EXPECT_THROW(a->Invoke("NoSuchMethod", 1), std::logic_error);
+}
+
+TEST_F(EngineTest, LifeCycleOrderAndCreationOrderUpdates) {
+  Element* root = eng.CreateRoot("r");
+  MakeRecorder(root, "a");
+  MakeRecorder(root, "b");
+  app.Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"a:Awake", "b:Awake", "a:Start", "b:Start", "a:Update", "b:Update"}));
+}
+
+TEST_F(EngineTest, HiddenElementsNeitherStartNorUpdate) {
+  Element* root = eng.CreateRoot("r");
+  Recorder* r = MakeRecorder(root, "a");
+  root->SetShown(false);
+  app.Step(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:Awake"}));
+  root->SetShown(true);
+  app.Step();
+  EXPECT_EQ(log.back(), "a:Update");
+  (void)r;
+}
+
+// A component holding a reference into its own template.
+struct Holder : ComponentOf<Holder> {
+  Label* label = nullptr;
+  Element* outside = nullptr;
+  int value = 0;
+  void RemapReferences(const CloneMap& m) override { m.Remap(label); }
+};
+
+TEST_F(EngineTest, InstantiateDeepCopiesComponentsAndRemapsInnerReferences) {
+  Element* outside = eng.CreateRoot("scene");
+  Element* tmpl = eng.CreateTemplate("tile");
+  Element* text = tmpl->CreateChild("text");
+  auto* lbl = text->AddComponent<Label>();
+  lbl->text = "春";
+  auto* h = tmpl->AddComponent<Holder>();
+  h->label = lbl;
+  h->outside = outside;
+  h->value = 7;
+
+  Element* copy = eng.Instantiate(*tmpl, outside);
+  auto* hc = copy->GetComponent<Holder>();
+  ASSERT_NE(hc, nullptr);
+  EXPECT_NE(hc, h);
+  EXPECT_EQ(hc->value, 7);
+  EXPECT_EQ(hc->label, copy->Find("text")->GetComponent<Label>());
+  EXPECT_NE(hc->label, lbl);
+  EXPECT_EQ(hc->outside, outside);  // references outside the template are kept
+  hc->label->text = "眠";
+  EXPECT_EQ(lbl->text, "春");
+}
+
+TEST_F(EngineTest, DepthFirstSearchVisitsSelfThenChildrenInOrder) {
+  Element* root = eng.CreateRoot("r");
+  root->AddComponent<Image>()->border = 1;
+  Element* a = root->CreateChild("a");
+  a->CreateChild("a1")->AddComponent<Image>()->border = 2;
+  root->CreateChild("b")->AddComponent<Image>()->border = 3;
+  a->AddComponent<Image>()->border = 4;
+  std::vector<float> order;
+  for (Image* i : root->GetComponentsInChildren<Image>()) order.push_back(i->border);
+  EXPECT_EQ(order, (std::vector<float>{1, 4, 2, 3}));
+}
+
+TEST_F(EngineTest, ReparentingKeepsWorldPositionAndLocalPositionFollowsAnchors) {
+  Element* root = eng.CreateRoot("r");  // canvas-sized, centred pivot
+  root->size = {1920, 1080};
+  Element* left = root->CreateChild("left");
+  left->size = {400, 200};
+  left->anchor = {0, 0};
+  left->pivot = {0, 0};
+  left->anchoredPosition = {100, 50};
+  Element* tile = left->CreateChild("tile");
+  tile->size = {100, 100};
+  tile->anchoredPosition = {10, 20};
+  const Vec2 before = tile->WorldPivot();
+  EXPECT_EQ(before, (Vec2{100 + 200 + 10, 50 + 100 + 20}));
+  tile->SetParent(root, true);
+  EXPECT_EQ(tile->WorldPivot(), before);
+  tile->SetParent(left, false);
+  tile->SetLocalPosition({0, 0, 0});
+  EXPECT_EQ(tile->WorldPivot(), (Vec2{100, 50}));  // the parent's pivot
+  EXPECT_EQ(tile->localPosition(), (Vec3{0, 0, 0}));
+}
+
+TEST_F(EngineTest, SceneLoadHappensAtTheEndOfTheFrameAndKeepsSurvivors) {
+  int builtB = 0;
+  eng.RegisterScene("A", [&](Engine& e) {
+    Element* keep = e.CreateRoot("keep");
+    e.MarkSurvivor(keep);
+    e.CreateRoot("a-only");
+  });
+  eng.RegisterScene("B", [&](Engine& e) {
+    ++builtB;
+    e.CreateRoot("b-only");
+  });
+  eng.LoadSceneNow("A");
+  eng.LoadScene("B");
+  EXPECT_EQ(builtB, 0);
+  app.Step();
+  EXPECT_EQ(builtB, 1);
+  std::vector<std::string> names;
+  for (auto& r : eng.roots()) names.push_back(r->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"keep", "b-only"}));
+  EXPECT_THROW(eng.LoadScene("Nope"), std::logic_error);
+}
+
+// ---------------------------------------------------------------- pointer dispatch
+
+struct Probe : ComponentOf<Probe> {
+  std::vector<std::string>* out = nullptr;
+  bool drops = false;
+  bool HandlesClick() const override { return true; }
+  bool HandlesDrag() const override { return true; }
+  bool HandlesDrop() const override { return drops; }
+  void OnPointerClick(PointerEvent&) override { out->push_back(element()->name() + ":click"); }
+  void OnBeginDrag(PointerEvent&) override { out->push_back(element()->name() + ":begin"); }
+  void OnDrag(PointerEvent& e) override { total = total + e.delta; }
+  void OnEndDrag(PointerEvent&) override { out->push_back(element()->name() + ":end"); }
+  void OnDrop(PointerEvent& e) override {
+    out->push_back(element()->name() + ":drop(" + (e.pointerDrag ? e.pointerDrag->name() : "-") + ")");
+  }
+  Vec2 total;
+};
+
+class PointerTest : public EngineTest {
+ protected:
+  Element* Box(Element* parent, const std::string& name, Vec2 pos, bool drops) {
+    Element* e = parent->CreateChild(name);
+    e->size = {100, 100};
+    e->anchoredPosition = pos;
+    e->AddComponent<Image>();
+    auto* p = e->AddComponent<Probe>();
+    p->out = &log;
+    p->drops = drops;
+    return e;
+  }
+  void SetUp() override {
+    root = eng.CreateRoot("canvas");
+    root->AddComponent<Canvas>();
+    root->size = {1920, 1080};
+  }
+  Element* root = nullptr;
+};
+
+TEST_F(PointerTest, ClickDragAndDropGoToTheRightElements) {
+  Element* a = Box(root, "a", {-300, 0}, true);
+  Element* b = Box(root, "b", {300, 0}, true);
+  app.Tap(a);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:click"}));
+  log.clear();
+  app.Drag(a, b);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:begin", "b:drop(a)", "a:end"}));
+  EXPECT_FLOAT_EQ(a->GetComponent<Probe>()->total.x, 600);  // whole movement, no lag
+}
+
+TEST_F(PointerTest, InputFlagOffLetsTheDropReachTheElementBelow) {
+  Element* slot = Box(root, "slot", {0, 0}, true);
+  Element* tile = Box(slot, "tile", {0, 0}, false);
+  EXPECT_EQ(eng.HitTest(slot->WorldRect().Center()), tile);
+  tile->AddComponent<Panel>()->blocksRaycasts = false;
+  EXPECT_EQ(eng.HitTest(slot->WorldRect().Center()), slot);
+  tile->GetComponent<Panel>()->blocksRaycasts = true;
+  // A drop on the tile bubbles to its slot, the nearest element that takes drops.
+  Element* other = Box(root, "other", {-400, 0}, false);
+  app.Drag(other, tile);
+  EXPECT_EQ(log, (std::vector<std::string>{"other:begin", "slot:drop(other)", "other:end"}));
+}
+
+TEST_F(PointerTest, HiddenElementsAndOverlaysTakeNoInputUnderneath) {
+  Element* a = Box(root, "a", {0, 0}, false);
+  Element* cover = root->CreateChild("cover");
+  cover->size = {400, 400};
+  cover->AddComponent<Image>();
+  app.Tap(a);
+  EXPECT_TRUE(log.empty());  // the cover is on top and takes the press
+  cover->SetShown(false);
+  app.Tap(a);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:click"}));
+}
+
+TEST_F(PointerTest, TwoFingersDragIndependently) {
+  Element* a = Box(root, "a", {-600, 0}, true);
+  Element* b = Box(root, "b", {-300, 0}, true);
+  Element* c = Box(root, "c", {300, 0}, true);
+  Element* d = Box(root, "d", {600, 0}, true);
+  eng.PointerDown(1, a->WorldRect().Center());
+  eng.PointerDown(2, c->WorldRect().Center());
+  app.Step();
+  eng.PointerMove(1, b->WorldRect().Center(), {300, 0});
+  eng.PointerMove(2, d->WorldRect().Center(), {300, 0});
+  app.Step();
+  eng.PointerUp(2, d->WorldRect().Center());
+  eng.PointerUp(1, b->WorldRect().Center());
+  app.Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"a:begin", "c:begin", "d:drop(c)", "c:end", "b:drop(a)", "a:end"}));
+}
+
+// ---------------------------------------------------------------- fades
+
+TEST(Fade, StepsAtPointOneSecondFrames) {
+  HeadlessApp app;
+  app.frameTime = 0.1f;
+  Element* e = app.engine().CreateRoot("panel");
+  auto* p = e->AddComponent<Panel>();
+  e->SetShown(false);
+  app.Step();
+  StartFadeIn(*p);
+  std::vector<float> seen{p->alpha};
+  EXPECT_TRUE(e->shown());
+  for (int i = 0; i < 9; ++i) {
+    app.Step();
+    seen.push_back(p->alpha);
+  }
+  const std::vector<float> want{0.12f, 0.24f, 0.36f, 0.48f, 0.60f, 0.72f, 0.84f, 0.96f, 1.0f, 1.0f};
+  ASSERT_EQ(seen.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(seen[i], want[i], 1e-5) << i;
+
+  StartFadeOut(*p);
+  seen = {p->alpha};
+  for (int i = 0; i < 8; ++i) {
+    app.Step();
+    seen.push_back(p->alpha);
+  }
+  const std::vector<float> out{0.88f, 0.76f, 0.64f, 0.52f, 0.40f, 0.28f, 0.16f, 0.04f, 0.0f};
+  for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(seen[i], out[i], 1e-5) << i;
+  EXPECT_FALSE(e->shown());
+}
+
+TEST(Fade, ANewFadeEndsTheOneRunningOnThePanel) {
+  HeadlessApp app;
+  app.frameTime = 0.1f;
+  Element* e = app.engine().CreateRoot("panel");
+  auto* p = e->AddComponent<Panel>();
+  StartFadeOut(*p);
+  app.Step(3);
+  StartFadeIn(*p);  // re-entered before the fade-out ended
+  app.Step(20);
+  EXPECT_TRUE(e->shown());
+  EXPECT_FLOAT_EQ(p->alpha, 1);
+  EXPECT_FALSE(IsFading(*p));
+}
+
+}  // namespace
+}  // namespace pt
