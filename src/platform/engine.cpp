@@ -133,7 +133,7 @@ void Engine::EndBuild() {
   if (--buildDepth_ > 0) return;
   for (size_t i = 0; i < pendingAwake_.size(); ++i) {
     Component* c = pendingAwake_[i];
-    if (c && !c->awake_) {
+    if (c && !c->awake_ && !c->element_->destroyed_) {
       c->awake_ = true;
       c->Awake();
     }

@@ -1,0 +1,86 @@
+#include "core/controller.h"
+
+#include "core/audio_controller.h"
+#include "core/poem_library.h"
+#include "platform/engine.h"
+
+namespace pt {
+
+Controller* Controller::instate = nullptr;
+
+Controller::~Controller() {
+  if (instate == this) instate = nullptr;
+}
+
+void Controller::Awake() {
+  if (instate && instate != this) {
+    // Re-entering the first scene: the controller that exists keeps its state.
+    engine().Destroy(element());
+    return;
+  }
+  instate = this;
+  engine().MarkSurvivor(element());
+
+  Prefs& prefs = *engine().services().prefs;
+  if (prefs.HasKey("Music")) {
+    isMusic = prefs.GetInt("Music") == 1;
+  } else {
+    isMusic = true;
+    prefs.SetInt("Music", 1);
+  }
+  if (prefs.HasKey("Lng")) {
+    lng = static_cast<Lng>(prefs.GetInt("Lng"));
+  } else {
+    prefs.SetInt("Lng", static_cast<int>(lng));
+  }
+  LoadTextData();
+}
+
+void Controller::Start() {
+  StartTask(LoadingData());
+  if (!isMusic && AudioController::instate) AudioController::instate->StopMusic();
+}
+
+Task Controller::LoadingData() {
+  JoinedLibrary joined{themeData, themeData_Eng, poemData, poemContentData};
+  LibraryTables tables = SplitLibrary(joined);
+  if (tables.themeName) themeName = std::move(tables.themeName);
+  if (tables.themeName_Eng) themeName_Eng = std::move(tables.themeName_Eng);
+  if (tables.poemName) poemName = std::move(tables.poemName);
+  if (tables.poemContent) poemContent = std::move(tables.poemContent);
+  // The menu builds its theme buttons from these tables once it exists (see the menu).
+  co_await NextFrame{};
+}
+
+void Controller::LoadTextData() {
+  Resources& res = *engine().services().resources;
+  JoinedLibrary lib = pt::LoadTextData([&res](const std::string& name) { return res.LoadText(name); },
+                                       [this](const std::string& line) { engine().Log(line); });
+  themeData = std::move(lib.themeData);
+  themeData_Eng = std::move(lib.themeData_Eng);
+  poemData = std::move(lib.poemData);
+  poemContentData = std::move(lib.poemContentData);
+}
+
+void Controller::ToGame() {
+  isgame = true;
+  engine().LoadScene(player < 2 ? "Game" : "GameMultiPlay");
+}
+
+void Controller::Tomenu() { engine().LoadScene("Menu"); }
+
+void Controller::SetMusic() {
+  isMusic = !isMusic;
+  Prefs& prefs = *engine().services().prefs;
+  if (isMusic) {
+    prefs.SetInt("Music", 1);
+    if (AudioController::instate) AudioController::instate->PlayMusic();
+  } else {
+    prefs.SetInt("Music", 0);
+    if (AudioController::instate) AudioController::instate->StopMusic();
+  }
+}
+
+void Controller::SetLng() { engine().services().prefs->SetInt("Lng", static_cast<int>(lng)); }
+
+}  // namespace pt

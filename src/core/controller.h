@@ -1,0 +1,59 @@
+#pragma once
+// The one long-lived controller: settings, the player's choices, the poem library and
+// the switches between the menu and the game scenes. It survives every scene change.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/element.h"
+
+namespace pt {
+
+enum class Lng : int { Chs = 0, Eng = 1 };
+
+class Controller : public ComponentOf<Controller> {
+ public:
+  static Controller* instate;
+
+  Lng lng = Lng::Chs;  // the initial language until "Lng" is stored
+  int player = 0;
+  int theme = 0;
+  int level = 0;
+  int player1_PoemNo = 0;
+  int player2_PoemNo = 0;
+  bool isMultiTheme = false;
+  bool isgame = false;
+
+ private:
+  std::string themeData;
+  std::string themeData_Eng;
+  std::string poemData;
+  std::string poemContentData;
+
+ public:
+  // Unset until the controller's first frame.
+  std::optional<std::vector<std::string>> poemName;
+  std::optional<std::vector<std::string>> themeName;
+  std::optional<std::vector<std::string>> themeName_Eng;
+  std::optional<std::vector<std::string>> poemContent;
+  bool isMusic = false;
+
+  ~Controller() override;
+  void Awake() override;
+  void Start() override;
+
+  void ToGame();
+  void Tomenu();
+  void SetMusic();
+  void SetLng();
+
+  // Joined strings as loaded; for tools and tests.
+  const std::string& joinedThemeData() const { return themeData; }
+  const std::string& joinedPoemData() const { return poemData; }
+
+ private:
+  Task LoadingData();
+  void LoadTextData();
+};
+
+}  // namespace pt

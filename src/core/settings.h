@@ -1,0 +1,26 @@
+#pragma once
+// Settings supplied with the build: assets/settings.ini, each key overridable by an
+// environment variable for local runs.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pt {
+
+struct AppSettings {
+  std::string serviceUrl = "https://127.0.0.1:8443";  // POEM_TILES_SERVICE_URL
+  std::string contactEmail = "hello@poemtiles.invalid";  // POEM_TILES_CONTACT_EMAIL
+  float version = 0.8f;                                // POEM_TILES_VERSION
+  std::string device = "Android";                      // POEM_TILES_DEVICE: "Android" or "IOS"
+
+  // Parses "key = value" lines ("#" starts a comment). Unknown keys and bad values are
+  // reported through problems and leave the default in place.
+  static AppSettings Parse(const std::string& text, std::vector<std::string>* problems);
+  // Applies the environment overrides; getenv is injectable for tests.
+  void ApplyEnvironment(const std::function<const char*(const char*)>& getenv, std::vector<std::string>* problems);
+
+  // The settings in force; set once at start-up.
+  static AppSettings& Current();
+};
+
+}  // namespace pt

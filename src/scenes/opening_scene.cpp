@@ -1,0 +1,80 @@
+// The first scene: the long-lived controller with its sound player, and the two
+// opening screens.
+#include "core/audio_controller.h"
+#include "core/controller.h"
+#include "opening/language.h"
+#include "opening/opening.h"
+#include "scenes/scenes.h"
+#include "scenes/ui_kit.h"
+
+namespace pt {
+
+namespace {
+
+// Shows the opening pictures in the stored language on the scene's first frame.
+class OpeningLanguage : public ComponentOf<OpeningLanguage> {
+ public:
+  void Start() override {
+    if (Controller::instate && Language_ImageController::instate)
+      Language_ImageController::instate->ChangeLanguege(static_cast<int>(Controller::instate->lng));
+    if (Controller::instate && Language_TextController::instate)
+      Language_TextController::instate->ChangeLanguege(static_cast<int>(Controller::instate->lng));
+  }
+};
+
+struct ScreenText {
+  const char* chs;
+  const char* eng;
+};
+
+}  // namespace
+
+void BuildOpeningScene(Engine& engine) {
+  // The controller comes first so that every later object finds it when it wakes.
+  Element* app = engine.CreateRoot("Controller");
+  app->AddComponent<Controller>();
+  auto* audio = app->AddComponent<AudioController>();
+  if (Audio* a = engine.services().audio) {
+    for (const char* clip : {"sounds/click.ogg", "sounds/place.ogg", "sounds/end.ogg"})
+      audio->soundClip.push_back(a->LoadClip(clip));
+    audio->musicClip = a->LoadClip("sounds/music.ogg");
+  }
+
+  Element* root = kit::CanvasRoot(engine, "OpeningCanvas");
+  kit::Fill(root, "Paper", kit::kPaper);
+  auto* opening = root->AddComponent<Opening>();
+  auto* images = root->AddComponent<Language_ImageController>();
+  auto* texts = root->AddComponent<Language_TextController>();
+  root->AddComponent<OpeningLanguage>();
+
+  Resources& res = *engine.services().resources;
+  const struct {
+    const char* name;
+    const char* picture;
+    ScreenText fallback;
+  } screens[] = {
+      {"TitleScreen", "opening_title", {"詩句拼圖", "Poem Tiles"}},
+      {"HowToScreen", "opening_howto", {"拖曳字塊到空格，或輕觸兩格交換", "Drag a tile into a blank, or tap two slots to swap"}},
+  };
+  for (const auto& s : screens) {
+    Element* screen = root->CreateChild(s.name);
+    screen->stretch = true;
+    const Picture chs = res.LoadPicture(std::string("pictures/") + s.picture + "_chs.png");
+    const Picture eng = res.LoadPicture(std::string("pictures/") + s.picture + "_eng.png");
+    if (chs.width > 0 && eng.width > 0) {
+      Image* img = kit::PictureBox(screen, "Picture", chs, {0, 0}, kDesignWidth);
+      images->ImgObjs.push_back(img);
+      images->Chs.push_back(chs);
+      images->Eng.push_back(eng);
+    } else {
+      // Without the pictures the screen still says what it is.
+      Label* l = kit::Text(screen, "Caption", s.fallback.chs, 96, {0, 0}, {1600, 400}, kit::kInk, FontFace::Poem);
+      texts->textObjs.push_back(l);
+      texts->Chs.push_back(s.fallback.chs);
+      texts->Eng.push_back(s.fallback.eng);
+    }
+    opening->canvas.push_back(screen);
+  }
+}
+
+}  // namespace pt

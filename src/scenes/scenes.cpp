@@ -1,0 +1,10 @@
+#include "scenes/scenes.h"
+
+namespace pt {
+
+void RegisterScenes(Engine& engine) {
+  engine.RegisterScene(kFirstScene, BuildOpeningScene);
+  engine.RegisterScene("Menu", BuildMenuScene);
+}
+
+}  // namespace pt

@@ -1,0 +1,70 @@
+#include "scenes/ui_kit.h"
+
+namespace pt::kit {
+
+Element* CanvasRoot(Engine& engine, const std::string& name, int sortOrder) {
+  Element* root = engine.CreateRoot(name);
+  root->size = {kDesignWidth, kDesignHeight};
+  root->AddComponent<Canvas>()->sortOrder = sortOrder;
+  return root;
+}
+
+Element* Fill(Element* parent, const std::string& name, Color c) {
+  Element* e = parent->CreateChild(name);
+  e->stretch = true;
+  e->AddComponent<Image>()->color = c;
+  return e;
+}
+
+Panel* PanelFill(Element* parent, const std::string& name, Color background, bool shown) {
+  Element* e = parent->CreateChild(name);
+  e->stretch = true;
+  if (background.a > 0) e->AddComponent<Image>()->color = background;
+  e->SetShown(shown);
+  return e->AddComponent<Panel>();
+}
+
+Element* Box(Element* parent, const std::string& name, Vec2 pos, Vec2 size, Color c) {
+  Element* e = parent->CreateChild(name);
+  e->anchoredPosition = pos;
+  e->size = size;
+  e->AddComponent<Image>()->color = c;
+  return e;
+}
+
+Label* Text(Element* parent, const std::string& name, const std::string& text, float fontSize, Vec2 pos, Vec2 size,
+            Color c, FontFace face) {
+  Element* e = parent->CreateChild(name);
+  e->anchoredPosition = pos;
+  e->size = size;
+  auto* l = e->AddComponent<Label>();
+  l->text = text;
+  l->fontSize = fontSize;
+  l->color = c;
+  l->face = face;
+  return l;
+}
+
+Button* MakeButton(Element* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size,
+                   std::function<void()> fn, Color card, Color textColor, float fontSize) {
+  Element* e = Box(parent, name, pos, size, card);
+  e->GetComponent<Image>()->cornerRadius = 18;
+  auto* b = e->AddComponent<Button>();
+  if (fn) b->AddListener(std::move(fn));
+  Label* l = Text(e, "Text", text, fontSize, {0, 0}, {size.x - 24, size.y - 12}, textColor);
+  l->element()->stretch = false;
+  return b;
+}
+
+Image* PictureBox(Element* parent, const std::string& name, const Picture& p, Vec2 pos, float w) {
+  Element* e = parent->CreateChild(name);
+  e->anchoredPosition = pos;
+  const float h = p.width > 0 ? w * static_cast<float>(p.height) / static_cast<float>(p.width) : w / 3;
+  e->size = {w, h};
+  auto* img = e->AddComponent<Image>();
+  img->picture = p;
+  img->raycastTarget = false;
+  return img;
+}
+
+}  // namespace pt::kit
