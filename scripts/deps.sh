@@ -1,0 +1,26 @@
+# Installs the Debian packages named in the arguments that are not installed yet.
+# Sourced by ./play and ./test. Uses sudo when not root; does nothing when all are there.
+pt_install() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq || return 1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
+}
+
+# What building and running the game needs.
+PT_GAME_PACKAGES=(
+  build-essential cmake pkg-config
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libutfcpp-dev
+  fonts-arphic-ukai fonts-noto-cjk
+)
+# What the tests and benchmarks need on top.
+PT_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev imagemagick time
+)
