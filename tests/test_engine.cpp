@@ -22,9 +22,9 @@ struct Recorder : ComponentOf<Recorder> {
 
 class EngineTest : public ::testing::Test {
  protected:
+  std::vector<std::string> log;  // outlives the engine: OnDestroy writes to it at teardown
   HeadlessApp app;
   Engine& eng = app.engine();
-  std::vector<std::string> log;
   Recorder* MakeRecorder(Element* parent, const std::string& tag) {
     Element* e = parent->CreateChild(tag);
     auto* r = new Recorder;  // configured before Awake runs
