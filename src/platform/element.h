@@ -84,7 +84,7 @@ class Component {
   Component() = default;
   // Copies carry no element, tasks or registered calls: those belong to one object.
   Component(const Component&) {}
-  Component& operator=(const Component&) { return *this; }
+  Component& operator=(const Component&) = delete;
   void RegisterCall(const std::string& name, std::function<void()> fn) { calls_[name] = std::move(fn); }
 
  private:
