@@ -312,7 +312,8 @@ def main():
             wav = os.path.join(wav_dir, name + ".wav")
             ogg = os.path.join(out, name + ".ogg")
             write_wav(wav, x)
-            subprocess.run(["oggenc", "-Q", "-q", str(args.quality), "-o", ogg, wav], check=True)
+            subprocess.run(["oggenc", "-Q", "-q", str(args.quality), "--serial", str(RNG_SEED), "-o", ogg, wav],
+                           check=True)
             line = "%s: %.3f s, peak %.2f, %d bytes" % (ogg, len(x) / SR, np.max(np.abs(x)),
                                                       os.path.getsize(ogg))
             if name == "music":
