@@ -7,8 +7,10 @@ dist/mengxue/tangshisanbaishou.json and dist/mengxue/qianjiashi.json.
 
     /usr/bin/python3 tools/make_themes.py /tmp/cp/node_modules/chinese-poetry [--out assets] [-v]
 
-Themes 1-7 hold Tang poems (the whole of the first collection plus the Tang poems of the
-second), theme 8 the Song poems of the second. Every poem written here plays in the game:
+Themes 1-7 hold Tang poems (from the first collection, and the Tang poems of the second
+where the first lacks them), theme 8 the Song poems of the second. Quatrains and regulated
+verse are told apart by form (4 or 8 clauses of 5 or 7 characters); ancient-style verse and
+yuefu follow the first collection's own tags. Every poem written here plays in the game:
 each text ends with a clause mark, no part is empty, every part can give a decoy, and no poem
 has more than 24 parts. Stdlib only.
 """
