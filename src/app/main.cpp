@@ -1,1 +1,23 @@
-int main() { return 0; }
+// Poem Tiles: reads the command line and runs the game.
+#include <SDL.h>  // SDL_main, for the platforms that enter through it
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/game_app.h"
+#include "app/options.h"
+
+int main(int argc, char** argv) {
+  const std::string program = argc > 0 && argv[0] ? argv[0] : "poem-tiles";
+  const pt::app::ParseResult parsed = pt::app::ParseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "poem-tiles: %s\n", parsed.error.c_str());
+    return 2;
+  }
+  if (parsed.help) {
+    std::fputs(pt::app::HelpText(program).c_str(), stdout);
+    return 0;
+  }
+  return pt::app::RunGame(parsed.options);
+}

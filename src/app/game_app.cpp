@@ -1,0 +1,200 @@
+#include "app/game_app.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <random>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/file_prefs.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/sdl/fonts.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_services.h"
+#include "platform/sdl/sdl_video.h"
+#include "scenes/scenes.h"
+
+#ifndef PT_ASSETS_DIR
+#define PT_ASSETS_DIR "assets"
+#endif
+
+namespace pt::app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The longest frame time the game sees: after a stall (a debugger, a slow disk) the game
+// takes one long step instead of jumping ahead.
+constexpr double kMaxFrameSeconds = 0.1;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+std::string AssetsFolder(const Options& o) {
+  if (o.assets) return *o.assets;
+  if (const char* env = std::getenv("POEM_TILES_ASSETS"); env && *env) return env;
+  return PT_ASSETS_DIR;
+}
+
+struct PendingShots {
+  std::vector<FrameShot> byFrame;
+  std::vector<TimeShot> byTime;
+  bool failed = false;
+
+  // The paths due at this frame, taken off the list.
+  std::vector<std::string> Due(uint64_t frame, double time) {
+    std::vector<std::string> due;
+    std::erase_if(byFrame, [&](const FrameShot& s) {
+      if (s.frame != frame) return false;
+      due.push_back(s.path);
+      return true;
+    });
+    std::erase_if(byTime, [&](const TimeShot& s) {
+      if (time + 1e-9 < s.seconds) return false;
+      due.push_back(s.path);
+      return true;
+    });
+    return due;
+  }
+};
+
+}  // namespace
+
+int RunGame(const Options& options) {
+  const Clock::time_point started = Clock::now();
+  sdl::SdlLogger log(options.log || std::getenv("PT_LOG") != nullptr);
+  try {
+    sdl::SdlSystem system;
+    sdl::WindowConfig wc;
+    wc.width = options.width;
+    wc.height = options.height;
+    sdl::SdlWindow window(wc, &log);
+    sdl::SdlResources resources(AssetsFolder(options));
+    sdl::Fonts fonts(sdl::FontConfig::FromEnvironment(), &log);
+    sdl::SdlRenderer renderer(window.renderer(), &resources, fonts, &log);
+    sdl::SdlAudio audio(&resources, &log);
+    FilePrefs prefs(sdl::PrefsFilePath(&log), &log);
+    SeededRandom random(options.seed ? *options.seed : std::random_device{}());
+    sdl::SdlLinks links(&log);
+    Services services;
+    services.prefs = &prefs;
+    services.resources = &resources;
+    services.audio = &audio;
+    services.random = &random;
+    services.links = &links;
+    services.log = &log;
+
+    Engine engine(services);
+    RegisterScenes(engine);
+    engine.LoadSceneNow(kFirstScene);
+    std::string scene = engine.sceneName();
+    log.Log("scene: " + scene);
+
+    sdl::SdlInput input;
+    PendingShots shots{options.frameShots, options.timeShots};
+    const auto pace = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / std::max(1, options.maxFps)));
+    bool quit = false, paused = false, presented = false;
+    sdl::Letterbox lb = window.CurrentLetterbox();
+    Clock::time_point last = Clock::now();
+    Clock::time_point deadline = last;
+
+    while (!quit) {
+      SDL_Event ev;
+      const Vec2 ppp = window.PixelsPerPoint();
+      while (!quit && (paused ? SDL_WaitEvent(&ev) : SDL_PollEvent(&ev))) {
+        switch (ev.type) {
+          case SDL_QUIT:
+          case SDL_APP_TERMINATING:
+            quit = true;
+            break;
+          case SDL_APP_WILLENTERBACKGROUND:
+            // Mobile: stop drawing and sounding until the app is back in front.
+            paused = true;
+            audio.Pause();
+            log.Log("app: in the background");
+            break;
+          case SDL_APP_DIDENTERFOREGROUND:
+            if (paused) {
+              paused = false;
+              audio.Resume();
+              last = deadline = Clock::now();
+              log.Log("app: in the foreground");
+            }
+            break;
+          default:
+            input.Handle(ev, engine, lb, ppp);
+        }
+      }
+      if (quit) break;
+
+      const Clock::time_point now = Clock::now();
+      const double dt = std::clamp(Seconds(now - last), 0.0, kMaxFrameSeconds);
+      last = now;
+
+      lb = window.CurrentLetterbox();
+      engine.SetCanvasScale(lb.scale);
+      engine.Frame(static_cast<float>(dt));
+      if (engine.sceneName() != scene) {
+        scene = engine.sceneName();
+        log.Log("scene: " + scene);
+      }
+      input.SyncTextInput(engine, lb, ppp);
+
+      renderer.BeginFrame(lb);
+      RenderScene(engine, renderer);
+      renderer.EndFrame();
+      for (const std::string& path : shots.Due(engine.frameCount(), engine.time())) {
+        std::string error;
+        if (window.SaveScreenshot(path, error)) {
+          log.Log("screenshot: frame " + std::to_string(engine.frameCount()) + " at " +
+                  std::to_string(engine.time()) + " s -> " + path);
+        } else {
+          std::fprintf(stderr, "poem-tiles: screenshot %s failed: %s\n", path.c_str(), error.c_str());
+          shots.failed = true;
+        }
+      }
+      window.Present();
+      if (!presented) {
+        presented = true;
+        const auto mono = std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+        char line[128];
+        std::snprintf(line, sizeof line, "first frame presented (monotonic %.3f ms, %.1f ms after start)", mono,
+                      Seconds(Clock::now() - started) * 1000);
+        log.Log(line);
+      }
+      if (options.frames && engine.frameCount() >= options.frames) quit = true;
+
+      // A cap for displays that do not pace presents (no vsync, dummy driver): frames
+      // are started on a fixed schedule; game time still follows the clock.
+      deadline += pace;
+      const Clock::time_point after = Clock::now();
+      if (deadline < after - pace) deadline = after;  // fell behind: do not rush to catch up
+      if (!quit && after < deadline)
+        SDL_Delay(static_cast<Uint32>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - after).count()));
+    }
+
+    for (auto& s : shots.byFrame)
+      std::fprintf(stderr, "poem-tiles: screenshot %s not taken: the run ended before frame %llu\n", s.path.c_str(),
+                   static_cast<unsigned long long>(s.frame));
+    for (auto& s : shots.byTime)
+      std::fprintf(stderr, "poem-tiles: screenshot %s not taken: the run ended before %.3f s of game time\n",
+                   s.path.c_str(), s.seconds);
+    const bool allShots = shots.byFrame.empty() && shots.byTime.empty() && !shots.failed;
+    log.Log("exit after " + std::to_string(engine.frameCount()) + " frames, " + std::to_string(engine.time()) +
+            " s of game time");
+    return allShots ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "poem-tiles: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace pt::app

@@ -1,0 +1,169 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string_view>
+
+namespace pt::app {
+
+namespace {
+
+// Reads an option's value into the options; returns an error message, empty when fine.
+using Reader = std::function<std::string(Options&, std::string_view)>;
+
+struct OptionRow {
+  const char* name;
+  const char* value;  // placeholder shown in the help; null for a flag
+  const char* help;
+  Reader read;
+};
+
+template <class T>
+bool ParseNumber(std::string_view s, T& out) {
+  if (s.empty()) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ParseCount(std::string_view s, uint64_t& out) { return !s.starts_with('-') && ParseNumber(s, out); }
+
+bool ParseSeconds(std::string_view s, double& out) {
+  return ParseNumber(s, out) && std::isfinite(out) && out >= 0;
+}
+
+// "A:B" split at the first colon, both sides non-empty.
+bool SplitPair(std::string_view s, std::string_view& a, std::string_view& b) {
+  const size_t colon = s.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == s.size()) return false;
+  a = s.substr(0, colon);
+  b = s.substr(colon + 1);
+  return true;
+}
+
+const std::vector<OptionRow>& Table() {
+  static const std::vector<OptionRow> rows = {
+      {"--frames", "N", "quit after N frames (N >= 1)",
+       [](Options& o, std::string_view v) -> std::string {
+         if (!ParseCount(v, o.frames) || o.frames == 0) return "--frames wants a whole number of frames >= 1";
+         return {};
+       }},
+      {"--screenshot", "FRAME:PATH", "save frame FRAME (1 is the first) as a PNG file; repeatable",
+       [](Options& o, std::string_view v) -> std::string {
+         std::string_view a, b;
+         FrameShot s;
+         if (!SplitPair(v, a, b) || !ParseCount(a, s.frame) || s.frame == 0)
+           return "--screenshot wants FRAME:PATH with FRAME >= 1";
+         s.path = b;
+         o.frameShots.push_back(std::move(s));
+         return {};
+       }},
+      {"--screenshot-at", "SECONDS:PATH",
+       "save the first frame at or after SECONDS of game time as a PNG file; repeatable",
+       [](Options& o, std::string_view v) -> std::string {
+         std::string_view a, b;
+         TimeShot s;
+         if (!SplitPair(v, a, b) || !ParseSeconds(a, s.seconds))
+           return "--screenshot-at wants SECONDS:PATH with SECONDS >= 0";
+         s.path = b;
+         o.timeShots.push_back(std::move(s));
+         return {};
+       }},
+      {"--log", nullptr, "print the debug log (also when PT_LOG is set)",
+       [](Options& o, std::string_view) -> std::string {
+         o.log = true;
+         return {};
+       }},
+      {"--assets", "DIR", "folder of the game's assets (default: the build's, or POEM_TILES_ASSETS)",
+       [](Options& o, std::string_view v) -> std::string {
+         if (v.empty()) return "--assets wants a folder";
+         o.assets = std::string(v);
+         return {};
+       }},
+      {"--seed", "N", "seed of the random numbers (default: a fresh one each run)",
+       [](Options& o, std::string_view v) -> std::string {
+         uint64_t seed = 0;
+         if (!ParseCount(v, seed)) return "--seed wants a whole number >= 0";
+         o.seed = seed;
+         return {};
+       }},
+      {"--size", "WxH", "initial window size in pixels (default 1280x720)",
+       [](Options& o, std::string_view v) -> std::string {
+         const size_t x = v.find('x');
+         int w = 0, h = 0;
+         if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
+             w < 1 || h < 1 || w > 16384 || h > 16384)
+           return "--size wants WxH, e.g. 1920x1080";
+         o.width = w;
+         o.height = h;
+         return {};
+       }},
+      {"--max-fps", "N", "frame cap when the display does not pace frames (default 60)",
+       [](Options& o, std::string_view v) -> std::string {
+         if (!ParseNumber(v, o.maxFps) || o.maxFps < 1 || o.maxFps > 1000) return "--max-fps wants 1 to 1000";
+         return {};
+       }},
+  };
+  return rows;
+}
+
+}  // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+  ParseResult r;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      r.help = true;
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    const OptionRow* row = nullptr;
+    for (const OptionRow& o : Table())
+      if (name == o.name) row = &o;
+    if (!row) {
+      r.error = "unknown option " + name + " (try --help)";
+      return r;
+    }
+    if (!row->value) {
+      if (value) {
+        r.error = name + " takes no value";
+        return r;
+      }
+    } else if (!value) {
+      if (i + 1 >= args.size()) {
+        r.error = name + " needs a value " + row->value;
+        return r;
+      }
+      value = args[++i];
+    }
+    if (std::string err = row->read(r.options, value ? *value : std::string()); !err.empty()) {
+      r.error = err + " (got \"" + (value ? *value : "") + "\")";
+      return r;
+    }
+  }
+  return r;
+}
+
+std::string HelpText(const std::string& program) {
+  std::string out = "Usage: " + program + " [options]\n\nOptions:\n";
+  auto line = [&out](const std::string& left, const std::string& help) {
+    out += "  " + left;
+    out += left.size() < 28 ? std::string(28 - left.size(), ' ') : std::string("\n") + std::string(30, ' ');
+    out += help + "\n";
+  };
+  for (const OptionRow& o : Table()) line(std::string(o.name) + (o.value ? std::string(" ") + o.value : ""), o.help);
+  line("--help", "show this help");
+  out +=
+      "\nEnvironment: POEM_TILES_ASSETS, POEM_TILES_PREFS_DIR, POEM_TILES_FONT_POEM, POEM_TILES_FONT_UI,\n"
+      "PT_LOG, and SDL's own (SDL_VIDEODRIVER, SDL_AUDIODRIVER, ...).\n";
+  return out;
+}
+
+}  // namespace pt::app

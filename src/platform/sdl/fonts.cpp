@@ -1,0 +1,107 @@
+#include "platform/sdl/fonts.h"
+
+#include <cstdlib>
+
+#include "platform/utf.h"
+
+namespace pt::sdl {
+
+namespace {
+
+FontFile FromEnv(const char* var, FontFile fallback) {
+  const char* v = std::getenv(var);
+  if (!v || !*v) return fallback;
+  std::string s = v;
+  FontFile f{s, 0};
+  if (const size_t hash = s.rfind('#'); hash != std::string::npos && hash + 1 < s.size()) {
+    char* end = nullptr;
+    const long idx = std::strtol(s.c_str() + hash + 1, &end, 10);
+    if (end && *end == '\0' && idx >= 0) f = {s.substr(0, hash), static_cast<int>(idx)};
+  }
+  return f;
+}
+
+TTF_Font* Open(const FontFile& f, Logger* log) {
+  // The size is set before every use; 32 is only the opening size.
+  TTF_Font* font = TTF_OpenFontIndex(f.path.c_str(), 32, f.index);
+  if (!font && log) log->Log("font: cannot open " + f.path + " face " + std::to_string(f.index) + ": " + TTF_GetError());
+  return font;
+}
+
+// Every code point of text, surrogate pairs joined.
+template <class Fn>
+void ForEachCodePoint(std::string_view text, Fn fn) {
+  const std::u16string u = ToU16(text);
+  for (size_t i = 0; i < u.size(); ++i) {
+    uint32_t c = u[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (!fn(c)) return;
+  }
+}
+
+bool Covers(TTF_Font* f, std::string_view text) {
+  bool all = true;
+  ForEachCodePoint(text, [&](uint32_t c) {
+    if (c > ' ' && !TTF_GlyphIsProvided32(f, c)) all = false;
+    return all;
+  });
+  return all;
+}
+
+}  // namespace
+
+FontConfig FontConfig::FromEnvironment() {
+  FontConfig c;
+  c.poem = FromEnv("POEM_TILES_FONT_POEM", c.poem);
+  c.ui = FromEnv("POEM_TILES_FONT_UI", c.ui);
+  return c;
+}
+
+Fonts::Fonts(const FontConfig& config, Logger* log) {
+  poem_ = Open(config.poem, log);
+  ui_ = Open(config.ui, log);
+  if (!poem_ && !ui_ && log) log->Log("font: no font could be opened; text is not drawn");
+  if (poem_) sizeOf_[poem_] = 32;
+  if (ui_) sizeOf_[ui_] = 32;
+}
+
+Fonts::~Fonts() {
+  if (poem_) TTF_CloseFont(poem_);
+  if (ui_) TTF_CloseFont(ui_);
+}
+
+TTF_Font* Fonts::Sized(TTF_Font* f, int px) {
+  if (!f) return nullptr;
+  int& now = sizeOf_[f];
+  if (now != px && TTF_SetFontSize(f, px) == 0) now = px;
+  return f;
+}
+
+TTF_Font* Fonts::For(FontFace face, std::string_view text, int px) {
+  TTF_Font* f = Primary(face);
+  if (!f) return nullptr;
+  if (TTF_Font* other = Secondary(face); other && other != f && !Covers(f, text) && Covers(other, text)) f = other;
+  return Sized(f, px);
+}
+
+int Fonts::Width(FontFace face, std::string_view text, int px) {
+  TTF_Font* f = For(face, text, px);
+  if (!f || text.empty()) return 0;
+  int w = 0, h = 0;
+  if (TTF_SizeUTF8(f, std::string(text).c_str(), &w, &h) != 0) return 0;
+  return w;
+}
+
+FontMetrics Fonts::Metrics(FontFace face, int px) {
+  const auto key = std::make_pair(static_cast<int>(face), px);
+  if (auto it = metrics_.find(key); it != metrics_.end()) return it->second;
+  FontMetrics m{px, px, px};
+  if (TTF_Font* f = Sized(Primary(face), px)) m = {TTF_FontAscent(f), TTF_FontHeight(f), TTF_FontLineSkip(f)};
+  metrics_[key] = m;
+  return m;
+}
+
+}  // namespace pt::sdl

@@ -1,0 +1,34 @@
+#pragma once
+// Fits the design canvas into a window of any size, keeping its proportions, and maps
+// between canvas units (origin bottom-left, y up) and window pixels (origin top-left,
+// y down). The bars left over are outside the canvas.
+#include "platform/geometry.h"
+#include "platform/ui.h"
+
+namespace pt::sdl {
+
+// A rectangle in window pixels: (x, y) is the top-left corner, y grows downwards.
+struct PixelRect {
+  float x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(PixelRect, PixelRect) = default;
+};
+
+struct Letterbox {
+  float scale = 0;              // window pixels per canvas unit
+  float offsetX = 0, offsetY = 0;  // top-left corner of the canvas in the window
+  int windowWidth = 0, windowHeight = 0;
+  float designWidth = kDesignWidth, designHeight = kDesignHeight;
+
+  // The largest canvas that fits a window of w x h pixels, centred, its corner on a
+  // whole pixel. A window with no area gives scale 0.
+  static Letterbox Fit(int w, int h, float designW = kDesignWidth, float designH = kDesignHeight);
+
+  Vec2 ToWindow(Vec2 canvas) const;
+  PixelRect ToWindow(const Rect& canvas) const;
+  // Window pixel to canvas units; points in the bars fall outside 0..design size.
+  Vec2 ToCanvas(Vec2 window) const;
+  // The canvas area in window pixels (everything outside it is bar).
+  PixelRect CanvasArea() const { return {offsetX, offsetY, designWidth * scale, designHeight * scale}; }
+};
+
+}  // namespace pt::sdl

@@ -1,0 +1,94 @@
+#include "platform/sdl/sdl_input.h"
+
+#include <set>
+
+#include "platform/ui.h"
+
+namespace pt::sdl {
+
+int SdlInput::FingerId(SDL_TouchID touch, SDL_FingerID finger, bool assign) {
+  const auto key = std::make_pair(touch, finger);
+  if (auto it = fingers_.find(key); it != fingers_.end()) return it->second;
+  if (!assign) return -1;
+  std::set<int> used;
+  for (auto& [k, id] : fingers_) used.insert(id);
+  int id = 1;
+  while (used.count(id)) ++id;
+  fingers_[key] = id;
+  return id;
+}
+
+void SdlInput::Handle(const SDL_Event& e, Engine& engine, const Letterbox& lb, Vec2 ppp) {
+  auto mouseAt = [&](int x, int y) {
+    return lb.ToCanvas({static_cast<float>(x) * ppp.x, static_cast<float>(y) * ppp.y});
+  };
+  auto fingerAt = [&](float x, float y) {
+    return lb.ToCanvas({x * static_cast<float>(lb.windowWidth), y * static_cast<float>(lb.windowHeight)});
+  };
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      mouseDown_ = true;
+      engine.PointerDown(kMousePointer, mouseAt(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      // Screen movement with y up, like canvas units.
+      engine.PointerMove(kMousePointer, mouseAt(e.motion.x, e.motion.y),
+                         {static_cast<float>(e.motion.xrel) * ppp.x, -static_cast<float>(e.motion.yrel) * ppp.y});
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+      mouseDown_ = false;
+      engine.PointerUp(kMousePointer, mouseAt(e.button.x, e.button.y));
+      break;
+    case SDL_FINGERDOWN:
+      engine.PointerDown(FingerId(e.tfinger.touchId, e.tfinger.fingerId, true), fingerAt(e.tfinger.x, e.tfinger.y));
+      break;
+    case SDL_FINGERMOTION: {
+      const int id = FingerId(e.tfinger.touchId, e.tfinger.fingerId, false);
+      if (id < 0) break;
+      engine.PointerMove(id, fingerAt(e.tfinger.x, e.tfinger.y),
+                         {e.tfinger.dx * static_cast<float>(lb.windowWidth),
+                          -e.tfinger.dy * static_cast<float>(lb.windowHeight)});
+      break;
+    }
+    case SDL_FINGERUP: {
+      const int id = FingerId(e.tfinger.touchId, e.tfinger.fingerId, false);
+      if (id < 0) break;
+      fingers_.erase({e.tfinger.touchId, e.tfinger.fingerId});
+      engine.PointerUp(id, fingerAt(e.tfinger.x, e.tfinger.y));
+      break;
+    }
+    case SDL_TEXTINPUT:
+      if (engine.focused()) engine.TextInput(e.text.text);
+      break;
+    case SDL_KEYDOWN:
+      if (e.key.keysym.sym == SDLK_BACKSPACE)
+        engine.KeyBackspace();
+      else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+        engine.KeyReturn();
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlInput::SyncTextInput(const Engine& engine, const Letterbox& lb, Vec2 ppp) {
+  const InputField* field = engine.focused();
+  if (field == textField_) return;
+  if (field) {
+    if (field->element()) {
+      const PixelRect r = lb.ToWindow(field->element()->WorldRect());
+      SDL_Rect rect{static_cast<int>(r.x / ppp.x), static_cast<int>(r.y / ppp.y), static_cast<int>(r.w / ppp.x),
+                    static_cast<int>(r.h / ppp.y)};
+      SDL_SetTextInputRect(&rect);
+    }
+    if (!textField_) SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
+  textField_ = field;
+}
+
+}  // namespace pt::sdl

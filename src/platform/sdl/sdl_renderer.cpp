@@ -1,0 +1,190 @@
+#include "platform/sdl/sdl_renderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace pt::sdl {
+
+namespace {
+
+constexpr size_t kLayoutEntries = 4096;
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+// Outline of a rectangle with rounded corners, clockwise on screen from the top-left arc.
+std::vector<SDL_FPoint> RoundedOutline(const PixelRect& r, float radius, int segments) {
+  std::vector<SDL_FPoint> pts;
+  radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) / 2);
+  const struct {
+    float cx, cy, start;
+  } corners[] = {
+      {r.x + radius, r.y + radius, std::numbers::pi_v<float>},                 // top-left
+      {r.x + r.w - radius, r.y + radius, 1.5f * std::numbers::pi_v<float>},    // top-right
+      {r.x + r.w - radius, r.y + r.h - radius, 0},                             // bottom-right
+      {r.x + radius, r.y + r.h - radius, 0.5f * std::numbers::pi_v<float>},    // bottom-left
+  };
+  for (const auto& c : corners)
+    for (int i = 0; i <= segments; ++i) {
+      const float a = c.start + 0.5f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(segments);
+      pts.push_back({c.cx + radius * std::cos(a), c.cy + radius * std::sin(a)});
+    }
+  return pts;
+}
+
+int SegmentsFor(float radiusPx) { return std::clamp(static_cast<int>(radiusPx / 3), 2, 16); }
+
+SDL_Vertex Vertex(SDL_FPoint p, SDL_Color c) { return {p, c, {0, 0}}; }
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fonts, Logger* log, size_t textBudget)
+    : sdl_(renderer), resources_(resources), fonts_(fonts), log_(log), text_(textBudget), layouts_(kLayoutEntries) {}
+
+void SdlRenderer::BeginFrame(const Letterbox& lb) {
+  lb_ = lb;
+  text_.NextFrame();
+  layouts_.NextFrame();
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  const SDL_Color bar = ToSdl(barColor);
+  SDL_SetRenderDrawColor(sdl_, bar.r, bar.g, bar.b, 255);
+  SDL_RenderClear(sdl_);
+  const PixelRect area = lb.CanvasArea();
+  const SDL_Rect clip{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(std::ceil(area.w)),
+                      static_cast<int>(std::ceil(area.h))};
+  SDL_RenderSetClipRect(sdl_, &clip);
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRenderer::EndFrame() {
+  text_.Trim();
+  layouts_.Trim();
+  SDL_RenderSetClipRect(sdl_, nullptr);
+}
+
+void SdlRenderer::FillRect(const Rect& r, Color c, float cornerRadius) {
+  const PixelRect p = lb_.ToWindow(r);
+  const SDL_Color col = ToSdl(c);
+  if (col.a == 0 || p.w <= 0 || p.h <= 0) return;
+  const float radius = cornerRadius * lb_.scale;
+  if (radius < 1) {
+    const SDL_FRect fr{p.x, p.y, p.w, p.h};
+    SDL_SetRenderDrawColor(sdl_, col.r, col.g, col.b, col.a);
+    SDL_RenderFillRectF(sdl_, &fr);
+    return;
+  }
+  const std::vector<SDL_FPoint> outline = RoundedOutline(p, radius, SegmentsFor(radius));
+  std::vector<SDL_Vertex> v;
+  v.reserve(outline.size() + 1);
+  v.push_back(Vertex({p.x + p.w / 2, p.y + p.h / 2}, col));
+  for (auto pt : outline) v.push_back(Vertex(pt, col));
+  std::vector<int> idx;
+  const int n = static_cast<int>(outline.size());
+  for (int i = 0; i < n; ++i) {
+    idx.push_back(0);
+    idx.push_back(1 + i);
+    idx.push_back(1 + (i + 1) % n);
+  }
+  SDL_RenderGeometry(sdl_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
+void SdlRenderer::FrameRect(const Rect& r, Color c, float thickness, float cornerRadius) {
+  const PixelRect p = lb_.ToWindow(r);
+  const SDL_Color col = ToSdl(c);
+  if (col.a == 0 || p.w <= 0 || p.h <= 0) return;
+  const float t = std::min(std::max(thickness * lb_.scale, 1.0f), std::min(p.w, p.h) / 2);
+  const float radius = cornerRadius * lb_.scale;
+  if (radius < 1) {
+    // Four bands that do not overlap, so a translucent frame has even corners.
+    const SDL_FRect bands[] = {{p.x, p.y, p.w, t},
+                               {p.x, p.y + p.h - t, p.w, t},
+                               {p.x, p.y + t, t, p.h - 2 * t},
+                               {p.x + p.w - t, p.y + t, t, p.h - 2 * t}};
+    SDL_SetRenderDrawColor(sdl_, col.r, col.g, col.b, col.a);
+    SDL_RenderFillRectsF(sdl_, bands, 4);
+    return;
+  }
+  const int seg = SegmentsFor(radius);
+  const std::vector<SDL_FPoint> outer = RoundedOutline(p, radius, seg);
+  const std::vector<SDL_FPoint> inner =
+      RoundedOutline({p.x + t, p.y + t, p.w - 2 * t, p.h - 2 * t}, std::max(0.0f, radius - t), seg);
+  std::vector<SDL_Vertex> v;
+  for (auto pt : outer) v.push_back(Vertex(pt, col));
+  for (auto pt : inner) v.push_back(Vertex(pt, col));
+  const int n = static_cast<int>(outer.size());
+  std::vector<int> idx;
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    for (int k : {i, j, n + j, i, n + j, n + i}) idx.push_back(k);
+  }
+  SDL_RenderGeometry(sdl_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
+SDL_Texture* SdlRenderer::PictureTexture(const std::string& path) {
+  if (auto it = pictures_.find(path); it != pictures_.end()) return it->second.get();
+  TexturePtr tex;
+  std::optional<std::string> bytes = resources_ ? resources_->LoadBytes(path) : std::nullopt;
+  if (bytes) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    tex.reset(IMG_LoadTexture_RW(sdl_, rw, 1));
+  }
+  if (!tex && log_) log_->Log("picture: cannot load " + path + (bytes ? std::string(": ") + IMG_GetError() : ""));
+  if (tex) SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+  return pictures_.emplace(path, std::move(tex)).first->second.get();
+}
+
+void SdlRenderer::DrawPicture(const Picture& pic, const Rect& r, Color tint) {
+  SDL_Texture* tex = PictureTexture(pic.path);
+  const PixelRect p = lb_.ToWindow(r);
+  const SDL_Color col = ToSdl(tint);
+  if (!tex || col.a == 0) return;
+  SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(tex, col.a);
+  const SDL_FRect dst{p.x, p.y, p.w, p.h};
+  SDL_RenderCopyF(sdl_, tex, nullptr, &dst);
+}
+
+const TextTexture& SdlRenderer::Text(const std::string& text, int px, FontFace face) {
+  TextKey key{text, px, face};
+  if (TextTexture* hit = text_.Find(key)) return *hit;
+  TextTexture out;
+  if (TTF_Font* font = fonts_.For(face, text, px)) {
+    ++rasterised_;
+    if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255})) {
+      out.width = s->w;
+      out.height = s->h;
+      out.texture.reset(SDL_CreateTextureFromSurface(sdl_, s));
+      SDL_FreeSurface(s);
+      if (out.texture) SDL_SetTextureBlendMode(out.texture.get(), SDL_BLENDMODE_BLEND);
+    }
+  }
+  const size_t cost = static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4 + sizeof(TextTexture);
+  return text_.Insert(key, std::move(out), cost);
+}
+
+void SdlRenderer::DrawText(const Label& label, const Rect& r, float alpha) {
+  if (!fonts_.any() || lb_.scale <= 0) return;
+  const SDL_Color col = ToSdl({label.color.r, label.color.g, label.color.b, label.color.a * alpha});
+  if (col.a == 0) return;
+  const PixelRect box = lb_.ToWindow(r);
+  LayoutRequest rq{label.text, label.face,    label.fontSize, lb_.scale,   box.w,
+                   box.h,      label.hAlign, label.vAlign,   label.bestFit};
+  const TextLayout* layout = layouts_.Find(rq);
+  if (!layout) layout = &layouts_.Insert(rq, LayoutText(rq, fonts_), 1);
+  for (const PlacedRun& run : layout->runs) {
+    const TextTexture& t = Text(run.text, run.px, label.face);
+    if (!t.texture) continue;
+    SDL_SetTextureColorMod(t.texture.get(), col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(t.texture.get(), col.a);
+    // Whole pixels keep the glyphs as sharp as they were rasterised.
+    const SDL_Rect dst{static_cast<int>(std::lround(box.x + run.x)), static_cast<int>(std::lround(box.y + run.y)),
+                       t.width, t.height};
+    SDL_RenderCopy(sdl_, t.texture.get(), nullptr, &dst);
+  }
+}
+
+}  // namespace pt::sdl

@@ -1,0 +1,88 @@
+#pragma once
+// Draws the scene with an SDL_Renderer: rectangles (rounded through triangle geometry),
+// pictures (SDL_image, cached by path, tinted) and labels (SDL_ttf, laid out in window
+// pixels and cached).
+//
+// Text is rasterised white, once per (text, pixel size, face), and tinted at draw time
+// with the texture's colour and alpha modulation, which gives the same pixels as
+// rasterising in colour: a label that fades or changes colour is never rasterised again.
+// Layouts are cached too, keyed by everything that decides them except the position, so a
+// moving label costs a lookup.
+#include <SDL.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/render.h"
+#include "platform/sdl/fonts.h"
+#include "platform/sdl/letterbox.h"
+#include "platform/sdl/lru_cache.h"
+#include "platform/sdl/text_layout.h"
+
+namespace pt::sdl {
+
+struct TextureDeleter {
+  void operator()(SDL_Texture* t) const {
+    if (t) SDL_DestroyTexture(t);
+  }
+};
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+
+struct TextKey {
+  std::string text;
+  int px = 0;
+  FontFace face = FontFace::Ui;
+  friend bool operator==(const TextKey&, const TextKey&) = default;
+};
+struct TextKeyHash {
+  size_t operator()(const TextKey& k) const {
+    return std::hash<std::string>{}(k.text) ^ (static_cast<size_t>(k.px) * 0x9e3779b97f4a7c15ULL) ^
+           static_cast<size_t>(k.face);
+  }
+};
+
+struct TextTexture {
+  TexturePtr texture;  // null for text that draws nothing
+  int width = 0, height = 0;
+};
+
+class SdlRenderer : public Renderer {
+ public:
+  static constexpr size_t kDefaultTextBudget = size_t{32} << 20;  // bytes of text texture
+
+  SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fonts, Logger* log,
+              size_t textBudgetBytes = kDefaultTextBudget);
+
+  // Clears the window (bars included), clips drawing to the canvas.
+  void BeginFrame(const Letterbox& lb);
+  // Sheds cached text beyond the budget.
+  void EndFrame();
+
+  void FillRect(const Rect& r, Color c, float cornerRadius) override;
+  void FrameRect(const Rect& r, Color c, float thickness, float cornerRadius) override;
+  void DrawPicture(const Picture& p, const Rect& r, Color tint) override;
+  void DrawText(const Label& label, const Rect& r, float alpha) override;
+
+  const Letterbox& letterbox() const { return lb_; }
+  const LruCache<TextKey, TextTexture, TextKeyHash>& textCache() const { return text_; }
+  uint64_t textRasterised() const { return rasterised_; }
+  Color barColor{0.05f, 0.045f, 0.04f, 1};
+
+ private:
+  const TextTexture& Text(const std::string& text, int px, FontFace face);
+  SDL_Texture* PictureTexture(const std::string& path);
+
+  SDL_Renderer* sdl_;
+  Resources* resources_;
+  Fonts& fonts_;
+  Logger* log_;
+  Letterbox lb_;
+  LruCache<TextKey, TextTexture, TextKeyHash> text_;
+  LruCache<LayoutRequest, TextLayout, LayoutRequestHash> layouts_;
+  std::unordered_map<std::string, TexturePtr> pictures_;  // null: could not be loaded
+  uint64_t rasterised_ = 0;
+};
+
+}  // namespace pt::sdl
