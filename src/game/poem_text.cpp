@@ -59,4 +59,14 @@ std::vector<std::u16string> CutParts(const std::u16string& text) {
   return parts;
 }
 
+std::vector<std::u16string> PlayableParts(std::vector<std::u16string> pieces) {
+  std::vector<std::u16string> parts;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const bool playable = std::any_of(pieces[i].begin(), pieces[i].end(), [](char16_t c) { return !IsPunctuation(c); });
+    if (!playable && i + 1 < pieces.size()) continue;
+    parts.push_back(std::move(pieces[i]));
+  }
+  return parts;
+}
+
 }  // namespace pt

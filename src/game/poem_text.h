@@ -23,4 +23,8 @@ std::vector<std::u16string> PreviewLines(const std::u16string& text);
 // the last one (two clause marks in a row) are dropped so that no empty part is played.
 std::vector<std::u16string> CutParts(const std::u16string& text);
 
+// The parts of play: the pieces of CutParts without those, before the last piece, that
+// hold nothing but punctuation (their rows would be full and locked from the start).
+std::vector<std::u16string> PlayableParts(std::vector<std::u16string> pieces);
+
 }  // namespace pt

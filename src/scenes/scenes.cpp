@@ -5,6 +5,8 @@ namespace pt {
 void RegisterScenes(Engine& engine) {
   engine.RegisterScene(kFirstScene, BuildOpeningScene);
   engine.RegisterScene("Menu", BuildMenuScene);
+  engine.RegisterScene("Game", BuildGameScene);
+  engine.RegisterScene("GameMultiPlay", BuildGameMultiPlayScene);
 }
 
 }  // namespace pt

@@ -11,5 +11,7 @@ void RegisterScenes(Engine& engine);
 
 void BuildOpeningScene(Engine& engine);
 void BuildMenuScene(Engine& engine);
+void BuildGameScene(Engine& engine);
+void BuildGameMultiPlayScene(Engine& engine);
 
 }  // namespace pt

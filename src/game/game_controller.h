@@ -1,0 +1,185 @@
+#pragma once
+// The game screen's controller: the screen states and their panels, the clock, the
+// puzzle set-up of each board, the tap and drop reactions, and the results step. One
+// class drives both the one-player scene "Game" and the two-player scene "GameMultiPlay";
+// nowPlayer decides whether the second board takes part.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "online/record.h"
+#include "platform/ui.h"
+
+namespace pt {
+
+class ItemSlotController;
+
+enum class GameState : int { Wait = 0, Ready = 1, Start = 2, End = 3, Result = 4, Share = 5, Loading = 6, Intro = 7 };
+
+// The fields of one board. The controller holds two, player1_ and player2_.
+struct PlayerBoard {
+  Element* PoemParent = nullptr;
+  Element* AnsParent = nullptr;
+  Element* SelectParent = nullptr;
+  Label* PoemNameTxt = nullptr;
+  Label* GamePoemNameTxt = nullptr;
+  Label* ProcessTxt = nullptr;
+  Label* ResultPoemTitleTxt = nullptr;
+  Label* SharePoemTitleTxt = nullptr;
+  Label* ResultLevelTxt = nullptr;
+  Label* ShareLevelTxt = nullptr;
+  Label* ResultTimeTxt = nullptr;
+  Label* ShareTimeTxt = nullptr;
+  Label* ShareWrongTxt = nullptr;
+  InputField* nameInput = nullptr;
+  Element* CompleteObj = nullptr;
+  Element* ShareObj = nullptr;
+  bool isComplete = false;
+  std::u16string myAns;
+  std::vector<char16_t> RanChar;
+  std::vector<ItemSlotController*> CheckList;
+  std::vector<ItemSlotController*> SelectList;
+  std::optional<std::vector<::pt::Record>> scoreRecordList;
+  std::vector<std::u16string> poemData;
+  int nowPoemPart = 0;
+  int totalPoemPart = 0;
+  int PoemNo = 0;
+  float gameTime = 0;
+  std::string Name;
+  ItemSlotController* Slot1 = nullptr;  // myPlayerN_Slot1
+  ItemSlotController* Slot2 = nullptr;  // myPlayerN_Slot2
+  int Wrong = 0;
+  bool isWrong = false;  // isPlayerNWrong
+  Label* CorrectTxt = nullptr;
+  Label* CorrectTxt_Share = nullptr;
+  int shareReplaceId = -1;
+  std::optional<::pt::Record> Record;
+  std::optional<std::string> poemName;  // the title without its author; unset until set up
+
+  // The current part's tiles, so that a tile lifted out of its row by a drag goes with
+  // the row when the next part replaces it.
+  std::vector<Element*> partTiles;
+  // Answer slots per line of the answer row; 0 puts the whole row on one line. A longer
+  // part is spread evenly over as many lines as it needs.
+  int ansPerLine = 0;
+  float ansSlotSpacing = 16;  // between the slots of one line
+};
+
+// Two-player clock: "mm:ss" from whole seconds cut toward zero ("00:00", "09:59", "100:00").
+std::string ClockText(float seconds);
+// Result panel time: "mm : ss" from whole seconds ("00 : 59", "10 : 15").
+std::string ResultTimeText(int secs);
+// Correct percentage of a board, computed in single precision and truncated; a board
+// without parts scores 100.
+int CorrectPercent(int totalPoemPart, int wrong);
+
+class GameController : public ComponentOf<GameController> {
+ public:
+  static GameController* instate;
+
+  GameState nowState = GameState::Loading;
+  GameState oldState = GameState::Loading;
+  std::vector<Panel*> myCanvs;  // 0 waiting, 1 play, 4 result, 5 share; 2 and 3 unused
+  Panel* couldObj = nullptr;
+  Element* menuBtn = nullptr;
+  Element* menuObj = nullptr;
+  Element* poemObj = nullptr;  // template: a preview line with a label
+  Element* IntroObj = nullptr;  // carries a Panel
+  Element* loadingObj = nullptr;
+  Element* ansObj = nullptr;     // template: answer slot
+  Element* selectObj = nullptr;  // template: selection slot
+  Element* comObj = nullptr;     // template: punctuation slot
+  Element* ItemObj = nullptr;    // template: tile
+  Element* MultiPlayLine = nullptr;
+  Element* ShareBtn = nullptr;
+  Element* TimerObj = nullptr;
+  Label* TimerTxt = nullptr;
+  Label* WinTxt = nullptr;
+  bool isLoading = false;
+  bool isMenu = false;
+  int nowPlayer = 0;
+  int nowLevel = 0;
+  int nowTheme = 0;
+  float gameTime = 0;
+  bool isStart = false;
+  Color ansObjnormalClr{1, 1, 1, 1};
+  // Tint of a fixed tile (punctuation and given characters); clear keeps the template's.
+  Color lockedTileClr{0, 0, 0, 0};
+  std::vector<std::string> LevelEasy;
+  std::vector<std::string> LevelNomal;
+  std::vector<std::string> LevelHard;
+  std::vector<std::string> levelName;
+  std::vector<std::string> playerName;
+  std::vector<std::string> levelName_eng;
+  std::vector<std::string> playerName_eng;
+  int nowSharePlayer = 0;
+  std::vector<std::u16string> punctuationList;
+  Toggle* musicTog = nullptr;
+  PlayerBoard player1_;
+  PlayerBoard player2_;
+
+  // The board fields under their board-prefixed names.
+  ItemSlotController*& myPlayer1_Slot1() { return player1_.Slot1; }
+  ItemSlotController*& myPlayer1_Slot2() { return player1_.Slot2; }
+  ItemSlotController*& myPlayer2_Slot1() { return player2_.Slot1; }
+  ItemSlotController*& myPlayer2_Slot2() { return player2_.Slot2; }
+  bool& isPlayer1Wrong() { return player1_.isWrong; }
+  bool& isPlayer2Wrong() { return player2_.isWrong; }
+
+  GameController();
+  ~GameController() override;
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+  // --- handlers of the screen's controls
+  void OnWait();
+  void OnStart();
+  void OnStart2(Button* btn);
+  void OnMenu();
+  void OnMusic();
+  void Tomenu();
+  // Tiles and slots.
+  void OnSelect(ItemSlotController* item);
+  void OnCheck(ItemSlotController* item);
+  // Results and sharing.
+  void OnEnd();
+  void OnShare();
+  void OnCancelShare();
+  bool CheckPlayerRecord(int playerNo, const ::pt::Record& r);
+
+  // The board a slot belongs to (its answer or selection row), or null.
+  PlayerBoard* BoardOf(const ItemSlotController* slot);
+  // A finished board takes no further moves.
+  bool IsOnFinishedBoard(const ItemSlotController* slot);
+  // Tints a slot's frame and sets its second cue (outline weight, wrong mark).
+  enum class SlotLook { Normal, Selected, Wrong };
+  void SetSlotLook(ItemSlotController* slot, SlotLook look);
+
+  // The part builders, exposed for tests and benchmarks; each does its whole work in
+  // its first step and then waits one frame.
+  Task LoadingPlayer1PoemContent();
+  Task LoadingPlayer2PoemContent();
+
+ private:
+  void Logic();
+  void UIController();
+  void ChangeCanvas();
+  void FadeIn(Panel* p);
+  void FadeOut(Panel* p);
+  void LoadPoem();
+  void GoTomenu();
+  void PlaySound(int i);
+  void StopSound();
+  Task LoadingPoem();
+  Task CallWebRecord(std::string one, std::string two, int level);
+  void SetUpBoard(PlayerBoard& b);
+  Task LoadingPlayerPoemContent(PlayerBoard& b);
+  void BuildPart(PlayerBoard& b);
+  void ClearPart(PlayerBoard& b);
+  Element* MakeTile(Element* slot, char16_t ch, int textNO, bool locked);
+  void WriteBoardResult(PlayerBoard& b, int& secs, int& percent);
+  bool IsEnglish() const;
+};
+
+}  // namespace pt

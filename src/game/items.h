@@ -1,0 +1,63 @@
+#pragma once
+// The character tiles a player moves and the slots that hold them.
+#include "platform/ui.h"
+
+namespace pt {
+
+class ItemSlotController;
+
+// One character tile. It lives in a slot (its home, parentPost); a drag lifts it onto the
+// canvas and a drop on a slot moves it there, otherwise it returns home.
+class itemController : public ComponentOf<itemController> {
+ public:
+  int textNO = 0;
+  Label* TxtObj = nullptr;
+  Canvas* myCanvas = nullptr;
+  Panel* myFadeGroup = nullptr;
+  Element* parentPost = nullptr;
+  bool isLock = false;
+
+  void Awake() override;
+  // Makes other the tile's home and puts the tile at its origin.
+  void SwitchParent(Element* other);
+  ItemSlotController* HomeSlot() const;
+
+  bool HandlesClick() const override { return true; }
+  bool HandlesDrag() const override { return true; }
+  void OnPointerClick(PointerEvent& ev) override;
+  void OnBeginDrag(PointerEvent& ev) override;
+  void OnDrag(PointerEvent& ev) override;
+  void OnEndDrag(PointerEvent& ev) override;
+  void RemapReferences(const CloneMap& m) override {
+    m.Remap(TxtObj);
+    m.Remap(myFadeGroup);
+  }
+
+ private:
+  Element* layoutRect = nullptr;
+};
+
+// One slot of an answer row or of a selection row. It holds at most one tile, as its
+// last child. Its frame image (the second Image of its subtree, depth-first) shows the
+// slot's state; wrongMark, when set, is the mark shown beside the colour of a wrong slot.
+class ItemSlotController : public ComponentOf<ItemSlotController> {
+ public:
+  bool isLock = false;
+  Element* wrongMark = nullptr;
+  float frameBorder = 4;          // outline of a normal or wrong slot
+  float selectedFrameBorder = 12;  // heavier outline of the selected slot
+
+  void Awake() override;
+  Image* FrameImage() const;
+  // The tile held, or null.
+  itemController* Tile() const;
+
+  bool HandlesClick() const override { return true; }
+  bool HandlesDrop() const override { return true; }
+  void OnPointerClick(PointerEvent& ev) override;
+  void OnDrop(PointerEvent& ev) override;
+  void OnCheck();
+  void RemapReferences(const CloneMap& m) override { m.Remap(wrongMark); }
+};
+
+}  // namespace pt

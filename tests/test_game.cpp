@@ -1,0 +1,821 @@
+// The game screens: puzzle set-up, tiles and slots, the flow of states and panels, the
+// clock and the results, in the headless engine with scripted random draws.
+#include <gtest/gtest.h>
+
+#include "core/audio_controller.h"
+#include "core/controller.h"
+#include "game/game_controller.h"
+#include "game/items.h"
+#include "game/poem_text.h"
+#include "opening/language.h"
+#include "platform/fade.h"
+#include "platform/headless/headless.h"
+#include "platform/utf.h"
+#include "scenes/scenes.h"
+
+namespace pt {
+namespace {
+
+constexpr const char* kSpring = "春曉\u3000孟浩然|春眠不覺曉，處處聞啼鳥。夜來風雨聲，花落知多少。";
+// Its first part is 甲乙丙丁戊， with the comma kept (the text holds a closing quote).
+constexpr const char* kStems = "天干\u3000無名|甲乙丙丁戊，己庚辛壬癸。「子丑」寅卯辰。";
+constexpr const char* kQuoted = "問答\u3000無名|甲曰：「乙丙丁，戊己庚。」辛壬癸。";
+constexpr const char* kOnePart = "一句\u3000無名|甲乙丙丁戊。";
+constexpr const char* kNoMark = "無句\u3000無名|春眠不覺曉";
+
+const Color kBlue{0, 0, 1, 1};
+const Color kRed{1, 0, 0, 1};
+
+std::string Row(const std::vector<ItemSlotController*>& slots) {
+  std::string out;
+  for (ItemSlotController* s : slots) {
+    if (!out.empty()) out += " ";
+    itemController* t = s->Tile();
+    out += t ? t->TxtObj->text : "_";
+  }
+  return out;
+}
+
+std::u16string TextOf(const itemController* t) { return t ? ToU16(t->TxtObj->text) : u""; }
+
+// Theme 0 holds the given poems; the other themes one plain poem each.
+void AddThemes(MemoryResources& res, const std::vector<std::string>& poems) {
+  std::string t = "測試|Test\n";
+  for (const std::string& p : poems) t += p + "\n";
+  res.texts["Data1_1"] = t;
+  for (int n = 2; n <= 8; ++n) res.texts["Data" + std::to_string(n) + "_1"] = "主題|Theme\n" + std::string(kSpring) + "\n";
+}
+
+class GameTest : public ::testing::Test {
+ protected:
+  void Themes(const std::vector<std::string>& poems) { AddThemes(app.resources, poems); }
+
+  // The first scene, then the game scene with these choices; the game controller's
+  // first frame (and so the set-up's random draws) runs in the next Step.
+  void Boot(const std::string& scene, int poem, int level, Lng lng = Lng::Chs, bool multiTheme = false,
+            int poem2 = 0) {
+    RegisterScenes(app.engine());
+    app.engine().LoadSceneNow(kFirstScene);
+    app.Step();
+    Controller* c = Controller::instate;
+    c->player = scene == "GameMultiPlay" ? 2 : 1;
+    c->theme = 0;
+    c->level = level;
+    c->player1_PoemNo = poem;
+    c->player2_PoemNo = poem2;
+    c->isMultiTheme = multiTheme;
+    c->lng = lng;
+    app.engine().LoadScene(scene);
+    app.Step();
+    ASSERT_EQ(app.engine().sceneName(), scene);
+    ASSERT_NE(GameController::instate, nullptr);
+  }
+
+  GameController& gc() { return *GameController::instate; }
+  PlayerBoard& b1() { return gc().player1_; }
+  PlayerBoard& b2() { return gc().player2_; }
+
+  // Set-up runs on the next frame; then the 3-second pause and the panels' fades.
+  void ToWaiting() {
+    app.Step();
+    app.RunFor(3.0);
+    app.RunFor(1.0);
+  }
+
+  Element* Named(const std::string& name) {
+    for (auto& r : app.engine().roots())
+      if (Element* e = r->Find(name)) return e;
+    return nullptr;
+  }
+
+  // Drags the right tile onto each wrong answer slot until the part is done.
+  void SolvePart(PlayerBoard& b) {
+    const int part = b.nowPoemPart;
+    for (int guard = 0; guard < 20 && b.nowPoemPart == part && !b.isComplete; ++guard) {
+      bool moved = false;
+      for (size_t i = 0; i < b.CheckList.size() && !moved; ++i) {
+        ItemSlotController* slot = b.CheckList[i];
+        const std::u16string want(1, b.myAns[i]);
+        if (slot->isLock || TextOf(slot->Tile()) == want) continue;
+        for (ItemSlotController* s : b.SelectList)
+          if (itemController* t = s->Tile(); t && TextOf(t) == want) {
+            app.Drag(t->element(), slot->element());
+            moved = true;
+            break;
+          }
+      }
+      ASSERT_TRUE(moved) << "no tile for the part";
+      app.RunFor(0.3);
+    }
+  }
+
+  HeadlessApp app;
+};
+
+// ---------------------------------------------------------------- puzzle set-up
+
+struct PartCase {
+  const char* name;
+  int level;
+  std::vector<int> setupDraws;  // one per part, for the decoy pool
+  std::vector<int> playDraws;   // walk start (when tiles are given), pattern, decoys
+  std::string answerRow;
+  std::string selectionRow;
+  std::vector<int> selectionTextNO;
+  std::vector<std::pair<int, int>> playRanges;  // [min, max) of each draw of the build
+};
+
+class PartBuild : public GameTest, public ::testing::WithParamInterface<PartCase> {};
+
+TEST_P(PartBuild, SpringDawnFirstPart) {
+  const PartCase& pc = GetParam();
+  Themes({kSpring});
+  Boot("Game", 0, pc.level);
+  for (int d : pc.setupDraws) app.random.Push(d);
+  ToWaiting();
+  ASSERT_EQ(gc().nowState, GameState::Wait);
+  EXPECT_EQ(b1().RanChar, (std::vector<char16_t>{u'不', u'處', u'雨', u'落'}));
+  EXPECT_EQ(b1().totalPoemPart, 4);
+  EXPECT_EQ(b1().ProcessTxt->text, "1/4");
+
+  for (int d : pc.playDraws) app.random.Push(d);
+  const size_t before = app.random.draws.size();
+  app.Tap(Named("StartBtn"));
+  ASSERT_EQ(gc().nowState, GameState::Start);
+  EXPECT_EQ(app.random.scriptLeft(), 0u);
+  std::vector<std::pair<int, int>> ranges;
+  for (size_t i = before; i < app.random.draws.size(); ++i)
+    ranges.emplace_back(app.random.draws[i].min, app.random.draws[i].max);
+  EXPECT_EQ(ranges, pc.playRanges);
+
+  EXPECT_EQ(Row(b1().CheckList), pc.answerRow);
+  EXPECT_EQ(Row(b1().SelectList), pc.selectionRow);
+  std::vector<int> textNO;
+  for (ItemSlotController* s : b1().SelectList) {
+    textNO.push_back(s->Tile()->textNO);
+    EXPECT_FALSE(s->isLock);
+    EXPECT_FALSE(s->Tile()->isLock);
+  }
+  EXPECT_EQ(textNO, pc.selectionTextNO);
+  for (ItemSlotController* s : b1().CheckList) {
+    // A slot is locked exactly when it holds a given tile, and that tile is locked too.
+    EXPECT_EQ(s->isLock, s->Tile() != nullptr);
+    if (s->Tile()) {
+      EXPECT_TRUE(s->Tile()->isLock);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedExamples, PartBuild,
+    ::testing::Values(PartCase{"Easy", 0, {2, 0, 3, 1}, {3, 1}, "春 _ _ 覺 _", "不 眠 曉", {2, 1, 4}, {{0, 4}, {0, 4}}},
+                      PartCase{"Hard",
+                               2,
+                               {2, 0, 3, 1},
+                               {1, 0, 3},
+                               "_ _ _ _ _",
+                               "不 不 落 覺 眠 曉 春",
+                               {5, 2, 6, 3, 1, 4, 0},
+                               {{0, 4}, {0, 4}, {0, 4}}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(GameTest, QuotedTextKeepsPunctuationInPartsAndLocksItInPlace) {
+  Themes({kQuoted});
+  Boot("Game", 0, 0);
+  Element* preview = b1().PoemParent;
+  const float yBefore = preview->localPosition().y;
+  app.random.Push({0, 0, 0});  // decoy pool: 甲, 戊, 辛
+  ToWaiting();
+  EXPECT_EQ(b1().poemData, (std::vector<std::u16string>{u"甲曰：「乙丙丁，", u"戊己庚。」", u"辛壬癸。", u""}));
+  EXPECT_EQ(b1().totalPoemPart, 3);
+  ASSERT_EQ(preview->childCount(), 2u);
+  EXPECT_EQ(preview->child(0)->GetComponent<Label>()->text, "甲曰：「乙丙丁，戊己庚。」");
+  EXPECT_EQ(preview->child(1)->GetComponent<Label>()->text, "辛壬癸。");
+  EXPECT_FLOAT_EQ(preview->localPosition().y, -yBefore);
+  EXPECT_EQ(b1().PoemNameTxt->text, "問答 <size=201>無名</size>");
+  EXPECT_EQ(b1().ResultPoemTitleTxt->text, "〈問答〉<size=201>無名</size>");
+  EXPECT_EQ(b1().ResultLevelTxt->text, "簡單");
+
+  app.random.Push({5, 0});  // walk from 5 gives 丙 and 丁; pattern "3,2,1"
+  gc().OnStart();
+  EXPECT_EQ(Row(b1().CheckList), "_ _ ： 「 _ 丙 丁 ，");
+  EXPECT_EQ(Row(b1().SelectList), "乙 曰 甲");
+  for (int c : {2, 3, 7}) {
+    EXPECT_EQ(b1().CheckList[static_cast<size_t>(c)]->element()->name(), "comObj");
+    EXPECT_TRUE(b1().CheckList[static_cast<size_t>(c)]->isLock);
+  }
+  EXPECT_EQ(b1().CheckList[0]->element()->name(), "ansObj");
+}
+
+struct CutCase {
+  const char* name;
+  const char* text;
+  std::vector<std::u16string> parts;
+  size_t previewLines;
+};
+
+class PartCutting : public GameTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(PartCutting, PartsAndPreview) {
+  const CutCase& cc = GetParam();
+  Themes({std::string("詩\u3000人|") + cc.text});
+  Boot("Game", 0, 0);
+  ToWaiting();
+  EXPECT_EQ(b1().poemData, cc.parts);
+  EXPECT_EQ(b1().totalPoemPart, static_cast<int>(cc.parts.size()) - 1);
+  EXPECT_EQ(b1().PoemParent->childCount(), cc.previewLines);
+  // At most one decoy per part, never punctuation.
+  EXPECT_LE(b1().RanChar.size(), static_cast<size_t>(b1().totalPoemPart));
+  for (char16_t c : b1().RanChar) EXPECT_FALSE(IsPunctuation(c));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PartCutting,
+    ::testing::Values(
+        // An ASCII comma cuts a part but not a preview line.
+        CutCase{"AsciiComma", "甲乙,丙丁。戊己，庚辛。", {u"甲乙", u"丙丁", u"戊己", u"庚辛", u""}, 2},
+        // Two marks in a row would give an empty part: it is not played.
+        CutCase{"DoubleMark", "甲乙！？丙丁。", {u"甲乙", u"丙丁", u""}, 2},
+        // A part of punctuation alone would be full and locked from the start.
+        CutCase{"OnlyPunctuation", "「甲乙，」，丙丁。」", {u"「甲乙，」", u"丙丁。」", u""}, 2},
+        // An odd number of clauses: the last one pairs with the empty piece.
+        CutCase{"OddClauses", "甲乙，丙丁，戊己。", {u"甲乙", u"丙丁", u"戊己", u""}, 2}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(GameTest, EmptyDecoyPoolDrawsFromThePoemsOwnCharacters) {
+  // Every sampled character is punctuation, so the pool stays empty.
+  Themes({"引\u3000無名|「甲」。「乙」。"});
+  Boot("Game", 0, 0);
+  app.random.Push({0, 0});
+  ToWaiting();
+  ASSERT_TRUE(b1().RanChar.empty());
+  app.random.Push({0, 1, 0});  // pattern "3,2,1", then two decoys from 甲乙
+  gc().OnStart();
+  EXPECT_EQ(Row(b1().CheckList), "「 _ 」 。");
+  EXPECT_EQ(Row(b1().SelectList), "甲 乙 甲");
+  EXPECT_EQ(b1().SelectList[2]->Tile()->textNO, 1);
+  EXPECT_EQ(b1().SelectList[0]->Tile()->textNO, 5);
+  EXPECT_EQ(app.random.draws.back().max, 2);
+}
+
+// ---------------------------------------------------------------- tiles and slots
+
+TEST_F(GameTest, WorkedExampleByTapsAndDrags) {
+  Themes({kStems});
+  Boot("Game", 0, 0);
+  app.random.Push({0, 0, 0});
+  ToWaiting();
+  app.random.Push({3, 1});
+  app.Tap(Named("StartBtn"));
+  app.RunFor(1.0);
+  ASSERT_EQ(Row(b1().CheckList), "_ _ _ 丁 戊 ，");
+  ASSERT_EQ(Row(b1().SelectList), "乙 甲 丙");
+  ItemSlotController* const* ans = b1().CheckList.data();
+  ItemSlotController* const* sel = b1().SelectList.data();
+  const Color normal = gc().ansObjnormalClr;
+
+  // 1. Tap 乙, then answer slot 0: a pair that moves 乙.
+  app.Tap(sel[0]->element());
+  EXPECT_EQ(gc().myPlayer1_Slot1(), sel[0]);
+  EXPECT_EQ(sel[0]->FrameImage()->color, kBlue);
+  EXPECT_GT(sel[0]->FrameImage()->border, sel[0]->frameBorder);
+  app.Tap(ans[0]->element());
+  EXPECT_EQ(Row(b1().CheckList), "乙 _ _ 丁 戊 ，");
+  EXPECT_EQ(gc().myPlayer1_Slot1(), nullptr);
+  EXPECT_EQ(gc().myPlayer1_Slot2(), nullptr);
+  EXPECT_EQ(sel[0]->FrameImage()->color, normal);
+  EXPECT_EQ(ans[0]->FrameImage()->color, normal);
+
+  // 2. Drag 甲 onto slot 1: its home moves; the check finds slot 2 empty.
+  itemController* jia = sel[1]->Tile();
+  app.Drag(jia->element(), ans[1]->element());
+  EXPECT_EQ(jia->parentPost, ans[1]->element());
+  app.RunFor(0.3);
+  EXPECT_FALSE(gc().isPlayer1Wrong());
+
+  // 3. Drag 丙 onto slot 2: the full row is wrong in slots 0 and 1.
+  app.Drag(sel[2]->Tile()->element(), ans[2]->element());
+  app.RunFor(0.3);
+  EXPECT_TRUE(gc().isPlayer1Wrong());
+  EXPECT_EQ(ans[0]->FrameImage()->color, kRed);
+  EXPECT_EQ(ans[1]->FrameImage()->color, kRed);
+  EXPECT_TRUE(ans[0]->wrongMark->shown());
+  EXPECT_EQ(ans[2]->FrameImage()->color, normal);
+  EXPECT_FALSE(ans[2]->wrongMark->shown());
+  EXPECT_EQ(b1().nowPoemPart, 0);
+
+  // 4. Tap slots 0 and 1 to swap: the part is solved with one fault.
+  app.Tap(ans[0]->element());
+  app.Tap(ans[1]->element());
+  EXPECT_EQ(b1().nowPoemPart, 1);
+  EXPECT_EQ(b1().Wrong, 1);
+  EXPECT_FALSE(gc().isPlayer1Wrong());
+  EXPECT_EQ(b1().myAns, u"己庚辛壬癸。");
+  EXPECT_EQ(b1().CheckList.size(), 6u);
+  EXPECT_EQ(b1().ProcessTxt->text, "2/3");
+
+  // The rest solved right at once: no more faults, 2 of 3 right.
+  SolvePart(b1());
+  SolvePart(b1());
+  EXPECT_TRUE(b1().isComplete);
+  app.Step();
+  EXPECT_EQ(gc().nowState, GameState::Result);
+  EXPECT_EQ(b1().Wrong, 1);
+  EXPECT_EQ(b1().CorrectTxt->text, "66%");
+  EXPECT_EQ(b1().ProcessTxt->text, "3/3");
+}
+
+class DragTest : public GameTest {
+ protected:
+  void SetUp() override {
+    Themes({kStems});
+    Boot("Game", 0, 0);
+    app.random.Push({0, 0, 0});
+    ToWaiting();
+    app.random.Push({3, 1});
+    gc().OnStart();
+    app.RunFor(1.0);
+  }
+};
+
+TEST_F(DragTest, LiftedTileFollowsThePointerScaledAndComesHome) {
+  app.engine().SetCanvasScale(2);  // two screen pixels per canvas unit
+  ItemSlotController* home = b1().SelectList[0];
+  itemController* tile = home->Tile();
+  Element* e = tile->element();
+  app.engine().UpdateLayout();
+  const Vec2 start = e->WorldPivot();
+  Engine& eng = app.engine();
+  eng.PointerDown(1, start);
+  app.Step();
+  eng.PointerMove(1, start + Vec2{10, 0}, {20, 0});  // begins the drag with the whole move
+  app.Step();
+  EXPECT_EQ(e->parent(), Named("Paper")->parent());  // lifted onto the canvas
+  EXPECT_FLOAT_EQ(tile->myFadeGroup->alpha, 0.6f);
+  EXPECT_FALSE(tile->myFadeGroup->blocksRaycasts);
+  EXPECT_NEAR(e->WorldPivot().x, start.x + 10, 1e-3);
+  eng.PointerMove(1, start + Vec2{10, 30}, {0, 60});
+  app.Step();
+  EXPECT_NEAR(e->WorldPivot().y, start.y + 30, 1e-3);
+  eng.PointerUp(1, {-900, -500});  // over no slot
+  app.Step();
+  EXPECT_EQ(e->parent(), home->element());
+  EXPECT_NEAR(e->localPosition().x, 0, 1e-3);
+  EXPECT_NEAR(e->localPosition().y, 0, 1e-3);
+  EXPECT_FLOAT_EQ(tile->myFadeGroup->alpha, 1.0f);
+  EXPECT_TRUE(tile->myFadeGroup->blocksRaycasts);
+  EXPECT_TRUE(app.log.Contains("End1"));
+}
+
+TEST_F(DragTest, LockedSlotsAndTilesRefuseMoves) {
+  ItemSlotController* given = b1().CheckList[3];  // 丁, given
+  itemController* yi = b1().SelectList[0]->Tile();
+  app.Drag(yi->element(), given->element());
+  EXPECT_EQ(yi->parentPost, b1().SelectList[0]->element());
+  EXPECT_EQ(yi->element()->parent(), b1().SelectList[0]->element());
+  EXPECT_EQ(Row(b1().CheckList), "_ _ _ 丁 戊 ，");
+  // A locked tile does not move, and a tap on it selects nothing.
+  itemController* ding = given->Tile();
+  app.Drag(ding->element(), b1().CheckList[0]->element());
+  app.Tap(ding->element());
+  EXPECT_EQ(ding->element()->parent(), given->element());
+  EXPECT_EQ(gc().myPlayer1_Slot1(), nullptr);
+}
+
+TEST_F(DragTest, TapSelectionRules) {
+  ItemSlotController* a0 = b1().CheckList[0];
+  ItemSlotController* a1 = b1().CheckList[1];
+  // A second tap on the selected slot deselects it.
+  app.Tap(a0->element());
+  EXPECT_EQ(gc().myPlayer1_Slot1(), a0);
+  app.Tap(a0->element());
+  EXPECT_EQ(gc().myPlayer1_Slot1(), nullptr);
+  EXPECT_EQ(a0->FrameImage()->color, gc().ansObjnormalClr);
+  EXPECT_EQ(a0->FrameImage()->border, a0->frameBorder);
+  // Two empty slots: nothing moves, no check runs, the selection is cleared.
+  app.RunFor(1.0);
+  const int plays = app.audio.effects.plays;
+  app.Tap(a0->element());
+  app.Tap(a1->element());
+  EXPECT_EQ(app.audio.effects.plays, plays);
+  EXPECT_EQ(gc().myPlayer1_Slot1(), nullptr);
+  EXPECT_EQ(Row(b1().CheckList), "_ _ _ 丁 戊 ，");
+}
+
+TEST_F(GameTest, DropOnAnOccupiedSelectionSlotChecksOnlyThatSlot) {
+  Themes({kStems});
+  Boot("Game", 0, 2);
+  app.random.Push({0, 0, 0});  // decoy pool 甲, 己
+  ToWaiting();
+  app.random.Push({0, 1, 1});  // pattern "6,7,4,5,3,2,1", decoys 己 and 己
+  gc().OnStart();
+  app.RunFor(1.0);
+  ASSERT_EQ(Row(b1().SelectList), "己 己 戊 丙 丁 甲 乙");
+  ItemSlotController* const* ans = b1().CheckList.data();
+  ItemSlotController* const* sel = b1().SelectList.data();
+  // A full row, wrong only in slot 0 (a decoy).
+  const int from[] = {0, 6, 3, 4, 2};
+  for (int i = 0; i < 5; ++i) app.Drag(sel[from[i]]->Tile()->element(), ans[i]->element());
+  app.RunFor(0.3);
+  ASSERT_EQ(Row(b1().CheckList), "己 乙 丙 丁 戊 ，");
+  ASSERT_TRUE(gc().isPlayer1Wrong());
+  ASSERT_EQ(ans[0]->FrameImage()->color, kRed);
+  // The decoy dragged onto 甲's selection slot: 甲 fills slot 0 and the row is right,
+  // but only the selection slot is examined.
+  app.Drag(ans[0]->Tile()->element(), sel[5]->element());
+  app.RunFor(0.3);
+  EXPECT_EQ(Row(b1().CheckList), "甲 乙 丙 丁 戊 ，");
+  EXPECT_EQ(sel[5]->Tile()->TxtObj->text, "己");
+  EXPECT_EQ(b1().nowPoemPart, 0);
+  EXPECT_EQ(ans[0]->FrameImage()->color, kRed);
+  // The next placement into the row compares it.
+  app.engine().UpdateLayout();
+  const Vec2 at = ans[2]->element()->WorldRect().Center();
+  app.DragTo(at, at + Vec2{20, 0});  // lifted and put back into its own slot
+  app.RunFor(0.3);
+  EXPECT_EQ(b1().nowPoemPart, 1);
+  EXPECT_EQ(b1().Wrong, 1);
+}
+
+// ---------------------------------------------------------------- finished boards
+
+TEST_F(GameTest, FinishedOnePlayerBoardKeepsItsTimeAndFaults) {
+  Themes({kOnePart});
+  Boot("Game", 0, 0);
+  app.random.Push({0});
+  ToWaiting();
+  app.random.Push({3, 1});  // gives 甲 and 丁 (b wraps past 3 to 0); pattern "2,1,3"
+  gc().OnStart();
+  app.RunFor(1.0);
+  ASSERT_EQ(Row(b1().CheckList), "甲 _ _ 丁 _");
+  ASSERT_EQ(Row(b1().SelectList), "丙 乙 戊");
+  ItemSlotController* const* ans = b1().CheckList.data();
+  ItemSlotController* const* sel = b1().SelectList.data();
+  // Put 丙 and 乙 the wrong way round, 戊 right; then swap inside the row.
+  app.Drag(sel[0]->Tile()->element(), ans[1]->element());
+  app.Drag(sel[1]->Tile()->element(), ans[2]->element());
+  app.Drag(sel[2]->Tile()->element(), ans[4]->element());
+  app.RunFor(0.3);
+  ASSERT_TRUE(gc().isPlayer1Wrong());
+  gc().OnSelect(ans[1]);
+  gc().OnSelect(ans[2]);  // both checks of the pair see the finished row
+  EXPECT_TRUE(b1().isComplete);
+  EXPECT_EQ(b1().nowPoemPart, 1);  // not carried past the end by the second check
+  const float finished = b1().gameTime;
+  EXPECT_EQ(b1().Wrong, 1);
+  // Further moves change nothing.
+  gc().OnSelect(ans[1]);
+  gc().OnSelect(ans[2]);
+  gc().OnCheck(ans[4]);
+  EXPECT_EQ(Row(b1().CheckList), "甲 乙 丙 丁 戊");
+  EXPECT_EQ(gc().myPlayer1_Slot1(), nullptr);
+  EXPECT_EQ(b1().nowPoemPart, 1);
+  EXPECT_EQ(b1().Wrong, 1);
+  app.Step();
+  EXPECT_EQ(gc().nowState, GameState::Result);
+  EXPECT_FLOAT_EQ(b1().gameTime, finished);
+  EXPECT_EQ(b1().CorrectTxt->text, "0%");
+  EXPECT_EQ(b1().ProcessTxt->text, "1/1");
+}
+
+TEST_F(GameTest, PoemWithoutPartsEndsOnTheFirstFrameOfPlayWithFullMarks) {
+  Themes({kNoMark});
+  Boot("Game", 0, 0);
+  ToWaiting();
+  EXPECT_EQ(b1().totalPoemPart, 0);
+  gc().OnStart();
+  EXPECT_EQ(gc().nowState, GameState::Start);
+  app.Step();
+  EXPECT_EQ(gc().nowState, GameState::Result);
+  EXPECT_EQ(b1().CorrectTxt->text, "100%");
+  EXPECT_EQ(b1().ResultTimeTxt->text, "00 : 00");
+}
+
+// ---------------------------------------------------------------- two boards
+
+class TwoBoards : public GameTest {
+ protected:
+  void SetUp() override {
+    Themes({kStems, kSpring});
+    Boot("GameMultiPlay", 0, 0);
+    app.random.Push({0, 0, 0, 0, 0, 0});  // both boards' decoy pools
+    ToWaiting();
+  }
+  void PressReady() {
+    // Board 1: walk 3, pattern "2,1,3"; board 2: walk 0, pattern "3,2,1".
+    app.random.Push({3, 1, 0, 0});
+    Button* first = nullptr;
+    Button* second = nullptr;
+    for (auto& ch : gc().IntroObj->children())
+      if (ch->name() == "ReadyBtn") (first ? second : first) = ch->GetComponent<Button>();
+    app.Tap(first->element());
+    app.Tap(second->element());
+    app.RunFor(1.0);
+  }
+};
+
+TEST_F(TwoBoards, SamePoemIndependentRowsAndSelections) {
+  ASSERT_EQ(gc().nowState, GameState::Intro);
+  EXPECT_EQ(b2().poemData, b1().poemData);  // no second poem chosen: the same one
+  PressReady();
+  ASSERT_EQ(gc().nowState, GameState::Start);
+  EXPECT_EQ(Row(b1().CheckList), "_ _ _ 丁 戊 ，");
+  EXPECT_EQ(Row(b1().SelectList), "乙 甲 丙");
+  EXPECT_EQ(Row(b2().CheckList), "甲 乙 _ _ _ ，");
+  EXPECT_EQ(Row(b2().SelectList), "戊 丁 丙");
+  // A slot of each board: no pair, each its board's own selection.
+  app.Tap(b1().CheckList[0]->element());
+  app.Tap(b2().CheckList[2]->element());
+  EXPECT_EQ(gc().myPlayer1_Slot1(), b1().CheckList[0]);
+  EXPECT_EQ(gc().myPlayer2_Slot1(), b2().CheckList[2]);
+  EXPECT_EQ(gc().myPlayer1_Slot2(), nullptr);
+  // A tile dragged onto the other board stays on its own.
+  itemController* t = b1().SelectList[0]->Tile();
+  app.Drag(t->element(), b2().CheckList[3]->element());
+  EXPECT_EQ(t->parentPost, b1().SelectList[0]->element());
+  EXPECT_EQ(b2().CheckList[3]->Tile(), nullptr);
+}
+
+TEST_F(TwoBoards, FinishedBoardIsCoveredAndFrozenWhileTheOtherPlays) {
+  PressReady();
+  app.RunFor(2.0);
+  for (int i = 0; i < 3; ++i) SolvePart(b1());
+  ASSERT_TRUE(b1().isComplete);
+  const float finished = b1().gameTime;
+  app.Step();
+  EXPECT_TRUE(b1().CompleteObj->shown());
+  EXPECT_FALSE(b2().CompleteObj->shown());
+  EXPECT_EQ(gc().nowState, GameState::Start);
+  // The mark takes the pointer over board 1 and not over board 2.
+  app.engine().UpdateLayout();
+  Element* hit = app.engine().HitTest(b1().CheckList[0]->element()->WorldRect().Center());
+  ASSERT_NE(hit, nullptr);
+  EXPECT_TRUE(hit == b1().CompleteObj || hit->IsDescendantOf(b1().CompleteObj));
+  Element* hit2 = app.engine().HitTest(b2().CheckList[2]->element()->WorldRect().Center());
+  EXPECT_TRUE(hit2 == b2().CheckList[2]->element() || hit2->IsDescendantOf(b2().CheckList[2]->element()));
+  // Moves that reach board 1 anyway change nothing.
+  gc().OnSelect(b1().CheckList[0]);
+  gc().OnSelect(b1().CheckList[1]);
+  gc().OnCheck(b1().CheckList[0]);
+  app.RunFor(5.0);
+  EXPECT_FLOAT_EQ(b1().gameTime, finished);
+  EXPECT_EQ(b1().nowPoemPart, 3);
+  EXPECT_EQ(b1().Wrong, 0);
+
+  for (int i = 0; i < 3; ++i) SolvePart(b2());
+  app.Step();
+  EXPECT_EQ(gc().nowState, GameState::Result);
+  EXPECT_GT(b2().gameTime, b1().gameTime);
+  EXPECT_EQ(gc().WinTxt->text, "玩家一 勝出!");
+  EXPECT_EQ(b1().CorrectTxt->text, "100%");
+  EXPECT_EQ(b2().CorrectTxt->text, "100%");
+  EXPECT_FALSE(gc().ShareBtn->shown());  // no leaderboard: no board qualifies
+}
+
+TEST_F(TwoBoards, FirstReadyPressDisablesOnlyThatButton) {
+  Button* buttons[2] = {};
+  int n = 0;
+  for (auto& ch : gc().IntroObj->children())
+    if (ch->name() == "ReadyBtn") buttons[n++] = ch->GetComponent<Button>();
+  ASSERT_EQ(n, 2);
+  app.Tap(buttons[1]->element());
+  EXPECT_FALSE(buttons[1]->interactable);
+  EXPECT_EQ(buttons[1]->element()->GetComponentInChildren<Label>()->text, "準備");
+  EXPECT_TRUE(buttons[0]->interactable);
+  EXPECT_NE(buttons[0]->element()->GetComponentInChildren<Label>()->text, "準備");
+  EXPECT_EQ(gc().nowState, GameState::Intro);
+  EXPECT_TRUE(b1().CheckList.empty());
+  // A second press of the disabled button does nothing.
+  app.Tap(buttons[1]->element());
+  EXPECT_EQ(gc().nowState, GameState::Intro);
+  app.random.Push({3, 1, 0, 0});
+  gc().OnStart2(buttons[0]);
+  EXPECT_EQ(gc().nowState, GameState::Start);
+  EXPECT_FALSE(b1().CheckList.empty());  // both boards built within the call
+  EXPECT_FALSE(b2().CheckList.empty());
+}
+
+TEST_F(GameTest, ReadyLabelFollowsTheLanguage) {
+  Themes({kStems});
+  Boot("GameMultiPlay", 0, 0, Lng::Eng);
+  ToWaiting();
+  Element* ready = gc().IntroObj->Find("ReadyBtn");
+  EXPECT_EQ(ready->GetComponentInChildren<Label>()->text, "Tap when ready");
+  app.Tap(ready);
+  EXPECT_EQ(ready->GetComponentInChildren<Label>()->text, "Ready");
+  EXPECT_EQ(b1().ResultLevelTxt->text, "Simple");
+}
+
+// ---------------------------------------------------------------- states and panels
+
+TEST_F(GameTest, StateTableAndPanels) {
+  Themes({kSpring});
+  Boot("Game", 0, 0);
+  Panel* wait = gc().myCanvs[0];
+  Panel* play = gc().myCanvs[1];
+  Panel* result = gc().myCanvs[4];
+  Panel* share = gc().myCanvs[5];
+  Panel* cover = gc().couldObj;
+  // The scene starts as loading looks.
+  EXPECT_TRUE(cover->element()->shown());
+  for (Panel* p : {wait, play, result, share}) EXPECT_FALSE(p->element()->shown());
+  app.Step();
+  const double started = app.engine().time();  // the controller's first frame
+  EXPECT_TRUE(gc().loadingObj->shown());
+  app.RunFor(2.9);
+  EXPECT_EQ(gc().nowState, GameState::Loading);
+  for (Panel* p : {wait, play, result, share}) EXPECT_FALSE(p->element()->shown());
+  while (gc().nowState == GameState::Loading && app.engine().time() < 4) app.Step();
+  EXPECT_EQ(gc().nowState, GameState::Wait);
+  EXPECT_NEAR(app.engine().time(), started + 3.0, 1e-3);
+  app.Step();  // arranged in the next display pass; the fade's first step in the same frame
+  EXPECT_TRUE(wait->element()->shown());
+  EXPECT_NEAR(wait->alpha, app.frameTime * 1.2f, 1e-4);
+  EXPECT_TRUE(IsFading(*wait));
+  EXPECT_TRUE(cover->element()->shown());
+  EXPECT_FALSE(gc().loadingObj->shown());
+  EXPECT_FALSE(gc().menuBtn->shown());
+  app.RunFor(1.0);
+  EXPECT_EQ(wait->alpha, 1.0f);
+
+  // OnWait in Wait changes no state, so the panel is not faded again.
+  gc().OnWait();
+  app.Step();
+  EXPECT_FALSE(IsFading(*wait));
+
+  gc().OnStart();
+  app.Step();
+  EXPECT_TRUE(play->element()->shown());
+  EXPECT_TRUE(IsFading(*play));
+  EXPECT_TRUE(IsFading(*cover));
+  EXPECT_TRUE(gc().menuBtn->shown());
+  app.RunFor(1.0);
+  EXPECT_FALSE(cover->element()->shown());
+  EXPECT_FALSE(wait->element()->shown());
+
+  // The in-game menu stops the clock; closing it resumes from the same value.
+  const float t0 = gc().gameTime;
+  EXPECT_GT(t0, 0.9f);
+  app.Tap(gc().menuBtn);
+  EXPECT_TRUE(gc().isMenu);
+  EXPECT_TRUE(gc().menuObj->shown());
+  const float t1 = gc().gameTime;
+  app.RunFor(2.0);
+  EXPECT_EQ(gc().gameTime, t1);
+  app.Tap(gc().menuObj->Find("Continue"));
+  EXPECT_FALSE(gc().isMenu);
+  app.RunFor(1.0);
+  EXPECT_NEAR(gc().gameTime, t1 + 1.0f, 0.1f);
+
+  // Back to the menu: cover in, play out, loading shown, the menu scene 3 s later.
+  app.Tap(gc().menuBtn);
+  app.Tap(gc().menuObj->Find("Tomenu"));
+  EXPECT_EQ(gc().nowState, GameState::Loading);
+  EXPECT_FALSE(gc().isMenu);
+  EXPECT_TRUE(gc().loadingObj->shown());
+  EXPECT_TRUE(cover->element()->shown());
+  EXPECT_TRUE(IsFading(*play));
+  app.RunFor(2.8);
+  EXPECT_EQ(app.engine().sceneName(), "Game");
+  app.RunFor(0.3);
+  EXPECT_EQ(app.engine().sceneName(), "Menu");
+  EXPECT_EQ(GameController::instate, nullptr);
+}
+
+TEST_F(GameTest, IntroArrangesTheTwoPlayerScreen) {
+  Themes({kSpring});
+  Boot("GameMultiPlay", 0, 0);
+  Panel* intro = gc().IntroObj->GetComponent<Panel>();
+  EXPECT_FALSE(intro->element()->shown());
+  EXPECT_FALSE(gc().MultiPlayLine->shown());
+  ToWaiting();
+  EXPECT_EQ(gc().nowState, GameState::Intro);
+  EXPECT_TRUE(intro->element()->shown());
+  EXPECT_EQ(intro->alpha, 1.0f);
+  EXPECT_FALSE(gc().couldObj->element()->shown());
+  EXPECT_TRUE(gc().MultiPlayLine->shown());
+  EXPECT_FALSE(gc().TimerObj->shown());
+  EXPECT_EQ(b2().ProcessTxt->text, "1/4");
+}
+
+// ---------------------------------------------------------------- clock and results
+
+TEST(GameTexts, ClockResultTimeAndPercent) {
+  const std::pair<float, const char*> clock[] = {
+      {0, "00:00"}, {65.9f, "01:05"}, {599.9f, "09:59"}, {600, "10:00"}, {6000, "100:00"}};
+  for (auto [t, text] : clock) EXPECT_EQ(ClockText(t), text) << t;
+  const std::pair<float, const char*> result[] = {
+      {59.9f, "00 : 59"}, {60, "01 : 00"}, {615, "10 : 15"}, {75, "01 : 15"}, {6000, "100 : 00"}};
+  for (auto [t, text] : result) EXPECT_EQ(ResultTimeText(static_cast<int>(t)), text) << t;
+  const struct {
+    int total, wrong, percent;
+  } percent[] = {{4, 1, 75}, {3, 1, 66}, {0, 0, 100}, {4, 0, 100}, {7, 7, 0}};
+  for (auto p : percent) EXPECT_EQ(CorrectPercent(p.total, p.wrong), p.percent) << p.total << "/" << p.wrong;
+}
+
+TEST_F(GameTest, TwoPlayerClockAndWinnerTexts) {
+  Themes({kSpring});
+  Boot("GameMultiPlay", 0, 0, Lng::Eng);
+  ToWaiting();
+  gc().nowState = GameState::Start;
+  app.Step();
+  EXPECT_TRUE(gc().TimerObj->shown());
+  gc().gameTime = 599.9f - app.frameTime;
+  app.Step();
+  EXPECT_EQ(gc().TimerTxt->text, "09:59");
+  // The exact finishing times decide; a tie goes to board 1.
+  b1().gameTime = 615.4f;
+  b2().gameTime = 615.2f;
+  gc().OnEnd();
+  EXPECT_EQ(gc().nowState, GameState::Result);
+  EXPECT_EQ(gc().WinTxt->text, "Player 2 Won!");
+  EXPECT_EQ(b1().ResultTimeTxt->text, "10 : 15");
+  EXPECT_EQ(b2().ShareTimeTxt->text, "10 : 15");
+  EXPECT_EQ(gc().nowSharePlayer, 1);  // board 1 has no record
+  b2().gameTime = 615.4f;
+  gc().OnEnd();
+  EXPECT_EQ(gc().WinTxt->text, "Player 1 Won!");
+}
+
+TEST_F(GameTest, LeaderboardPlace) {
+  Themes({kSpring});
+  Boot("Game", 0, 0);
+  auto rec = [](int score, int time) {
+    Record r;
+    r.score = score;
+    r.time = time;
+    return r;
+  };
+  EXPECT_FALSE(gc().CheckPlayerRecord(0, rec(100, 1)));  // no leaderboard fetched
+  b1().scoreRecordList.emplace();
+  EXPECT_FALSE(gc().CheckPlayerRecord(0, rec(50, 1)));
+  EXPECT_TRUE(gc().CheckPlayerRecord(0, rec(51, 999)));
+  EXPECT_EQ(b1().shareReplaceId, -1);
+  for (int i = 0; i < 9; ++i) b1().scoreRecordList->push_back(rec(100 - i, 10));
+  b1().scoreRecordList->push_back(rec(80, 100));
+  const struct {
+    int score, time;
+    bool qualifies;
+    int place;
+  } cases[] = {{80, 100, false, -1}, {80, 99, true, 9}, {81, 500, true, 9}, {95, 500, true, 6}};
+  for (auto c : cases) {
+    b1().shareReplaceId = -1;
+    EXPECT_EQ(gc().CheckPlayerRecord(0, rec(c.score, c.time)), c.qualifies) << c.score << "/" << c.time;
+    EXPECT_EQ(b1().shareReplaceId, c.place) << c.score << "/" << c.time;
+  }
+}
+
+// ---------------------------------------------------------------- scene content
+
+TEST(GameScenes, BothLanguagesLargeTilesAndBoardsEitherSideOfTheDivider) {
+  for (Lng lng : {Lng::Chs, Lng::Eng}) {
+    for (const std::string scene : {"Game", "GameMultiPlay"}) {
+      SCOPED_TRACE(scene + (lng == Lng::Eng ? " English" : " Chinese"));
+      HeadlessApp a;
+      AddThemes(a.resources, {kSpring});
+      RegisterScenes(a.engine());
+      a.engine().LoadSceneNow(kFirstScene);
+      a.Step();
+      Controller::instate->lng = lng;
+      Controller::instate->player = scene == "Game" ? 1 : 2;
+      a.engine().LoadScene(scene);
+      a.Step(2);
+      GameController* g = GameController::instate;
+      Language_TextController* words = Language_TextController::instate;
+      ASSERT_TRUE(g && words);
+      ASSERT_EQ(words->Chs.size(), words->textObjs.size());
+      ASSERT_EQ(words->Eng.size(), words->textObjs.size());
+      for (size_t i = 0; i < words->textObjs.size(); ++i)
+        EXPECT_EQ(words->textObjs[i]->text, lng == Lng::Eng ? words->Eng[i] : words->Chs[i]);
+      EXPECT_NE(Language_ImageController::instate, nullptr);
+      EXPECT_GE(g->ItemObj->size.x, 96);
+      EXPECT_GE(g->ItemObj->size.y, 96);
+      EXPECT_EQ(g->ItemObj->GetComponentInChildren<Label>()->face, FontFace::Poem);
+      a.RunFor(3.5);
+      if (g->nowPlayer >= 2) {
+        g->OnStart2(nullptr);
+        g->OnStart2(nullptr);
+      } else {
+        g->OnStart();
+      }
+      a.Step();
+      const float divider = g->MultiPlayLine ? g->MultiPlayLine->WorldRect().Center().x : kDesignWidth / 2;
+      for (PlayerBoard* b : {&g->player1_, &g->player2_})
+        for (auto* list : {&b->CheckList, &b->SelectList})
+          for (ItemSlotController* s : *list) {
+            const Rect r = s->element()->WorldRect();
+            EXPECT_GE(r.x, 0);
+            EXPECT_LE(r.x + r.w, kDesignWidth);
+            if (g->nowPlayer >= 2) {
+              EXPECT_TRUE(b == &g->player1_ ? r.x + r.w < divider : r.x > divider);
+            }
+          }
+      if (g->nowPlayer >= 2) {
+        EXPECT_FALSE(g->player2_.CheckList.empty());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pt

@@ -1,0 +1,151 @@
+// Starting straight into a game from the command line, and the autoplayer that solves it
+// through the engine's pointer dispatch.
+#include <gtest/gtest.h>
+
+#include "core/controller.h"
+#include "game/game_controller.h"
+#include "platform/headless/headless.h"
+#include "scenes/launch.h"
+#include "scenes/scenes.h"
+
+namespace pt {
+namespace {
+
+void AddThemes(MemoryResources& res) {
+  res.texts["Data1_1"] =
+      "測試|Test\n春曉\u3000孟浩然|春眠不覺曉，處處聞啼鳥。夜來風雨聲，花落知多少。\n"
+      "天干\u3000無名|甲乙丙丁戊，己庚辛壬癸。「子丑」寅卯辰。\n";
+  for (int n = 2; n <= 8; ++n)
+    res.texts["Data" + std::to_string(n) + "_1"] = "主題|Theme\n一句\u3000無名|甲乙丙丁戊。\n";
+}
+
+struct ParseCase {
+  std::vector<std::string> args;
+  int rc;
+  std::string errorPart;          // expected in the message when rc is not 0
+  std::vector<std::string> rest;  // what is left for the other options
+};
+
+TEST(LaunchArgs, ParseTable) {
+  const ParseCase cases[] = {
+      {{"--frames", "10"}, 0, "", {"--frames", "10"}},
+      {{"--scene", "Game", "--theme", "1", "--poem", "2", "--level", "0", "--frames", "5"}, 0, "", {"--frames", "5"}},
+      {{"--scene=GameMultiPlay", "--theme=0", "--poem=1", "--multi-theme", "--poem2=0", "--level=2"}, 0, "", {}},
+      {{"--scene", "Menu"}, 2, "expected Game or GameMultiPlay", {}},
+      {{"--scene", "Game", "--theme", "x", "--poem", "0", "--level", "0"}, 2, "--theme x", {}},
+      {{"--scene", "Game", "--theme", "-1", "--poem", "0", "--level", "0"}, 2, "--theme -1", {}},
+      {{"--scene", "Game", "--theme", "8", "--poem", "0", "--level", "0"}, 2, "expected 0 to 7", {}},
+      {{"--scene", "Game", "--theme", "0", "--poem", "0", "--level", "3"}, 2, "--level 3", {}},
+      {{"--scene", "Game", "--theme", "0", "--level", "0"}, 2, "needs --poem", {}},
+      {{"--scene", "Game", "--theme", "0", "--poem"}, 2, "--poem needs a value", {}},
+      {{"--scene", "Game", "--theme", "0", "--poem", "0", "--level", "0", "--multi-theme", "--poem2", "1"},
+       2, "belong to --scene GameMultiPlay", {}},
+      {{"--scene", "GameMultiPlay", "--theme", "0", "--poem", "0", "--level", "0", "--poem2", "1"}, 2, "go together", {}},
+      {{"--theme", "0"}, 2, "need --scene", {}},
+  };
+  for (const ParseCase& c : cases) {
+    std::string joined;
+    for (auto& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    std::vector<std::string> args = c.args;
+    LaunchChoice choice;
+    std::string error;
+    EXPECT_EQ(ParseLaunchArgs(args, choice, error), c.rc);
+    if (c.rc == 0) {
+      EXPECT_EQ(args, c.rest);
+    } else {
+      EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+  }
+  std::vector<std::string> args = {"--scene=GameMultiPlay", "--theme=3", "--poem=1", "--multi-theme", "--poem2=4",
+                                   "--level=2", "--autoplay"};
+  LaunchChoice choice;
+  std::string error;
+  ASSERT_EQ(ParseLaunchArgs(args, choice, error), 0) << error;
+  EXPECT_TRUE(choice.requested);
+  EXPECT_EQ(choice.scene, "GameMultiPlay");
+  EXPECT_EQ(choice.theme, 3);
+  EXPECT_EQ(choice.poem, 1);
+  EXPECT_EQ(choice.poem2, 4);
+  EXPECT_EQ(choice.level, 2);
+  EXPECT_TRUE(choice.multiTheme);
+  EXPECT_TRUE(choice.autoplay);
+}
+
+TEST(LaunchArgs, ValuesAreCheckedAgainstTheLibrary) {
+  MemoryResources res;
+  AddThemes(res);
+  auto check = [&](int theme, int poem, int poem2, std::string* error) {
+    LaunchChoice c;
+    c.requested = true;
+    c.scene = poem2 >= 0 ? "GameMultiPlay" : "Game";
+    c.theme = theme;
+    c.poem = poem;
+    c.poem2 = poem2;
+    c.multiTheme = poem2 >= 0;
+    c.level = 0;
+    return ValidateLaunch(c, res, *error);
+  };
+  std::string error;
+  EXPECT_EQ(check(0, 1, -1, &error), 0) << error;
+  EXPECT_EQ(check(7, 0, -1, &error), 0) << error;
+  EXPECT_EQ(check(0, 2, -1, &error), kLaunchBadUsage);
+  EXPECT_NE(error.find("--poem 2: theme 0 has 2 poem(s), 0 to 1"), std::string::npos) << error;
+  EXPECT_EQ(check(0, 0, 5, &error), kLaunchBadUsage);
+  EXPECT_NE(error.find("--poem2 5"), std::string::npos) << error;
+  res.texts.erase("Data4_1");  // the library ends before theme 3
+  EXPECT_EQ(check(3, 0, -1, &error), kLaunchBadUsage);
+  EXPECT_NE(error.find("3 theme(s)"), std::string::npos) << error;
+}
+
+struct AutoplayCase {
+  const char* name;
+  std::vector<std::string> args;
+  int players;
+};
+
+class Autoplay : public ::testing::TestWithParam<AutoplayCase> {};
+
+TEST_P(Autoplay, SolvesThePoemThroughPointerEvents) {
+  HeadlessApp app;
+  AddThemes(app.resources);
+  RegisterScenes(app.engine());
+  std::vector<std::string> args = GetParam().args;
+  LaunchChoice choice;
+  std::string error;
+  ASSERT_EQ(ParseLaunchArgs(args, choice, error), 0) << error;
+  ASSERT_EQ(ValidateLaunch(choice, app.resources, error), 0) << error;
+  app.engine().LoadSceneNow(kFirstScene);
+  ApplyLaunch(app.engine(), choice);
+  for (int i = 0; i < 60 * 120 && !app.log.Contains("autoplay: result reached"); ++i) app.Step();
+  ASSERT_TRUE(app.log.Contains("autoplay: result reached"));
+  EXPECT_EQ(app.engine().sceneName(), GetParam().players == 2 ? "GameMultiPlay" : "Game");
+  Controller* c = Controller::instate;
+  EXPECT_EQ(c->player, GetParam().players);
+  EXPECT_EQ(c->theme, choice.theme);
+  EXPECT_EQ(c->level, choice.level);
+  EXPECT_EQ(c->player1_PoemNo, choice.poem);
+  GameController* g = GameController::instate;
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->nowState, GameState::Result);
+  EXPECT_EQ(g->player1_.CorrectTxt->text, "100%");
+  EXPECT_TRUE(app.log.Contains("result: board=1"));
+  if (GetParam().players == 2) {
+    EXPECT_TRUE(g->player2_.isComplete);
+    EXPECT_EQ(g->player2_.CorrectTxt->text, "100%");
+    EXPECT_NE(g->player2_.poemData, g->player1_.poemData);  // each its own poem
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, Autoplay,
+    ::testing::Values(
+        AutoplayCase{"OnePlayerHard", {"--scene", "Game", "--theme", "0", "--poem", "0", "--level", "2", "--autoplay"}, 1},
+        AutoplayCase{"TwoPlayersOwnPoems",
+                     {"--scene", "GameMultiPlay", "--theme", "0", "--poem", "1", "--multi-theme", "--poem2", "0",
+                      "--level", "1", "--autoplay"},
+                     2}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+}  // namespace
+}  // namespace pt
