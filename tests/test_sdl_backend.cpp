@@ -1,0 +1,444 @@
+// The SDL back end against real SDL under the dummy video and audio drivers: what the
+// renderer puts in the window, how often it rasterises text, input from SDL events, sound
+// with and without a device, assets through SDL_RWops.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/sdl/fonts.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_services.h"
+#include "platform/sdl/sdl_video.h"
+
+namespace pt::sdl {
+namespace {
+
+struct Pixel {
+  int r, g, b;
+};
+
+// A 480 x 360 window: the canvas is 480 x 270 (scale 1/4) with 45-pixel bars above and below.
+class SdlRendererTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+
+  void SetUp() override {
+    system_ = std::make_unique<SdlSystem>();
+    WindowConfig wc;
+    wc.width = 480;
+    wc.height = 360;
+    window_ = std::make_unique<SdlWindow>(wc, nullptr);
+    fonts_ = std::make_unique<Fonts>(FontConfig{}, &log_);
+    ASSERT_TRUE(fonts_->any()) << "the game's fonts are not installed";
+  }
+  void TearDown() override {
+    renderer_.reset();
+    fonts_.reset();
+    window_.reset();
+    system_.reset();
+  }
+  SdlRenderer& Renderer(size_t textBudget = SdlRenderer::kDefaultTextBudget) {
+    renderer_ = std::make_unique<SdlRenderer>(window_->renderer(), &resources_, *fonts_, &log_, textBudget);
+    renderer_->barColor = {0, 0, 0, 1};
+    return *renderer_;
+  }
+  void Begin() { renderer_->BeginFrame(window_->CurrentLetterbox()); }
+  void End() { renderer_->EndFrame(); }
+  Pixel At(int x, int y) {
+    Uint8 px[4] = {};
+    SDL_Rect r{x, y, 1, 1};
+    SDL_RenderReadPixels(window_->renderer(), &r, SDL_PIXELFORMAT_RGB24, px, 3);
+    return {px[0], px[1], px[2]};
+  }
+  // Pixels inside a window rectangle whose colour is near c.
+  int CountNear(SDL_Rect area, Pixel c, int tolerance = 60) {
+    std::vector<Uint8> buf(static_cast<size_t>(area.w * area.h * 3));
+    SDL_RenderReadPixels(window_->renderer(), &area, SDL_PIXELFORMAT_RGB24, buf.data(), area.w * 3);
+    int n = 0;
+    for (size_t i = 0; i < buf.size(); i += 3)
+      if (std::abs(buf[i] - c.r) + std::abs(buf[i + 1] - c.g) + std::abs(buf[i + 2] - c.b) <= tolerance) ++n;
+    return n;
+  }
+  static Label MakeLabel(const std::string& text, Color c) {
+    Label l;
+    l.text = text;
+    l.fontSize = 160;  // 40 pixels at scale 1/4
+    l.color = c;
+    l.face = FontFace::Poem;
+    return l;
+  }
+
+  CaptureLog log_;
+  MemoryResources resources_;
+  std::unique_ptr<SdlSystem> system_;
+  std::unique_ptr<SdlWindow> window_;
+  std::unique_ptr<Fonts> fonts_;
+  std::unique_ptr<SdlRenderer> renderer_;
+};
+
+TEST_F(SdlRendererTest, CanvasIsLetterBoxedAndYUp) {
+  SdlRenderer& r = Renderer();
+  Begin();
+  EXPECT_FLOAT_EQ(r.letterbox().scale, 0.25f);
+  EXPECT_FLOAT_EQ(r.letterbox().offsetY, 45);
+  r.FillRect({-500, -500, 3000, 3000}, {0, 0, 1, 1}, 0);  // larger than the canvas: clipped
+  r.FillRect({0, 0, 1920, 540}, {1, 0, 0, 1}, 0);          // the lower half of the canvas
+  End();
+  const struct {
+    int x, y;
+    Pixel want;
+  } probes[] = {
+      {240, 20, {0, 0, 0}},     // top bar
+      {240, 345, {0, 0, 0}},    // bottom bar
+      {240, 100, {0, 0, 255}},  // upper half of the canvas
+      {240, 250, {255, 0, 0}},  // lower half: canvas y = 0 is at the bottom
+      {2, 313, {255, 0, 0}},    // just above the bottom bar
+  };
+  for (const auto& p : probes) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    const Pixel got = At(p.x, p.y);
+    EXPECT_EQ(got.r, p.want.r);
+    EXPECT_EQ(got.g, p.want.g);
+    EXPECT_EQ(got.b, p.want.b);
+  }
+}
+
+TEST_F(SdlRendererTest, RoundedRectanglesAndFramesFillWhereTheyShould) {
+  SdlRenderer& r = Renderer();
+  Begin();
+  r.FillRect({0, 0, 1920, 1080}, {1, 1, 1, 1}, 0);
+  r.FillRect({400, 200, 800, 400}, {0, 0.5f, 0, 1}, 160);  // window x 100..300, y 170..270
+  r.FrameRect({1400, 200, 400, 400}, {0, 0, 1, 1}, 20, 0);  // window x 350..450, y 170..270
+  End();
+  const Pixel centre = At(200, 220);
+  EXPECT_EQ(centre.g, 128);
+  EXPECT_EQ(centre.r, 0);
+  const Pixel corner = At(101, 171);  // cut off by the 40-pixel corner radius
+  EXPECT_EQ(corner.r, 255);
+  const Pixel frame = At(351, 220), inside = At(400, 220);
+  EXPECT_EQ(frame.b, 255);
+  EXPECT_EQ(frame.r, 0);
+  EXPECT_EQ(inside.r, 255);  // a frame leaves its middle alone
+}
+
+TEST_F(SdlRendererTest, TextIsRasterisedOnceWhateverItsColourOrAlpha) {
+  SdlRenderer& r = Renderer();
+  const Rect box{0, 340, 1920, 400};  // window y 160..260
+  const SDL_Rect area{0, 160, 480, 100};
+  Label label = MakeLabel("春眠不覺曉", {0.9f, 0.1f, 0.1f, 1});
+  Begin();
+  r.FillRect({0, 0, 1920, 1080}, {1, 1, 1, 1}, 0);
+  r.DrawText(label, box, 1);
+  End();
+  EXPECT_EQ(r.textRasterised(), 1u);
+  EXPECT_GT(CountNear(area, {230, 25, 25}), 200);  // red ink
+
+  label.color = {0.1f, 0.1f, 0.9f, 1};
+  for (float alpha : {1.0f, 0.5f, 0.25f}) {
+    Begin();
+    r.FillRect({0, 0, 1920, 1080}, {1, 1, 1, 1}, 0);
+    r.DrawText(label, box, alpha);
+    End();
+  }
+  EXPECT_EQ(r.textRasterised(), 1u);
+  EXPECT_EQ(CountNear(area, {230, 25, 25}), 0);
+  EXPECT_GT(CountNear(area, {25 + 191, 25 + 191, 230}, 40), 200);  // blue at a quarter on white
+
+  // A new size is a new raster; the old one is kept for when it comes back.
+  label.fontSize = 80;
+  Begin();
+  r.DrawText(label, box, 1);
+  End();
+  EXPECT_EQ(r.textRasterised(), 2u);
+}
+
+TEST_F(SdlRendererTest, TextBeyondTheBudgetIsEvictedLeastRecentFirst) {
+  SdlRenderer& r = Renderer(64 * 1024);  // a few 40-pixel labels
+  const Rect box{0, 340, 1920, 400};
+  std::vector<std::string> words;
+  for (const char* w : {"春眠", "不覺曉", "處處", "聞啼鳥", "夜來", "風雨聲", "花落", "知多少"}) words.push_back(w);
+  for (const std::string& w : words) {
+    Begin();
+    r.DrawText(MakeLabel(w, {0, 0, 0, 1}), box, 1);
+    End();
+    EXPECT_LE(r.textCache().cost(), 64u * 1024);
+  }
+  const uint64_t before = r.textRasterised();
+  EXPECT_EQ(before, words.size());
+  Begin();
+  r.DrawText(MakeLabel(words.back(), {0, 0, 0, 1}), box, 1);  // recent: still cached
+  End();
+  EXPECT_EQ(r.textRasterised(), before);
+  Begin();
+  r.DrawText(MakeLabel(words.front(), {0, 0, 0, 1}), box, 1);  // oldest: rasterised again
+  End();
+  EXPECT_EQ(r.textRasterised(), before + 1);
+  EXPECT_GT(r.textCache().evictions(), 0u);
+}
+
+TEST_F(SdlRendererTest, LabelsAlignAndShrinkInsideTheirBox) {
+  SdlRenderer& r = Renderer();
+  auto inkColumns = [&](SDL_Rect area) {
+    std::vector<Uint8> buf(static_cast<size_t>(area.w * area.h * 3));
+    SDL_RenderReadPixels(window_->renderer(), &area, SDL_PIXELFORMAT_RGB24, buf.data(), area.w * 3);
+    int first = -1, last = -1;
+    for (int x = 0; x < area.w; ++x)
+      for (int y = 0; y < area.h; ++y)
+        if (buf[static_cast<size_t>((y * area.w + x) * 3)] < 128) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+    return std::make_pair(first, last);
+  };
+  const Rect box{400, 340, 1120, 400};  // window x 100..380, y 160..260
+  const SDL_Rect area{0, 160, 480, 100};
+  const struct {
+    HAlign align;
+    int firstMin, firstMax, lastMin, lastMax;
+  } cases[] = {
+      {HAlign::Left, 100, 106, 100, 380},
+      {HAlign::Right, 100, 380, 366, 380},
+  };
+  for (const auto& c : cases) {
+    Label label = MakeLabel("詩句", {0, 0, 0, 1});
+    label.hAlign = c.align;
+    Begin();
+    r.FillRect({0, 0, 1920, 1080}, {1, 1, 1, 1}, 0);
+    r.DrawText(label, box, 1);
+    End();
+    const auto [first, last] = inkColumns(area);
+    EXPECT_GE(first, c.firstMin);
+    EXPECT_LE(first, c.firstMax);
+    EXPECT_GE(last, c.lastMin);
+    EXPECT_LE(last, c.lastMax);
+  }
+  // Twelve 40-pixel characters do not fit 280 pixels: best fit keeps them inside the box.
+  Label longLabel = MakeLabel("床前明月光疑是地上霜舉頭", {0, 0, 0, 1});
+  Begin();
+  r.FillRect({0, 0, 1920, 1080}, {1, 1, 1, 1}, 0);
+  r.DrawText(longLabel, box, 1);
+  End();
+  const auto [first, last] = inkColumns(area);
+  EXPECT_GE(first, 100);
+  EXPECT_LE(last, 380);
+  EXPECT_GT(last - first, 200);  // shrunk to fit, not to nothing
+}
+
+// ---------------------------------------------------------------- input
+
+// Records the pointer events its element receives.
+struct PointerLog : ComponentOf<PointerLog> {
+  struct Event {
+    std::string kind;
+    int id;
+    Vec2 pos, delta;
+  };
+  std::shared_ptr<std::vector<Event>> events = std::make_shared<std::vector<Event>>();
+  bool HandlesClick() const override { return true; }
+  bool HandlesDrag() const override { return true; }
+  void OnPointerClick(PointerEvent& e) override { events->push_back({"click", e.pointerId, e.position, e.delta}); }
+  void OnBeginDrag(PointerEvent& e) override { events->push_back({"begin", e.pointerId, e.position, e.delta}); }
+  void OnDrag(PointerEvent& e) override { events->push_back({"drag", e.pointerId, e.position, e.delta}); }
+  void OnEndDrag(PointerEvent& e) override { events->push_back({"end", e.pointerId, e.position, e.delta}); }
+};
+
+class SdlInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Element* root = app.engine().CreateRoot("Canvas");
+    root->AddComponent<Canvas>();
+    root->stretch = true;  // the whole design canvas
+    Element* pad = root->CreateChild("Pad");
+    pad->stretch = true;
+    pad->AddComponent<Image>();
+    events = pad->AddComponent<PointerLog>()->events;
+    app.engine().SetCanvasScale(lb.scale);
+  }
+  SDL_Event Mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.which = which;
+      e.motion.x = x;
+      e.motion.y = y;
+      e.motion.xrel = x - lastX;
+      e.motion.yrel = y - lastY;
+      e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+      e.button.which = which;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    lastX = x;
+    lastY = y;
+    return e;
+  }
+  SDL_Event Finger(Uint32 type, SDL_FingerID f, float x, float y, float dx = 0, float dy = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = f;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    e.tfinger.dx = dx;
+    e.tfinger.dy = dy;
+    return e;
+  }
+  void Feed(const SDL_Event& e) { input.Handle(e, app.engine(), lb, {1, 1}); }
+
+  HeadlessApp app;
+  Letterbox lb = Letterbox::Fit(960, 640);  // scale 1/2, bars of 50 pixels above and below
+  SdlInput input;
+  std::shared_ptr<std::vector<PointerLog::Event>> events;
+  int lastX = 0, lastY = 0;
+};
+
+TEST_F(SdlInputTest, MouseDragArrivesInCanvasUnitsWithScreenMovementYUp) {
+  Feed(Mouse(SDL_MOUSEBUTTONDOWN, 480, 320));
+  app.Step();
+  Feed(Mouse(SDL_MOUSEMOTION, 500, 300));  // 20 right, 20 up on screen
+  app.Step();
+  Feed(Mouse(SDL_MOUSEMOTION, 510, 290));
+  Feed(Mouse(SDL_MOUSEBUTTONUP, 510, 290));
+  app.Step();
+  ASSERT_EQ(events->size(), 4u);
+  const auto& begin = (*events)[0];
+  EXPECT_EQ(begin.kind, "begin");
+  EXPECT_EQ(begin.id, SdlInput::kMousePointer);
+  EXPECT_NEAR(begin.pos.x, 1000, 1e-3);  // (500 - 0) * 2
+  EXPECT_NEAR(begin.pos.y, 1080 - (300 - 50) * 2, 1e-3);
+  EXPECT_NEAR(begin.delta.x, 20, 1e-3);
+  EXPECT_NEAR(begin.delta.y, 20, 1e-3);  // up the screen is up the canvas
+  EXPECT_EQ((*events)[1].kind, "drag");  // a drag's first movement comes with its beginning
+  EXPECT_EQ((*events)[2].kind, "drag");
+  EXPECT_NEAR((*events)[2].delta.y, 10, 1e-3);
+  EXPECT_EQ((*events)[3].kind, "end");
+}
+
+TEST_F(SdlInputTest, MouseEventsMadeUpFromTouchesAreIgnored) {
+  Feed(Finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f));
+  Feed(Mouse(SDL_MOUSEBUTTONDOWN, 480, 320, SDL_TOUCH_MOUSEID));
+  app.Step();
+  Feed(Mouse(SDL_MOUSEBUTTONUP, 480, 320, SDL_TOUCH_MOUSEID));
+  Feed(Finger(SDL_FINGERUP, 7, 0.5f, 0.5f));
+  app.Step();
+  ASSERT_EQ(events->size(), 1u);  // one click, from the finger
+  EXPECT_EQ((*events)[0].kind, "click");
+  EXPECT_EQ((*events)[0].id, 1);
+}
+
+TEST_F(SdlInputTest, TwoFingersDragAtOnceWithTheirOwnIds) {
+  Feed(Finger(SDL_FINGERDOWN, 1001, 0.25f, 0.5f));
+  Feed(Finger(SDL_FINGERDOWN, 2002, 0.75f, 0.5f));
+  app.Step();
+  Feed(Finger(SDL_FINGERMOTION, 1001, 0.25f, 0.45f, 0, -0.05f));  // up by 32 pixels
+  Feed(Finger(SDL_FINGERMOTION, 2002, 0.80f, 0.5f, 0.05f, 0));     // right by 48 pixels
+  app.Step();
+  Feed(Finger(SDL_FINGERUP, 1001, 0.25f, 0.45f));
+  app.Step();
+  // The freed id is given to the next finger; the other finger keeps its own.
+  Feed(Finger(SDL_FINGERDOWN, 3003, 0.5f, 0.5f));
+  Feed(Finger(SDL_FINGERUP, 3003, 0.5f, 0.5f));
+  Feed(Finger(SDL_FINGERUP, 2002, 0.80f, 0.5f));
+  app.Step();
+  std::vector<std::string> seen;
+  for (auto& e : *events)
+    if (e.kind != "drag") seen.push_back(e.kind + std::to_string(e.id));
+  EXPECT_EQ(seen, (std::vector<std::string>{"begin1", "begin2", "end1", "click1", "end2"}));
+  ASSERT_GE(events->size(), 4u);
+  EXPECT_EQ((*events)[0].kind, "begin");
+  EXPECT_NEAR((*events)[0].delta.y, 32, 1e-3);
+  EXPECT_EQ((*events)[2].kind, "begin");
+  EXPECT_NEAR((*events)[2].delta.x, 48, 1e-3);
+  EXPECT_NEAR((*events)[2].pos.x, 0.80f * 960 * 2, 1e-2);
+  EXPECT_EQ(input.fingersDown(), 0u);
+}
+
+// ---------------------------------------------------------------- audio and assets
+
+class SdlAudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER), 0);
+  }
+  void TearDown() override { SDL_Quit(); }
+  CaptureLog log;
+  SdlResources assets{PT_ASSETS_DIR};
+};
+
+TEST_F(SdlAudioTest, PlaysEffectsOnOneChannelUntilTheClipEnds) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio(&assets, &log);
+  ASSERT_TRUE(audio.open()) << (log.lines.empty() ? "" : log.lines.back());
+  const AudioClip click = audio.LoadClip("sounds/click.ogg");
+  const AudioClip music = audio.LoadClip("sounds/music.ogg");
+  ASSERT_TRUE(click.valid());
+  ASSERT_TRUE(music.valid());
+  EXPECT_GT(click.length, 0.01);
+  EXPECT_LT(click.length, 2.0);
+  EXPECT_GT(music.length, click.length);
+  EXPECT_FALSE(audio.LoadClip("sounds/missing.ogg").valid());
+
+  AudioSource& fx = audio.Effects();
+  fx.SetClip(click);
+  EXPECT_FALSE(fx.IsPlaying());
+  fx.Play();
+  EXPECT_TRUE(fx.IsPlaying());
+  const Uint64 until = SDL_GetTicks64() + static_cast<Uint64>(click.length * 1000) + 1500;
+  while (fx.IsPlaying() && SDL_GetTicks64() < until) SDL_Delay(10);
+  EXPECT_FALSE(fx.IsPlaying());
+
+  AudioSource& mu = audio.Music();
+  mu.SetClip(music);
+  mu.SetLoop(true);
+  mu.Play();
+  EXPECT_TRUE(mu.IsPlaying());
+  mu.Stop();
+  EXPECT_FALSE(mu.IsPlaying());
+}
+
+TEST_F(SdlAudioTest, WithoutADeviceTheGameRunsSilently) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  SdlAudio audio(&assets, &log);
+  EXPECT_FALSE(audio.open());
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("silently"), std::string::npos);
+  const AudioClip clip = audio.LoadClip("sounds/click.ogg");
+  EXPECT_FALSE(clip.valid());
+  audio.Effects().SetClip(clip);
+  audio.Effects().Play();
+  audio.Music().Play();
+  EXPECT_FALSE(audio.Effects().IsPlaying());
+  EXPECT_FALSE(audio.Music().IsPlaying());
+  EXPECT_EQ(log.lines.size(), 1u);  // said once
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+TEST(SdlResources, ReadsTextAndBytesFromTheAssetsFolder) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "pt-sdl-resources";
+  std::filesystem::create_directories(dir / "sub");
+  std::ofstream(dir / "Data9_1.txt", std::ios::binary) << "詩|poem\n";
+  std::ofstream(dir / "sub" / "b.bin", std::ios::binary) << std::string("a\0b", 3);
+  SdlResources res(dir.string());
+  EXPECT_EQ(res.LoadText("Data9_1"), "詩|poem\n");
+  EXPECT_EQ(res.LoadBytes("sub/b.bin"), std::string("a\0b", 3));
+  EXPECT_FALSE(res.LoadText("Data0_1").has_value());
+  EXPECT_FALSE(res.LoadBytes("sub/none.png").has_value());
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace pt::sdl
