@@ -260,7 +260,7 @@ ParseResult Parse(std::initializer_list<const char*> args) {
 TEST(Options, ReadsEveryOptionInBothForms) {
   const ParseResult r = Parse({"--frames", "900", "--screenshot", "2:a.png", "--screenshot=10:/tmp/b:c.png",
                                "--screenshot-at", "7.5:menu.png", "--log", "--assets=/x/assets", "--seed", "42",
-                               "--size", "1920x1080", "--max-fps=30"});
+                               "--size", "1920x1080", "--max-fps=30", "--exit-after-screenshots"});
   ASSERT_EQ(r.error, "");
   const Options& o = r.options;
   EXPECT_EQ(o.frames, 900u);
@@ -278,6 +278,7 @@ TEST(Options, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(o.width, 1920);
   EXPECT_EQ(o.height, 1080);
   EXPECT_EQ(o.maxFps, 30);
+  EXPECT_TRUE(o.exitAfterScreenshots);
   EXPECT_FALSE(r.help);
 }
 

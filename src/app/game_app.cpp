@@ -171,6 +171,7 @@ int RunGame(const Options& options) {
         log.Log(line);
       }
       if (options.frames && engine.frameCount() >= options.frames) quit = true;
+      if (options.exitAfterScreenshots && shots.byFrame.empty() && shots.byTime.empty()) quit = true;
 
       // A cap for displays that do not pace presents (no vsync, dummy driver): frames
       // are started on a fixed schedule; game time still follows the clock.

@@ -70,6 +70,11 @@ const std::vector<OptionRow>& Table() {
          o.timeShots.push_back(std::move(s));
          return {};
        }},
+      {"--exit-after-screenshots", nullptr, "quit once every screenshot asked for is saved",
+       [](Options& o, std::string_view) -> std::string {
+         o.exitAfterScreenshots = true;
+         return {};
+       }},
       {"--log", nullptr, "print the debug log (also when PT_LOG is set)",
        [](Options& o, std::string_view) -> std::string {
          o.log = true;

@@ -23,6 +23,7 @@ struct Options {
   uint64_t frames = 0;  // quit after this many frames; 0 runs until the window closes
   std::vector<FrameShot> frameShots;
   std::vector<TimeShot> timeShots;
+  bool exitAfterScreenshots = false;
   bool log = false;
   std::optional<std::string> assets;
   std::optional<uint64_t> seed;

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The real game under SDL's dummy video and audio drivers: the opening leads to the menu,
+# a screenshot of the menu has content and differs from the opening, and the stored
+# language and music switch survive into a second run.
+#
+# Usage: opening.sh <path-to-poem-tiles> <work-dir>
+#
+# Timing: the frame loop runs on real time (measured frame times, clamped to 0.1 s) and is
+# capped at 60 frames a second even under the dummy driver, so the opening's two screens
+# take their real 3 s each and "7.5 s of game time" is 7.5 s after start. --frames is only
+# a safety limit; the runs end after their last screenshot.
+set -euo pipefail
+
+bin=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export POEM_TILES_PREFS_DIR="$work/prefs"
+unset PT_LOG
+prefs="$POEM_TILES_PREFS_DIR/prefs.txt"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Distinct colours in a PNG, and its size.
+colours() { identify -format '%k' "$1"; }
+size_of() { identify -format '%wx%h' "$1"; }
+
+run() {  # run <name> <extra options...>
+  local name=$1
+  shift
+  local status=0
+  "$bin" --log --size 1280x720 --seed 7 --frames 1800 --exit-after-screenshots \
+    --screenshot "2:$work/$name-opening.png" --screenshot-at "7.5:$work/$name-menu.png" "$@" \
+    >"$work/$name.out" 2>"$work/$name.log" || status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$work/$name.log" >&2
+    fail "$name: the game exited with status $status"
+  fi
+}
+
+check_run() {  # check_run <name>
+  local name=$1 log="$work/$1.log"
+  grep -q 'scene: Opening' "$log" || fail "$name: the opening scene was not logged"
+  grep -q 'first frame presented' "$log" || fail "$name: no frame was presented"
+  grep -q 'scene: Menu' "$log" || { cat "$log" >&2; fail "$name: the menu was never reached"; }
+  local shot
+  for shot in opening menu; do
+    local png="$work/$name-$shot.png"
+    [ -s "$png" ] || fail "$name: no screenshot $png"
+    [ "$(size_of "$png")" = 1280x720 ] || fail "$name: $png is $(size_of "$png"), not the window size"
+    local n
+    n=$(colours "$png")
+    [ "$n" -ge 64 ] || fail "$name: $png has only $n colours"
+  done
+  # The menu is not the opening screen still showing.
+  local diff
+  diff=$(compare -metric AE "$work/$name-opening.png" "$work/$name-menu.png" null: 2>&1 || true)
+  [ "${diff%% *}" -gt 10000 ] 2>/dev/null || fail "$name: the menu looks like the opening ($diff pixels differ)"
+}
+
+# First run: no preferences yet; the game stores its defaults.
+run first
+check_run first
+[ -f "$prefs" ] || fail "first run left no preferences file"
+grep -q '^Music=1$' "$prefs" || fail "first run: Music is not on by default: $(cat "$prefs")"
+grep -q '^Lng=0$' "$prefs" || fail "first run: the language is not Chinese by default: $(cat "$prefs")"
+
+# Second run with other stored values: the game must read them, not reset them.
+printf 'poem-tiles-prefs 1\nLng=1\nMusic=0\n' >"$prefs"
+run second
+check_run second
+grep -q '^Lng=1$' "$prefs" || fail "second run: the stored language was lost: $(cat "$prefs")"
+grep -q '^Music=0$' "$prefs" || fail "second run: the stored music switch was lost: $(cat "$prefs")"
+# The stored language shows: the opening screen in English differs from the Chinese one.
+diff=$(compare -metric AE "$work/first-opening.png" "$work/second-opening.png" null: 2>&1 || true)
+[ "${diff%% *}" -gt 5000 ] 2>/dev/null || fail "the opening in English looks like the one in Chinese ($diff pixels differ)"
+
+echo "ok: opening to menu twice; screenshots in $work"
