@@ -194,8 +194,11 @@ TEST_F(ThemesTool, HelpPrintsUsage) {
 TEST_F(ThemesTool, DumpEscapesJsonAndShowsWhatTheGamePlays) {
   // A title with a quote, a backslash and a control character; a text with quotes and a
   // carriage return, which the game's loader removes.
-  Write(0, WithLine(GoodTheme(0), 2,
-                    "題\"0\\\x01\xE3\x80\x80作者|甲曰：「乙丙丁，戊己庚。」辛壬癸。\r"));
+  std::string theme = WithLine(GoodTheme(0), 2,
+                               "題\"0\\\x01\xE3\x80\x80作者|甲曰：「乙丙丁，戊己庚。」辛壬癸。\r");
+  // A part of nothing but punctuation is cut but not played.
+  theme = WithLine(theme, 3, Poem("題1", "甲乙丙，「！」丁戊己。"));
+  Write(0, theme);
   Result r = Tool({"dump", dir_.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\"poemName\": [\"題\\\"0\\\\\\u0001|作者,題1|作者,"), std::string::npos)
@@ -207,6 +210,8 @@ TEST_F(ThemesTool, DumpEscapesJsonAndShowsWhatTheGamePlays) {
                        "\"totalPoemPart\": 3}"),
             std::string::npos)
       << r.out.substr(0, 1200);
+  EXPECT_NE(r.out.find("\"parts\": [\"甲乙丙，\", \"丁戊己。\"], \"totalPoemPart\": 2}"),
+            std::string::npos);
   EXPECT_NE(r.out.find("{\"theme\": 7, \"poem\": 11, \"title\": \"題711\""), std::string::npos);
   EXPECT_EQ(r.out.find('\r'), std::string::npos);
 }

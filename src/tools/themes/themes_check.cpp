@@ -395,7 +395,8 @@ std::string DumpJson(const std::vector<ThemeFile>& files) {
         continue;
       }
       const std::u16string text = ToU16(texts[p]);
-      std::vector<std::u16string> parts = CutParts(text);
+      // The same cut as the game's set-up: empty and punctuation-only parts are not played.
+      std::vector<std::u16string> parts = PlayableParts(CutParts(text));
       const size_t total = parts.size() - 1;
       parts.pop_back();  // the last piece is never played
       os << JsonString(texts[p]) << ", \"preview\": ";
