@@ -94,8 +94,8 @@ Element* SlotTemplate(Engine& engine, const std::string& name, const Sizes& z, C
   f->cornerRadius = 10;
   f->raycastTarget = false;
   if (withMark) {
-    Label* mark = kit::Text(s, "WrongMark", "✕", z.slot * 0.36f, {0, -z.slot * 0.5f - z.slot * 0.2f},
-                            {z.slot * 0.5f, z.slot * 0.36f}, Color{1, 0, 0, 1});
+    Label* mark = kit::Text(s, "WrongMark", "×", z.slot * 0.42f, {0, -z.slot * 0.5f - z.slot * 0.24f},
+                            {z.slot * 0.6f, z.slot * 0.48f}, Color{1, 0, 0, 1});
     mark->element()->SetShown(false);
     slot->wrongMark = mark->element();
   }
@@ -113,8 +113,8 @@ Element* TileTemplate(Engine& engine, Canvas* canvas, const Sizes& z) {
   Element* edge = t->CreateChild("Edge");
   edge->stretch = true;
   auto* e = edge->AddComponent<Image>();
-  e->color = kit::kVermilion;
-  e->border = 3;
+  e->color = kit::kInkSoft;
+  e->border = 2;
   e->cornerRadius = 12;
   e->raycastTarget = false;
   Label* text = Poem(t, "Text", z.glyph, {0, 0}, {z.tile - 8, z.tile - 8});
@@ -241,14 +241,14 @@ void LoadingIndicator(Common& c) {
   c.gc->loadingObj = l->element();
 }
 
-// Result labels of one board, centred at x.
-void ResultLabels(Common& c, Element* panel, PlayerBoard& b, float x, float width) {
-  b.ResultPoemTitleTxt = Poem(panel, "ResultPoemTitleTxt", 300, {x, 260}, {width, 110});
-  b.ResultLevelTxt = kit::Text(panel, "ResultLevelTxt", "", 56, {x, 160}, {width, 80}, kit::kInkSoft);
-  c.words.Text(panel, "TimeCaption", "時間", "Time", 56, {x - 160, 40}, {260, 90});
-  b.ResultTimeTxt = kit::Text(panel, "ResultTimeTxt", "", 72, {x + 120, 40}, {320, 100});
-  c.words.Text(panel, "CorrectCaption", "正確率", "Correct", 56, {x - 160, -80}, {260, 90});
-  b.CorrectTxt = kit::Text(panel, "CorrectTxt", "", 72, {x + 120, -80}, {320, 100});
+// Result labels of one board, centred at x, the title at top.
+void ResultLabels(Common& c, Element* panel, PlayerBoard& b, float x, float top, float width) {
+  b.ResultPoemTitleTxt = Poem(panel, "ResultPoemTitleTxt", 300, {x, top}, {width, 110});
+  b.ResultLevelTxt = kit::Text(panel, "ResultLevelTxt", "", 52, {x, top - 95}, {width, 80}, kit::kInkSoft);
+  c.words.Text(panel, "TimeCaption", "時間", "Time", 52, {x - 160, top - 210}, {260, 90});
+  b.ResultTimeTxt = kit::Text(panel, "ResultTimeTxt", "", 72, {x + 120, top - 210}, {320, 110});
+  c.words.Text(panel, "CorrectCaption", "正確率", "Correct", 52, {x - 160, top - 330}, {260, 90});
+  b.CorrectTxt = kit::Text(panel, "CorrectTxt", "", 72, {x + 120, top - 330}, {320, 110});
 }
 
 // Share labels and the name form of one board, centred at x.
@@ -279,8 +279,8 @@ void BuildGameScene(Engine& engine) {
   Panel* play = kit::PanelFill(c.root, "PlayPanel", kit::kClear, false);
   Element* p = play->element();
   b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {0, 430}, {1200, 110});
-  w.Text(p, "ProcessCaption", "進度", "Part", 44, {700, 440}, {140, 70}, kit::kInkSoft);
-  b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 60, {840, 440}, {160, 80});
+  w.Text(p, "ProcessCaption", "進度", "Part", 44, {700, 440}, {140, 76}, kit::kInkSoft);
+  b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 60, {840, 440}, {160, 90});
   Card(p, "AnsBack", {0, 110}, {1840, 400});
   b.AnsParent = Row(p, "AnsParent", {0, 110}, {1800, 380}, LayoutGroup::Direction::Vertical, 56);
   w.Text(p, "SelectCaption", "選字", "Tiles", 44, {0, -140}, {400, 60}, kit::kInkSoft);
@@ -307,13 +307,13 @@ void BuildGameScene(Engine& engine) {
   Element* rp = result->element();
   Card(rp, "Card", {0, 0}, {1200, 960});
   w.Text(rp, "Title", "成績", "Result", 96, {0, 390}, {600, 120});
-  ResultLabels(c, rp, b, 0, 1000);
-  gc->WinTxt = kit::Text(rp, "WinTxt", "", 64, {0, -200}, {900, 90}, kit::kVermilion);
-  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {-260, -370}, {420, 116}, [gc] { gc->OnShare(); },
+  ResultLabels(c, rp, b, 0, 260, 1000);
+  gc->WinTxt = kit::Text(rp, "WinTxt", "", 64, {0, -150}, {900, 100}, kit::kVermilion);  // two players only
+  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {0, -250}, {420, 110}, [gc] { gc->OnShare(); },
                                kit::kJade);
   share->element()->SetShown(false);
   gc->ShareBtn = share->element();
-  w.MakeButton(rp, "Tomenu", "回主選單", "Back to menu", {260, -370}, {420, 116}, [gc] { gc->Tomenu(); },
+  w.MakeButton(rp, "Tomenu", "回主選單", "Back to menu", {0, -390}, {420, 110}, [gc] { gc->Tomenu(); },
                kit::kVermilion);
   gc->myCanvs[4] = result;
 
@@ -353,15 +353,15 @@ void BuildGameMultiPlayScene(Engine& engine) {
     b.ansPerLine = 7;
     b.ansSlotSpacing = 8;
     b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {x, 440}, {760, 96});
-    w.Text(p, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 44, {x - 120, 360}, {260, 64}, kit::kInkSoft);
-    b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 52, {x + 120, 360}, {200, 70});
-    Card(p, "AnsBack", {x, 100}, {920, 480});
-    b.AnsParent = Row(p, "AnsParent", {x, 100}, {900, 460}, LayoutGroup::Direction::Vertical, 56);
+    w.Text(p, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 44, {x - 120, 368}, {280, 76}, kit::kInkSoft);
+    b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 52, {x + 120, 368}, {200, 80});
+    Card(p, "AnsBack", {x, 88}, {920, 460});
+    b.AnsParent = Row(p, "AnsParent", {x, 88}, {900, 440}, LayoutGroup::Direction::Vertical, 56);
     Card(p, "SelectBack", {x, -270}, {920, 170});
     b.SelectParent = Row(p, "SelectParent", {x, -270}, {900, 150}, LayoutGroup::Direction::Horizontal, 12);
+    w.Text(p, "Hint", "把字塊拖到空格，或輕觸兩格交換", "Drag a tile into a blank, or tap two slots to swap", 34,
+           {x, -440}, {860, 60}, kit::kInkSoft);
   }
-  w.Text(p, "Hint", "把字塊拖到空格，或輕觸兩格交換", "Drag a tile into a blank, or tap two slots to swap", 36,
-         {0, -450}, {1500, 60}, kit::kInkSoft);
   for (int i = 0; i < 2; ++i) {
     Element* done = kit::Box(p, "CompleteObj", {kBoardX[i], 0}, {956, 1080}, kVeil);  // takes the board's input
     done->SetShown(false);
@@ -411,16 +411,16 @@ void BuildGameMultiPlayScene(Engine& engine) {
   Element* rp = result->element();
   w.Text(rp, "Title", "成績", "Result", 96, {0, 430}, {600, 120});
   for (int i = 0; i < 2; ++i) {
-    Card(rp, "Card", {kBoardX[i], 60}, {900, 620});
-    w.Text(rp, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 56, {kBoardX[i], 330}, {400, 80}, kit::kInkSoft);
-    ResultLabels(c, rp, *boards[i], kBoardX[i], 840);
+    Card(rp, "Card", {kBoardX[i], 40}, {900, 660});
+    w.Text(rp, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 52, {kBoardX[i], 315}, {400, 80}, kit::kInkSoft);
+    ResultLabels(c, rp, *boards[i], kBoardX[i], 220, 840);
   }
-  gc->WinTxt = kit::Text(rp, "WinTxt", "", 96, {0, -300}, {1000, 120}, kit::kVermilion);
-  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {-260, -440}, {420, 110}, [gc] { gc->OnShare(); },
+  gc->WinTxt = kit::Text(rp, "WinTxt", "", 96, {0, -330}, {1000, 130}, kit::kVermilion);
+  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {-480, -450}, {420, 100}, [gc] { gc->OnShare(); },
                                kit::kJade);
   share->element()->SetShown(false);
   gc->ShareBtn = share->element();
-  w.MakeButton(rp, "Tomenu", "回主選單", "Back to menu", {260, -440}, {420, 110}, [gc] { gc->Tomenu(); },
+  w.MakeButton(rp, "Tomenu", "回主選單", "Back to menu", {0, -450}, {420, 100}, [gc] { gc->Tomenu(); },
                kit::kVermilion);
   gc->myCanvs[4] = result;
 

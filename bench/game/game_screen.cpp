@@ -1,0 +1,100 @@
+#include "game_screen.h"
+
+#include <cstdlib>
+
+#include "game/items.h"
+#include "platform/render.h"
+#include "platform/utf.h"
+#include "scenes/scenes.h"
+
+namespace pt::bench {
+
+GameScreen::GameScreen(int width, int height) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  system_ = std::make_unique<sdl::SdlSystem>();
+  sdl::WindowConfig wc;
+  wc.width = width;
+  wc.height = height;
+  wc.vsync = false;
+  window_ = std::make_unique<sdl::SdlWindow>(wc, nullptr);
+  fonts_ = std::make_unique<sdl::Fonts>(sdl::FontConfig::FromEnvironment(), nullptr);
+  app_ = std::make_unique<HeadlessApp>(PT_ASSETS_DIR);
+  renderer_ = std::make_unique<sdl::SdlRenderer>(window_->renderer(), &app_->resources, *fonts_, nullptr);
+  lb_ = window_->CurrentLetterbox();
+  app_->engine().SetCanvasScale(lb_.scale);
+}
+
+GameScreen::~GameScreen() {
+  renderer_.reset();
+  app_.reset();
+  fonts_.reset();
+  window_.reset();
+  system_.reset();
+}
+
+void GameScreen::Boot(const GameChoice& choice) {
+  Engine& eng = app_->engine();
+  RegisterScenes(eng);
+  eng.LoadSceneNow(kFirstScene);
+  app_->Step();
+  Controller* c = Controller::instate;
+  c->player = choice.scene == "GameMultiPlay" ? 2 : 1;
+  c->theme = choice.theme;
+  c->level = choice.level;
+  c->player1_PoemNo = choice.poem;
+  c->isMultiTheme = choice.poem2 >= 0;
+  c->player2_PoemNo = choice.poem2 >= 0 ? choice.poem2 : 0;
+  c->lng = choice.lng;
+  eng.LoadScene(choice.scene);
+  app_->Step();
+  app_->RunFor(4.2);  // set-up pause and the first fades
+}
+
+void GameScreen::StartPlay() {
+  std::vector<Element*> buttons;
+  auto walk = [&](auto&& self, Element* e) -> void {
+    if (e->name() == "StartBtn" || e->name() == "ReadyBtn") buttons.push_back(e);
+    for (auto& ch : e->children()) self(self, ch.get());
+  };
+  for (auto& r : app_->engine().roots()) walk(walk, r.get());
+  const bool two = game().nowPlayer >= 2;
+  for (Element* b : buttons)
+    if ((b->name() == "ReadyBtn") == two) app_->Tap(b);
+  app_->RunFor(1.0);
+}
+
+void GameScreen::Draw() {
+  renderer_->BeginFrame(lb_);
+  RenderScene(app_->engine(), *renderer_);
+  renderer_->EndFrame();
+}
+
+bool GameScreen::Save(const std::string& path, std::string& error) {
+  Draw();
+  const bool ok = window_->SaveScreenshot(path, error);
+  window_->Present();
+  return ok;
+}
+
+bool PlaceOne(HeadlessApp& app, PlayerBoard& b) {
+  auto text = [](const itemController* t) { return t && t->TxtObj ? ToU16(t->TxtObj->text) : std::u16string(); };
+  for (size_t i = 0; i < b.CheckList.size() && i < b.myAns.size(); ++i) {
+    ItemSlotController* slot = b.CheckList[i];
+    const std::u16string want(1, b.myAns[i]);
+    if (slot->isLock || text(slot->Tile()) == want) continue;
+    for (ItemSlotController* s : b.SelectList)
+      if (itemController* t = s->Tile(); t && text(t) == want) {
+        app.Drag(t->element(), slot->element());
+        return true;
+      }
+    for (size_t j = i + 1; j < b.CheckList.size(); ++j)
+      if (itemController* t = b.CheckList[j]->Tile(); t && !t->isLock && text(t) == want) {
+        app.Drag(t->element(), slot->element());
+        return true;
+      }
+  }
+  return false;
+}
+
+}  // namespace pt::bench

@@ -1,0 +1,52 @@
+#pragma once
+// A game screen driven by the headless engine and drawn by the SDL renderer (software,
+// under SDL's dummy video driver) at the design size, for benchmarks and screenshots.
+#include <memory>
+#include <string>
+
+#include "core/controller.h"
+#include "game/game_controller.h"
+#include "platform/headless/headless.h"
+#include "platform/sdl/fonts.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_video.h"
+
+namespace pt::bench {
+
+struct GameChoice {
+  std::string scene = "Game";
+  int theme = 0;
+  int poem = 0;
+  int poem2 = -1;  // two players with their own poems when set
+  int level = 2;
+  Lng lng = Lng::Chs;
+};
+
+class GameScreen {
+ public:
+  // extraThemes: theme texts by resource name that replace the shipped ones.
+  explicit GameScreen(int width = 1920, int height = 1080);
+  ~GameScreen();
+
+  HeadlessApp& app() { return *app_; }
+  GameController& game() { return *GameController::instate; }
+  // The first scene, the choices, then the game scene until its set-up pause is over.
+  void Boot(const GameChoice& choice);
+  // Presses the start button (one player) or both Ready buttons (two players).
+  void StartPlay();
+  void Draw();
+  bool Save(const std::string& path, std::string& error);
+
+ private:
+  std::unique_ptr<sdl::SdlSystem> system_;
+  std::unique_ptr<sdl::SdlWindow> window_;
+  std::unique_ptr<sdl::Fonts> fonts_;
+  std::unique_ptr<HeadlessApp> app_;
+  std::unique_ptr<sdl::SdlRenderer> renderer_;
+  sdl::Letterbox lb_;
+};
+
+// Drags the right tile onto the first wrong answer slot of the board; false when none.
+bool PlaceOne(HeadlessApp& app, PlayerBoard& b);
+
+}  // namespace pt::bench
