@@ -14,6 +14,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/sdl/fonts.h"
+#include "platform/sdl/picture_scale.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_renderer.h"
@@ -438,6 +439,50 @@ TEST(SdlResources, ReadsTextAndBytesFromTheAssetsFolder) {
   EXPECT_FALSE(res.LoadText("Data0_1").has_value());
   EXPECT_FALSE(res.LoadBytes("sub/none.png").has_value());
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace pt::sdl
+
+namespace pt::sdl {
+namespace {
+
+Uint32 PixelAt(SDL_Surface* s, int x, int y) {
+  return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
+}
+
+TEST(ShrinkPicture, AveragesAreasAndIgnoresTheColourOfTransparentPixels) {
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(src, nullptr);
+  // Left 2x2: black and white. Right 2x2: opaque blue beside fully transparent red.
+  const Uint32 px[2][4] = {{0xFF000000, 0xFFFFFFFF, 0xFF0000FF, 0x00FF0000},
+                           {0xFFFFFFFF, 0xFF000000, 0xFF0000FF, 0x00FF0000}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) reinterpret_cast<Uint32*>(static_cast<Uint8*>(src->pixels) + y * src->pitch)[x] = px[y][x];
+  SDL_Surface* out = ShrinkPicture(src, 2, 1);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->w, 2);
+  EXPECT_EQ(out->h, 1);
+  EXPECT_EQ(PixelAt(out, 0, 0), 0xFF808080u);  // grey: half black, half white
+  EXPECT_EQ(PixelAt(out, 1, 0), 0x800000FFu);  // half-transparent blue, no red bleeding in
+  EXPECT_EQ(ShrinkPicture(src, 8, 1), nullptr);  // only shrinks
+  SDL_FreeSurface(out);
+  SDL_FreeSurface(src);
+}
+
+TEST(ShrinkPicture, ReadsPaletteSurfacesAndUnevenRatios) {
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 3, 1, 8, SDL_PIXELFORMAT_INDEX8);
+  ASSERT_NE(src, nullptr);
+  const SDL_Color colours[2] = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+  SDL_SetPaletteColors(src->format->palette, colours, 0, 2);
+  Uint8* p = static_cast<Uint8*>(src->pixels);
+  p[0] = 0, p[1] = 1, p[2] = 1;  // red, blue, blue
+  SDL_Surface* out = ShrinkPicture(src, 2, 1);  // each target pixel covers 1.5 source pixels
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(PixelAt(out, 0, 0), 0xFFAA0055u);  // 2/3 red, 1/3 blue
+  EXPECT_EQ(PixelAt(out, 1, 0), 0xFF0000FFu);
+  SDL_FreeSurface(out);
+  SDL_FreeSurface(src);
 }
 
 }  // namespace

@@ -44,6 +44,43 @@ std::string AssetsFolder(const Options& o) {
   return PT_ASSETS_DIR;
 }
 
+// " (peak 12.3 MB)" where the system tells the peak resident memory so far, else "".
+std::string PeakMemory() {
+#ifdef __linux__
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    if (kb >= 0) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, " (peak %.1f MB)", static_cast<double>(kb) / 1024);
+      return buf;
+    }
+  }
+#endif
+  return {};
+}
+
+// Start-up phases for the log: "startup: sdl 3.0 ms, window 1.1 ms, ...".
+class Phases {
+ public:
+  void Mark(const char* name) {
+    const Clock::time_point now = Clock::now();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%s %.1f ms%s", text_.empty() ? "" : ", ", name,
+                  std::chrono::duration<double, std::milli>(now - last_).count(), PeakMemory().c_str());
+    text_ += buf;
+    last_ = now;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  Clock::time_point last_ = Clock::now();
+  std::string text_;
+};
+
 struct PendingShots {
   std::vector<FrameShot> byFrame;
   std::vector<TimeShot> byTime;
@@ -71,16 +108,21 @@ struct PendingShots {
 int RunGame(const Options& options) {
   const Clock::time_point started = Clock::now();
   sdl::SdlLogger log(options.log || std::getenv("PT_LOG") != nullptr);
+  Phases phases;
   try {
     sdl::SdlSystem system;
+    phases.Mark("sdl");
     sdl::WindowConfig wc;
     wc.width = options.width;
     wc.height = options.height;
     sdl::SdlWindow window(wc, &log);
+    phases.Mark("window");
     sdl::SdlResources resources(AssetsFolder(options));
     sdl::Fonts fonts(sdl::FontConfig::FromEnvironment(), &log);
     sdl::SdlRenderer renderer(window.renderer(), &resources, fonts, &log);
+    phases.Mark("fonts");
     sdl::SdlAudio audio(&resources, &log);
+    phases.Mark("audio");
     FilePrefs prefs(sdl::PrefsFilePath(&log), &log);
     SeededRandom random(options.seed ? *options.seed : std::random_device{}());
     sdl::SdlLinks links(&log);
@@ -95,6 +137,7 @@ int RunGame(const Options& options) {
     Engine engine(services);
     RegisterScenes(engine);
     engine.LoadSceneNow(kFirstScene);
+    phases.Mark("scene");
     std::string scene = engine.sceneName();
     log.Log("scene: " + scene);
 
@@ -142,6 +185,7 @@ int RunGame(const Options& options) {
       lb = window.CurrentLetterbox();
       engine.SetCanvasScale(lb.scale);
       engine.Frame(static_cast<float>(dt));
+      if (!presented) phases.Mark("frame");
       if (engine.sceneName() != scene) {
         scene = engine.sceneName();
         log.Log("scene: " + scene);
@@ -151,6 +195,7 @@ int RunGame(const Options& options) {
       renderer.BeginFrame(lb);
       RenderScene(engine, renderer);
       renderer.EndFrame();
+      if (!presented) phases.Mark("draw");
       for (const std::string& path : shots.Due(engine.frameCount(), engine.time())) {
         std::string error;
         if (window.SaveScreenshot(path, error)) {
@@ -169,6 +214,8 @@ int RunGame(const Options& options) {
         std::snprintf(line, sizeof line, "first frame presented (monotonic %.3f ms, %.1f ms after start)", mono,
                       Seconds(Clock::now() - started) * 1000);
         log.Log(line);
+        phases.Mark("present");
+        log.Log("startup: " + phases.text());
       }
       if (options.frames && engine.frameCount() >= options.frames) quit = true;
       if (options.exitAfterScreenshots && shots.byFrame.empty() && shots.byTime.empty()) quit = true;

@@ -21,13 +21,6 @@ FontFile FromEnv(const char* var, FontFile fallback) {
   return f;
 }
 
-TTF_Font* Open(const FontFile& f, Logger* log) {
-  // The size is set before every use; 32 is only the opening size.
-  TTF_Font* font = TTF_OpenFontIndex(f.path.c_str(), 32, f.index);
-  if (!font && log) log->Log("font: cannot open " + f.path + " face " + std::to_string(f.index) + ": " + TTF_GetError());
-  return font;
-}
-
 // Every code point of text, surrogate pairs joined.
 template <class Fn>
 void ForEachCodePoint(std::string_view text, Fn fn) {
@@ -60,18 +53,39 @@ FontConfig FontConfig::FromEnvironment() {
   return c;
 }
 
-Fonts::Fonts(const FontConfig& config, Logger* log) {
-  poem_ = Open(config.poem, log);
-  ui_ = Open(config.ui, log);
-  if (!poem_ && !ui_ && log) log->Log("font: no font could be opened; text is not drawn");
-  if (poem_) sizeOf_[poem_] = 32;
-  if (ui_) sizeOf_[ui_] = 32;
+Fonts::Fonts(const FontConfig& config, Logger* log) : log_(log) {
+  poem_.file = config.poem;
+  ui_.file = config.ui;
 }
 
 Fonts::~Fonts() {
-  if (poem_) TTF_CloseFont(poem_);
-  if (ui_) TTF_CloseFont(ui_);
+  for (Face* f : {&poem_, &ui_})
+    if (f->font) TTF_CloseFont(f->font);
 }
+
+TTF_Font* Fonts::Open(Face& f) {
+  if (f.tried) return f.font;
+  f.tried = true;
+  // The size is set before every use; 32 is only the opening size.
+  f.font = TTF_OpenFontIndex(f.file.path.c_str(), 32, f.file.index);
+  if (f.font)
+    sizeOf_[f.font] = 32;
+  else if (log_)
+    log_->Log("font: cannot open " + f.file.path + " face " + std::to_string(f.file.index) + ": " + TTF_GetError());
+  return f.font;
+}
+
+TTF_Font* Fonts::Primary(FontFace face) {
+  TTF_Font* f = Open(Own(face));
+  if (!f) f = Open(Other(face));
+  if (!f && !saidNone_ && log_) {
+    saidNone_ = true;
+    log_->Log("font: no font could be opened; text is not drawn");
+  }
+  return f;
+}
+
+bool Fonts::any() { return Primary(FontFace::Ui) != nullptr; }
 
 TTF_Font* Fonts::Sized(TTF_Font* f, int px) {
   if (!f) return nullptr;
@@ -83,7 +97,9 @@ TTF_Font* Fonts::Sized(TTF_Font* f, int px) {
 TTF_Font* Fonts::For(FontFace face, std::string_view text, int px) {
   TTF_Font* f = Primary(face);
   if (!f) return nullptr;
-  if (TTF_Font* other = Secondary(face); other && other != f && !Covers(f, text) && Covers(other, text)) f = other;
+  // The other face is opened only for a text this one cannot draw.
+  if (!Covers(f, text))
+    if (TTF_Font* other = Open(Other(face)); other && other != f && Covers(other, text)) f = other;
   return Sized(f, px);
 }
 

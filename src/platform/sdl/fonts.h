@@ -29,14 +29,15 @@ struct FontConfig {
 
 class Fonts : public TextMeasurer {
  public:
-  // Needs TTF_Init. A face that cannot be opened falls back to the other one; with
-  // neither, nothing is measured or drawn (log says so once).
+  // Needs TTF_Init. Each face is opened when it is first needed, so a first frame that
+  // shows only one of them opens only that one. A face that cannot be opened falls back
+  // to the other; with neither, nothing is measured or drawn (the log says so once).
   Fonts(const FontConfig& config, Logger* log);
   ~Fonts() override;
   Fonts(const Fonts&) = delete;
   Fonts& operator=(const Fonts&) = delete;
 
-  bool any() const { return poem_ || ui_; }
+  bool any();
   // The font that draws text in face at px, sized; null when there is none. A Kai text
   // with a character the Kai font lacks is drawn with the interface font instead.
   TTF_Font* For(FontFace face, std::string_view text, int px);
@@ -45,12 +46,20 @@ class Fonts : public TextMeasurer {
   FontMetrics Metrics(FontFace face, int px) override;
 
  private:
+  struct Face {
+    FontFile file;
+    TTF_Font* font = nullptr;
+    bool tried = false;
+  };
   TTF_Font* Sized(TTF_Font* f, int px);
-  TTF_Font* Primary(FontFace face) const { return face == FontFace::Poem ? (poem_ ? poem_ : ui_) : (ui_ ? ui_ : poem_); }
-  TTF_Font* Secondary(FontFace face) const { return face == FontFace::Poem ? ui_ : poem_; }
+  TTF_Font* Open(Face& f);
+  Face& Own(FontFace face) { return face == FontFace::Poem ? poem_ : ui_; }
+  Face& Other(FontFace face) { return face == FontFace::Poem ? ui_ : poem_; }
+  TTF_Font* Primary(FontFace face);
 
-  TTF_Font* poem_ = nullptr;
-  TTF_Font* ui_ = nullptr;
+  Logger* log_;
+  Face poem_, ui_;
+  bool saidNone_ = false;
   std::map<TTF_Font*, int> sizeOf_;
   std::map<std::pair<int, int>, FontMetrics> metrics_;
 };

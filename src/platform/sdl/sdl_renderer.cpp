@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include "platform/sdl/picture_scale.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -43,12 +45,22 @@ SDL_Vertex Vertex(SDL_FPoint p, SDL_Color c) { return {p, c, {0, 0}}; }
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fonts, Logger* log, size_t textBudget)
-    : sdl_(renderer), resources_(resources), fonts_(fonts), log_(log), text_(textBudget), layouts_(kLayoutEntries) {}
+    : sdl_(renderer),
+      resources_(resources),
+      fonts_(fonts),
+      log_(log),
+      text_(textBudget),
+      layouts_(kLayoutEntries),
+      pictures_(kDefaultPictureBudget) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 void SdlRenderer::BeginFrame(const Letterbox& lb) {
   lb_ = lb;
   text_.NextFrame();
   layouts_.NextFrame();
+  pictures_.NextFrame();
   SDL_RenderSetClipRect(sdl_, nullptr);
   const SDL_Color bar = ToSdl(barColor);
   SDL_SetRenderDrawColor(sdl_, bar.r, bar.g, bar.b, 255);
@@ -63,6 +75,7 @@ void SdlRenderer::BeginFrame(const Letterbox& lb) {
 void SdlRenderer::EndFrame() {
   text_.Trim();
   layouts_.Trim();
+  pictures_.Trim();
   SDL_RenderSetClipRect(sdl_, nullptr);
 }
 
@@ -124,28 +137,56 @@ void SdlRenderer::FrameRect(const Rect& r, Color c, float thickness, float corne
   SDL_RenderGeometry(sdl_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
-SDL_Texture* SdlRenderer::PictureTexture(const std::string& path) {
-  if (auto it = pictures_.find(path); it != pictures_.end()) return it->second.get();
-  TexturePtr tex;
+const TextTexture* SdlRenderer::PictureTexture(const std::string& path, int width, int height) {
+  const PictureKey key = software_ ? PictureKey{path, width, height} : PictureKey{path, 0, 0};
+  if (TextTexture* hit = pictures_.Find(key)) return hit;
+  if (badPictures_.count(path)) return nullptr;
+  SDL_Surface* surface = nullptr;
   std::optional<std::string> bytes = resources_ ? resources_->LoadBytes(path) : std::nullopt;
-  if (bytes) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    tex.reset(IMG_LoadTexture_RW(sdl_, rw, 1));
+  if (bytes) surface = IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+  bytes.reset();
+  if (!surface) {
+    if (log_) log_->Log("picture: cannot load " + path + (bytes ? std::string(": ") + IMG_GetError() : ""));
+    badPictures_.insert(path);
+    return nullptr;
   }
-  if (!tex && log_) log_->Log("picture: cannot load " + path + (bytes ? std::string(": ") + IMG_GetError() : ""));
-  if (tex) SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
-  return pictures_.emplace(path, std::move(tex)).first->second.get();
+  if (software_ && width <= surface->w && height <= surface->h && (width < surface->w || height < surface->h)) {
+    if (SDL_Surface* small = ShrinkPicture(surface, width, height)) {
+      SDL_FreeSurface(surface);
+      surface = small;
+    }
+  }
+  TextTexture t;
+  t.width = surface->w;
+  t.height = surface->h;
+  t.texture.reset(SDL_CreateTextureFromSurface(sdl_, surface));
+  SDL_FreeSurface(surface);
+  if (!t.texture) {
+    if (log_) log_->Log("picture: cannot make a texture of " + path + ": " + SDL_GetError());
+    badPictures_.insert(path);
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(t.texture.get(), SDL_BLENDMODE_BLEND);
+  const size_t cost = static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4;
+  return &pictures_.Insert(key, std::move(t), cost);
 }
 
 void SdlRenderer::DrawPicture(const Picture& pic, const Rect& r, Color tint) {
-  SDL_Texture* tex = PictureTexture(pic.path);
   const PixelRect p = lb_.ToWindow(r);
   const SDL_Color col = ToSdl(tint);
-  if (!tex || col.a == 0) return;
-  SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
-  SDL_SetTextureAlphaMod(tex, col.a);
-  const SDL_FRect dst{p.x, p.y, p.w, p.h};
-  SDL_RenderCopyF(sdl_, tex, nullptr, &dst);
+  const int w = static_cast<int>(std::lround(p.w)), h = static_cast<int>(std::lround(p.h));
+  if (col.a == 0 || w <= 0 || h <= 0 || pic.path.empty()) return;
+  const TextTexture* t = PictureTexture(pic.path, w, h);
+  if (!t) return;
+  SDL_SetTextureColorMod(t->texture.get(), col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(t->texture.get(), col.a);
+  if (t->width == w && t->height == h) {
+    const SDL_Rect dst{static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)), w, h};
+    SDL_RenderCopy(sdl_, t->texture.get(), nullptr, &dst);
+  } else {
+    const SDL_FRect dst{p.x, p.y, p.w, p.h};
+    SDL_RenderCopyF(sdl_, t->texture.get(), nullptr, &dst);
+  }
 }
 
 const TextTexture& SdlRenderer::Text(const std::string& text, int px, FontFace face) {
@@ -167,7 +208,7 @@ const TextTexture& SdlRenderer::Text(const std::string& text, int px, FontFace f
 }
 
 void SdlRenderer::DrawText(const Label& label, const Rect& r, float alpha) {
-  if (!fonts_.any() || lb_.scale <= 0) return;
+  if (lb_.scale <= 0) return;
   const SDL_Color col = ToSdl({label.color.r, label.color.g, label.color.b, label.color.a * alpha});
   if (col.a == 0) return;
   const PixelRect box = lb_.ToWindow(r);

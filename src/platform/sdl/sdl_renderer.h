@@ -8,12 +8,16 @@
 // rasterising in colour: a label that fades or changes colour is never rasterised again.
 // Layouts are cached too, keyed by everything that decides them except the position, so a
 // moving label costs a lookup.
+//
+// Pictures: a hardware renderer keeps each picture at its own size and scales it as it
+// draws. The software renderer would scale a large picture again in every frame, so there
+// a picture is shrunk once to the size it is drawn at and kept at that size.
 #include <SDL.h>
 
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/render.h"
 #include "platform/sdl/fonts.h"
@@ -43,6 +47,19 @@ struct TextKeyHash {
   }
 };
 
+// A picture at the pixel size it is drawn at (software renderer), or at its own size (0 x 0).
+struct PictureKey {
+  std::string path;
+  int width = 0, height = 0;
+  friend bool operator==(const PictureKey&, const PictureKey&) = default;
+};
+struct PictureKeyHash {
+  size_t operator()(const PictureKey& k) const {
+    return std::hash<std::string>{}(k.path) ^ (static_cast<size_t>(k.width) * 0x9e3779b97f4a7c15ULL) ^
+           (static_cast<size_t>(k.height) << 20);
+  }
+};
+
 struct TextTexture {
   TexturePtr texture;  // null for text that draws nothing
   int width = 0, height = 0;
@@ -50,7 +67,8 @@ struct TextTexture {
 
 class SdlRenderer : public Renderer {
  public:
-  static constexpr size_t kDefaultTextBudget = size_t{32} << 20;  // bytes of text texture
+  static constexpr size_t kDefaultTextBudget = size_t{32} << 20;     // bytes of text texture
+  static constexpr size_t kDefaultPictureBudget = size_t{64} << 20;  // bytes of picture texture
 
   SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fonts, Logger* log,
               size_t textBudgetBytes = kDefaultTextBudget);
@@ -72,7 +90,7 @@ class SdlRenderer : public Renderer {
 
  private:
   const TextTexture& Text(const std::string& text, int px, FontFace face);
-  SDL_Texture* PictureTexture(const std::string& path);
+  const TextTexture* PictureTexture(const std::string& path, int width, int height);
 
   SDL_Renderer* sdl_;
   Resources* resources_;
@@ -81,7 +99,9 @@ class SdlRenderer : public Renderer {
   Letterbox lb_;
   LruCache<TextKey, TextTexture, TextKeyHash> text_;
   LruCache<LayoutRequest, TextLayout, LayoutRequestHash> layouts_;
-  std::unordered_map<std::string, TexturePtr> pictures_;  // null: could not be loaded
+  LruCache<PictureKey, TextTexture, PictureKeyHash> pictures_;
+  std::unordered_set<std::string> badPictures_;  // could not be loaded; said once
+  bool software_ = false;
   uint64_t rasterised_ = 0;
 };
 

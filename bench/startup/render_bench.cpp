@@ -1,0 +1,87 @@
+// The SDL renderer drawing a 1920 x 1080 scene of 60 labels (Kai and interface text, some
+// with size mark-up) into SDL's software renderer under the dummy video driver.
+//   DrawScene/cached:   the normal text budget; after the first frame nothing is rasterised.
+//   DrawScene/no_cache: a zero budget, so every frame rasterises every label again; the
+//                       difference is what the cache saves.
+// Counters: rasterised text pieces per frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/sdl/fonts.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_video.h"
+
+namespace {
+
+using namespace pt;
+using namespace pt::sdl;
+
+struct Scene {
+  std::vector<Label> labels;
+  std::vector<Rect> rects;
+};
+
+Scene MakeScene() {
+  const char* lines[] = {"春眠不覺曉", "處處聞啼鳥", "夜來風雨聲", "花落知多少", "床前明月光", "疑是地上霜",
+                         "舉頭望明月", "低頭思故鄉", "白日依山盡", "黃河入海流", "欲窮千里目", "更上一層樓"};
+  Scene s;
+  for (int i = 0; i < 60; ++i) {
+    Label l;
+    const int row = i / 6, col = i % 6;
+    if (i % 3 == 0) {
+      l.text = std::string(lines[i % 12]) + "<size=30>孟浩然</size>";
+      l.face = FontFace::Ui;
+      l.fontSize = 44;
+    } else if (i % 3 == 1) {
+      l.text = lines[i % 12];
+      l.face = FontFace::Poem;
+      l.fontSize = 56;
+    } else {
+      l.text = "Theme " + std::to_string(i) + "\nPoems: " + std::to_string(i * 7);
+      l.fontSize = 36;
+    }
+    s.labels.push_back(l);
+    s.rects.push_back({static_cast<float>(col) * 320, static_cast<float>(row) * 108, 300, 100});
+  }
+  return s;
+}
+
+void DrawScene(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SdlSystem system;
+  WindowConfig wc;
+  wc.width = 1920;
+  wc.height = 1080;
+  SdlWindow window(wc, nullptr);
+  Fonts fonts(FontConfig::FromEnvironment(), nullptr);
+  MemoryResources resources;
+  const size_t budget = state.range(0) ? SdlRenderer::kDefaultTextBudget : 0;
+  SdlRenderer renderer(window.renderer(), &resources, fonts, nullptr, budget);
+  const Scene scene = MakeScene();
+  const Letterbox lb = window.CurrentLetterbox();
+  auto frame = [&] {
+    renderer.BeginFrame(lb);
+    renderer.FillRect({0, 0, 1920, 1080}, {0.95f, 0.92f, 0.83f, 1}, 0);
+    for (size_t i = 0; i < scene.labels.size(); ++i) renderer.DrawText(scene.labels[i], scene.rects[i], 1);
+    renderer.EndFrame();
+    window.Present();
+  };
+  frame();  // warm-up: the first frame always rasterises
+  const uint64_t before = renderer.textRasterised();
+  for (auto _ : state) frame();
+  state.counters["rasterised/frame"] = benchmark::Counter(
+      static_cast<double>(renderer.textRasterised() - before) / static_cast<double>(state.iterations()));
+  state.counters["text_cache_MB"] = static_cast<double>(renderer.textCache().cost()) / (1 << 20);
+}
+
+BENCHMARK(DrawScene)->ArgName("cached")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawScene)->ArgName("no_cache")->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

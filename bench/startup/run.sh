@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Start-up of poem-tiles beside a minimal SDL2 + SDL_ttf program (pt_bench_minimal) that
+# opens the same window and draws one Chinese label with the same font, both under SDL's
+# dummy video driver (software renderer) and the dummy audio driver.
+#
+# For each run it measures
+#   - exec to first frame: from the monotonic clock noted by pt_bench_launch just before
+#     it executes the program, to the monotonic time in the program's own log line
+#     "first frame presented (monotonic ... ms)";
+#   - peak resident memory: "Maximum resident set size" from /usr/bin/time -v.
+# Runs alternate between the two programs; medians are printed with the ratio
+# game / minimal (the goal is at most 1.5 for both). It prints; it does not judge.
+#
+# Usage: bench/startup/run.sh [BUILD_DIR] [RUNS]   (defaults: build/bench, 7)
+# Without BUILD_DIR the bench preset (Release) is configured and built first.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build=${1:-}
+runs=${2:-7}
+if [ -z "$build" ]; then
+  build=build/bench
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench -j"$(nproc)" --target poem-tiles pt_bench_minimal pt_bench_launch >/dev/null
+fi
+game=$build/poem-tiles
+minimal=$build/bench/pt_bench_minimal
+launch=$build/bench/pt_bench_launch
+for f in "$game" "$minimal" "$launch"; do
+  [ -x "$f" ] || { echo "missing $f (build the bench preset)" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian package 'time')" >&2; exit 1; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export POEM_TILES_PREFS_DIR="$tmp/prefs"
+unset PT_LOG
+size=1280x720
+frames=30
+
+# measure NAME COMMAND...  -> appends "ms kb" to $tmp/NAME
+measure() {
+  local name=$1
+  shift
+  /usr/bin/time -v -o "$tmp/time.txt" "$launch" "$@" >/dev/null 2>"$tmp/err.txt" || {
+    cat "$tmp/err.txt" >&2
+    echo "$name failed" >&2
+    exit 1
+  }
+  awk -v name="$name" '
+    /exec at/ { for (i = 1; i <= NF; i++) if ($i == "at") start = $(i + 1) }
+    /first frame presented \(monotonic/ { s = $0; sub(/.*monotonic /, "", s); sub(/ ms.*/, "", s); first = s }
+    END { if (start == "" || first == "") { print "no timing from " name > "/dev/stderr"; exit 1 }
+          printf "%.3f ", first - start }' "$tmp/err.txt" >>"$tmp/$name"
+  awk '/Maximum resident set size/ { print $NF }' "$tmp/time.txt" >>"$tmp/$name"
+}
+
+for ((i = 0; i < runs; i++)); do
+  measure game "$game" --log --size "$size" --frames "$frames" --seed 1
+  measure minimal "$minimal" --size "$size" --frames "$frames"
+done
+
+median() {  # median COLUMN FILE
+  sort -g -k"$1","$1" "$2" | awk -v c="$1" '{ v[NR] = $c } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+g_ms=$(median 1 "$tmp/game"); g_kb=$(median 2 "$tmp/game")
+m_ms=$(median 1 "$tmp/minimal"); m_kb=$(median 2 "$tmp/minimal")
+
+echo "Start-up under SDL_VIDEODRIVER=dummy, window $size, $runs runs each (medians)"
+printf '%-22s %14s %14s\n' "" "first frame" "peak RSS"
+printf '%-22s %11.1f ms %11.1f MB\n' "poem-tiles" "$g_ms" "$(echo "$g_kb" | awk '{ print $1 / 1024 }')"
+printf '%-22s %11.1f ms %11.1f MB\n' "pt_bench_minimal" "$m_ms" "$(echo "$m_kb" | awk '{ print $1 / 1024 }')"
+printf '%-22s %13.2fx %13.2fx   (goal: at most 1.50x)\n' "ratio" \
+  "$(awk -v a="$g_ms" -v b="$m_ms" 'BEGIN { print a / b }')" "$(awk -v a="$g_kb" -v b="$m_kb" 'BEGIN { print a / b }')"
+echo "all runs (ms kB):"
+paste -d' ' <(sed 's/^/game /' "$tmp/game") <(sed 's/^/minimal /' "$tmp/minimal")
