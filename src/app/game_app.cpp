@@ -137,6 +137,8 @@ int RunGame(const Options& options) {
     Engine engine(services);
     RegisterScenes(engine);
     engine.LoadSceneNow(kFirstScene);
+    if (options.afterFirstScene)
+      if (const int rc = options.afterFirstScene(engine); rc != 0) return rc;
     phases.Mark("scene");
     std::string scene = engine.sceneName();
     log.Log("scene: " + scene);

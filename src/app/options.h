@@ -3,9 +3,14 @@
 // option, its value, its help line and how the value is read, so a new option is one row
 // and one field here.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace pt {
+class Engine;
+}
 
 namespace pt::app {
 
@@ -20,6 +25,8 @@ struct TimeShot {
 };
 
 struct Options {
+  // Runs once the first scene is loaded; a result other than 0 ends the run with it.
+  std::function<int(Engine&)> afterFirstScene;
   uint64_t frames = 0;  // quit after this many frames; 0 runs until the window closes
   std::vector<FrameShot> frameShots;
   std::vector<TimeShot> timeShots;
