@@ -132,35 +132,42 @@ TEST_F(SdlRendererTest, RoundedRectanglesAndFramesFillWhereTheyShould) {
   EXPECT_EQ(inside.r, 255);  // a frame leaves its middle alone
 }
 
-TEST_F(SdlRendererTest, TextIsRasterisedOnceWhateverItsColourOrAlpha) {
+TEST_F(SdlRendererTest, TextIsRasterisedOncePerColourWhateverItsAlpha) {
   SdlRenderer& r = Renderer();
   const Rect box{0, 340, 1920, 400};  // window y 160..260
   const SDL_Rect area{0, 160, 480, 100};
   Label label = MakeLabel("春眠不覺曉", {0.9f, 0.1f, 0.1f, 1});
-  Begin();
-  r.FillRect({0, 0, 1920, 1080}, {1, 1, 1, 1}, 0);
-  r.DrawText(label, box, 1);
-  End();
-  EXPECT_EQ(r.textRasterised(), 1u);
-  EXPECT_GT(CountNear(area, {230, 25, 25}), 200);  // red ink
-
-  label.color = {0.1f, 0.1f, 0.9f, 1};
-  for (float alpha : {1.0f, 0.5f, 0.25f}) {
+  auto draw = [&](float alpha) {
     Begin();
     r.FillRect({0, 0, 1920, 1080}, {1, 1, 1, 1}, 0);
     r.DrawText(label, box, alpha);
     End();
-  }
+  };
+  draw(1);
+  EXPECT_EQ(r.textRasterised(), 1u);
+  EXPECT_GT(CountNear(area, {230, 25, 25}), 200);  // red ink
+
+  // A fade only changes alpha: the red raster serves every step of it.
+  for (float alpha : {0.8f, 0.5f, 0.25f}) draw(alpha);
   EXPECT_EQ(r.textRasterised(), 1u);
   EXPECT_EQ(CountNear(area, {230, 25, 25}), 0);
-  EXPECT_GT(CountNear(area, {25 + 191, 25 + 191, 230}, 40), 200);  // blue at a quarter on white
+  EXPECT_GT(CountNear(area, {191 + 57, 191 + 6, 191 + 6}, 40), 200);  // red at a quarter on white
+
+  // The software renderer keeps one raster per colour; going back to red costs nothing.
+  label.color = {0.1f, 0.1f, 0.9f, 1};
+  draw(1);
+  EXPECT_GT(CountNear(area, {25, 25, 230}), 200);
+  label.color = {0.9f, 0.1f, 0.1f, 1};
+  draw(1);
+  EXPECT_EQ(r.textRasterised(), 2u);
 
   // A new size is a new raster; the old one is kept for when it comes back.
   label.fontSize = 80;
-  Begin();
-  r.DrawText(label, box, 1);
-  End();
-  EXPECT_EQ(r.textRasterised(), 2u);
+  draw(1);
+  EXPECT_EQ(r.textRasterised(), 3u);
+  label.fontSize = 160;
+  draw(1);
+  EXPECT_EQ(r.textRasterised(), 3u);
 }
 
 TEST_F(SdlRendererTest, TextBeyondTheBudgetIsEvictedLeastRecentFirst) {

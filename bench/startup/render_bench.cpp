@@ -1,8 +1,9 @@
 // The SDL renderer drawing a 1920 x 1080 scene of 60 labels (Kai and interface text, some
 // with size mark-up) into SDL's software renderer under the dummy video driver.
-//   DrawScene/cached:   the normal text budget; after the first frame nothing is rasterised.
-//   DrawScene/no_cache: a zero budget, so every frame rasterises every label again; the
-//                       difference is what the cache saves.
+//   DrawScene/mode:0  background only (clear, fill, present): the floor.
+//   DrawScene/mode:1  with the caches: after the first frame nothing is rasterised.
+//   DrawScene/mode:2  caches dropped before every frame, so every label is laid out and
+//                     rasterised again; the difference to mode 1 is what the cache saves.
 // Counters: rasterised text pieces per frame.
 #include <benchmark/benchmark.h>
 
@@ -60,14 +61,16 @@ void DrawScene(benchmark::State& state) {
   SdlWindow window(wc, nullptr);
   Fonts fonts(FontConfig::FromEnvironment(), nullptr);
   MemoryResources resources;
-  const size_t budget = state.range(0) ? SdlRenderer::kDefaultTextBudget : 0;
-  SdlRenderer renderer(window.renderer(), &resources, fonts, nullptr, budget);
+  const int64_t mode = state.range(0);
+  SdlRenderer renderer(window.renderer(), &resources, fonts, nullptr);
   const Scene scene = MakeScene();
   const Letterbox lb = window.CurrentLetterbox();
   auto frame = [&] {
+    if (mode == 2) renderer.DropCaches();
     renderer.BeginFrame(lb);
     renderer.FillRect({0, 0, 1920, 1080}, {0.95f, 0.92f, 0.83f, 1}, 0);
-    for (size_t i = 0; i < scene.labels.size(); ++i) renderer.DrawText(scene.labels[i], scene.rects[i], 1);
+    if (mode != 0)
+      for (size_t i = 0; i < scene.labels.size(); ++i) renderer.DrawText(scene.labels[i], scene.rects[i], 1);
     renderer.EndFrame();
     window.Present();
   };
@@ -79,8 +82,7 @@ void DrawScene(benchmark::State& state) {
   state.counters["text_cache_MB"] = static_cast<double>(renderer.textCache().cost()) / (1 << 20);
 }
 
-BENCHMARK(DrawScene)->ArgName("cached")->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(DrawScene)->ArgName("no_cache")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawScene)->ArgName("mode")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -79,6 +79,13 @@ void SdlRenderer::EndFrame() {
   SDL_RenderSetClipRect(sdl_, nullptr);
 }
 
+void SdlRenderer::DropCaches() {
+  text_.Clear();
+  layouts_.Clear();
+  pictures_.Clear();
+  badPictures_.clear();
+}
+
 void SdlRenderer::FillRect(const Rect& r, Color c, float cornerRadius) {
   const PixelRect p = lb_.ToWindow(r);
   const SDL_Color col = ToSdl(c);
@@ -189,13 +196,14 @@ void SdlRenderer::DrawPicture(const Picture& pic, const Rect& r, Color tint) {
   }
 }
 
-const TextTexture& SdlRenderer::Text(const std::string& text, int px, FontFace face) {
-  TextKey key{text, px, face};
+const TextTexture& SdlRenderer::Text(const std::string& text, int px, FontFace face, Uint32 rgb) {
+  TextKey key{text, px, face, rgb};
   if (TextTexture* hit = text_.Find(key)) return *hit;
   TextTexture out;
   if (TTF_Font* font = fonts_.For(face, text, px)) {
     ++rasterised_;
-    if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255})) {
+    const SDL_Color ink{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), 255};
+    if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), ink)) {
       out.width = s->w;
       out.height = s->h;
       out.texture.reset(SDL_CreateTextureFromSurface(sdl_, s));
@@ -216,10 +224,11 @@ void SdlRenderer::DrawText(const Label& label, const Rect& r, float alpha) {
                    box.h,      label.hAlign, label.vAlign,   label.bestFit};
   const TextLayout* layout = layouts_.Find(rq);
   if (!layout) layout = &layouts_.Insert(rq, LayoutText(rq, fonts_), 1);
+  const Uint32 rgb = software_ ? (Uint32{col.r} << 16) | (Uint32{col.g} << 8) | col.b : 0xFFFFFF;
   for (const PlacedRun& run : layout->runs) {
-    const TextTexture& t = Text(run.text, run.px, label.face);
+    const TextTexture& t = Text(run.text, run.px, label.face, rgb);
     if (!t.texture) continue;
-    SDL_SetTextureColorMod(t.texture.get(), col.r, col.g, col.b);
+    if (!software_) SDL_SetTextureColorMod(t.texture.get(), col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(t.texture.get(), col.a);
     // Whole pixels keep the glyphs as sharp as they were rasterised.
     const SDL_Rect dst{static_cast<int>(std::lround(box.x + run.x)), static_cast<int>(std::lround(box.y + run.y)),

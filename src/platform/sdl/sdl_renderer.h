@@ -3,9 +3,12 @@
 // pictures (SDL_image, cached by path, tinted) and labels (SDL_ttf, laid out in window
 // pixels and cached).
 //
-// Text is rasterised white, once per (text, pixel size, face), and tinted at draw time
-// with the texture's colour and alpha modulation, which gives the same pixels as
-// rasterising in colour: a label that fades or changes colour is never rasterised again.
+// Text is rasterised once per (text, pixel size, face, colour); alpha is applied at draw
+// time, so a fading label is never rasterised again. With a hardware renderer the colour
+// is left out as well: text is rasterised white and tinted by colour modulation, which is
+// free there. The software renderer blends a colour-modulated texture on a slow path
+// (twice the time of the whole frame's text in our measurements), so there the colour
+// is part of the raster.
 // Layouts are cached too, keyed by everything that decides them except the position, so a
 // moving label costs a lookup.
 //
@@ -38,12 +41,13 @@ struct TextKey {
   std::string text;
   int px = 0;
   FontFace face = FontFace::Ui;
+  Uint32 rgb = 0xFFFFFF;  // colour of the raster
   friend bool operator==(const TextKey&, const TextKey&) = default;
 };
 struct TextKeyHash {
   size_t operator()(const TextKey& k) const {
     return std::hash<std::string>{}(k.text) ^ (static_cast<size_t>(k.px) * 0x9e3779b97f4a7c15ULL) ^
-           static_cast<size_t>(k.face);
+           static_cast<size_t>(k.face) ^ (static_cast<size_t>(k.rgb) << 24);
   }
 };
 
@@ -77,6 +81,9 @@ class SdlRenderer : public Renderer {
   void BeginFrame(const Letterbox& lb);
   // Sheds cached text beyond the budget.
   void EndFrame();
+  // Lets go of every cached text, layout and picture (memory pressure, going to the
+  // background); they are made again when next drawn.
+  void DropCaches();
 
   void FillRect(const Rect& r, Color c, float cornerRadius) override;
   void FrameRect(const Rect& r, Color c, float thickness, float cornerRadius) override;
@@ -89,7 +96,7 @@ class SdlRenderer : public Renderer {
   Color barColor{0.05f, 0.045f, 0.04f, 1};
 
  private:
-  const TextTexture& Text(const std::string& text, int px, FontFace face);
+  const TextTexture& Text(const std::string& text, int px, FontFace face, Uint32 rgb);
   const TextTexture* PictureTexture(const std::string& path, int width, int height);
 
   SDL_Renderer* sdl_;
