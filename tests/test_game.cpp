@@ -437,6 +437,102 @@ TEST_F(GameTest, DropOnAnOccupiedSelectionSlotChecksOnlyThatSlot) {
   EXPECT_EQ(b1().Wrong, 1);
 }
 
+class HardStems : public GameTest {
+ protected:
+  void SetUp() override {
+    Themes({kStems});
+    Boot("Game", 0, 2);
+    app.random.Push({0, 0, 0});  // decoy pool 甲, 己
+    ToWaiting();
+    app.random.Push({0, 1, 1});  // pattern "6,7,4,5,3,2,1", decoys 己 and 己
+    gc().OnStart();
+    app.RunFor(1.0);
+    ASSERT_EQ(Row(b1().SelectList), "己 己 戊 丙 丁 甲 乙");
+  }
+  // Drops 甲乙丙丁戊 into the row; the checks are still pending when this returns.
+  void FillRight() {
+    const int from[] = {5, 6, 3, 4, 2};
+    for (int i = 0; i < 5; ++i)
+      app.Drag(b1().SelectList[static_cast<size_t>(from[i])]->Tile()->element(), b1().CheckList[static_cast<size_t>(i)]->element());
+  }
+};
+
+TEST_F(HardStems, SelectionIsClearedWhenThePartIsReplaced) {
+  FillRight();
+  ItemSlotController* picked = b1().CheckList[0];
+  app.Tap(picked->element());  // selected while the last drop's check is pending
+  ASSERT_EQ(gc().myPlayer1_Slot1(), picked);
+  app.RunFor(0.3);
+  ASSERT_EQ(b1().nowPoemPart, 1);
+  EXPECT_EQ(gc().myPlayer1_Slot1(), nullptr);
+  // The next taps pair slots of the new rows only.
+  app.Tap(b1().SelectList[0]->element());
+  EXPECT_EQ(gc().myPlayer1_Slot1(), b1().SelectList[0]);
+  app.Tap(b1().CheckList[0]->element());
+  EXPECT_EQ(gc().myPlayer1_Slot1(), nullptr);
+  EXPECT_NE(b1().CheckList[0]->Tile(), nullptr);
+}
+
+TEST_F(HardStems, TileHeldByAPointerGoesWithItsRow) {
+  FillRight();
+  // Lift a decoy while the checks are pending; the part is solved under it.
+  Engine& eng = app.engine();
+  eng.UpdateLayout();
+  Element* decoy = b1().SelectList[0]->Tile()->element();
+  const Vec2 at = decoy->WorldRect().Center();
+  eng.PointerDown(1, at);
+  app.Step();
+  eng.PointerMove(1, at + Vec2{0, 40}, {0, 40});
+  app.Step();
+  ASSERT_FALSE(decoy->parent()->GetComponent<ItemSlotController>());  // on the canvas
+  app.RunFor(0.3);
+  ASSERT_EQ(b1().nowPoemPart, 1);
+  eng.PointerUp(1, at + Vec2{0, 40});
+  app.Step();
+  // Only the new part's tiles exist, all in their slots.
+  Element* canvas = Named("Paper")->parent();
+  size_t tiles = 0;
+  for (itemController* t : canvas->GetComponentsInChildren<itemController>()) {
+    ++tiles;
+    EXPECT_NE(t->element()->parent()->GetComponent<ItemSlotController>(), nullptr);
+  }
+  size_t given = 0;
+  for (ItemSlotController* s : b1().CheckList) given += s->Tile() ? 1 : 0;
+  EXPECT_EQ(tiles, given + b1().SelectList.size());
+}
+
+TEST_F(GameTest, StateLeftAndReenteredDuringAFadeEndsShown) {
+  Themes({kSpring});
+  Boot("Game", 0, 0);
+  ToWaiting();
+  Panel* wait = gc().myCanvs[0];
+  ASSERT_EQ(wait->alpha, 1.0f);
+  gc().OnStart();  // the waiting panel fades out ...
+  app.RunFor(0.3);
+  gc().OnWait();  // ... and, before it is gone, in again
+  app.RunFor(1.5);
+  EXPECT_TRUE(wait->element()->shown());
+  EXPECT_EQ(wait->alpha, 1.0f);
+  EXPECT_TRUE(gc().couldObj->element()->shown());
+}
+
+TEST_F(GameTest, MusicToggleSwitchesAndFollowsTheSetting) {
+  Themes({kSpring});
+  Boot("Game", 0, 0);
+  ToWaiting();
+  gc().OnStart();
+  app.RunFor(1.0);
+  app.Tap(gc().menuBtn);
+  ASSERT_TRUE(gc().musicTog->isOn);
+  app.Tap(gc().musicTog->element());
+  EXPECT_FALSE(Controller::instate->isMusic);
+  EXPECT_EQ(app.prefs.values["Music"], 0);
+  EXPECT_FALSE(app.audio.music.IsPlaying());
+  Controller::instate->SetMusic();  // switched elsewhere: the toggle follows
+  app.Step();
+  EXPECT_TRUE(gc().musicTog->isOn);
+}
+
 // ---------------------------------------------------------------- finished boards
 
 TEST_F(GameTest, FinishedOnePlayerBoardKeepsItsTimeAndFaults) {

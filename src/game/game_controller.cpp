@@ -153,16 +153,26 @@ void GameController::UIController() {
 }
 
 void GameController::FadeIn(Panel* p) {
-  if (p) StartFadeIn(*p);
+  if (!p) return;
+  std::erase(fadingOut_, p);
+  StartFadeIn(*p);
 }
 
 void GameController::FadeOut(Panel* p) {
-  if (p) StartFadeOut(*p);
+  if (!p) return;
+  if (std::find(fadingOut_.begin(), fadingOut_.end(), p) == fadingOut_.end()) fadingOut_.push_back(p);
+  StartFadeOut(*p);
+}
+
+bool GameController::Showing(const Panel* p) const {
+  if (!p || !p->element()->shown()) return false;
+  const bool leaving = std::find(fadingOut_.begin(), fadingOut_.end(), p) != fadingOut_.end();
+  return !(leaving && IsFading(*p));
 }
 
 void GameController::ChangeCanvas() {
   auto canvas = [this](size_t i) -> Panel* { return i < myCanvs.size() ? myCanvs[i] : nullptr; };
-  auto shown = [](Panel* p) { return p && p->element()->shown(); };
+  auto shown = [this](Panel* p) { return Showing(p); };
   // A panel that fades in whenever its state is entered, and out when left.
   auto stateRow = [&](Panel* p, bool on) {
     if (!p) return;
