@@ -164,6 +164,7 @@ int RunGame(const Options& options) {
             // Mobile: stop drawing and sounding until the app is back in front.
             paused = true;
             audio.Pause();
+            renderer.DropCaches();  // give the memory back while out of sight
             log.Log("app: in the background");
             break;
           case SDL_APP_DIDENTERFOREGROUND:
@@ -173,6 +174,10 @@ int RunGame(const Options& options) {
               last = deadline = Clock::now();
               log.Log("app: in the foreground");
             }
+            break;
+          case SDL_RENDER_DEVICE_RESET:
+            // Every texture is gone with the device; they are made again when drawn.
+            renderer.DropCaches();
             break;
           default:
             input.Handle(ev, engine, lb, ppp);
