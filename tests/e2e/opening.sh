@@ -12,9 +12,10 @@
 set -euo pipefail
 
 bin=$1
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
+# Each run gets its own folder, so runs started at the same time (two people testing in
+# one build tree) cannot delete each other's files; the last good run is kept as "latest".
+mkdir -p "$2"
+work=$(mktemp -d "$2/run.XXXXXX")
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export POEM_TILES_PREFS_DIR="$work/prefs"
@@ -80,4 +81,6 @@ grep -q '^Music=0$' "$prefs" || fail "second run: the stored music switch was lo
 diff=$(compare -metric AE "$work/first-opening.png" "$work/second-opening.png" null: 2>&1 || true)
 [ "${diff%% *}" -gt 5000 ] 2>/dev/null || fail "the opening in English looks like the one in Chinese ($diff pixels differ)"
 
+rm -rf "$2/latest"
+mv "$work" "$2/latest" 2>/dev/null && work="$2/latest"
 echo "ok: opening to menu twice; screenshots in $work"
