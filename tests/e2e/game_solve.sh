@@ -6,8 +6,9 @@
 # Usage: game_solve.sh <path-to-poem-tiles> <work-dir>
 #
 # The frame loop runs on real time, so the run takes about as long as a quick player:
-# 3 s of loading, about 0.45 s a tile, then the result panel fades in. The screenshot is
-# taken at 16 s of game time, well after the result; the log shows the order.
+# 3 s of loading, about 0.45 s a tile (more when frames are slow: a drag takes 6 frames),
+# then the result panel fades in, at about 11 s. The screenshot is taken at 24 s of game
+# time, after the result even on a loaded machine; the log shows the order.
 set -euo pipefail
 
 bin=$1
@@ -27,9 +28,9 @@ fail() {
 shot="$work/result.png"
 log="$work/game.log"
 status=0
-"$bin" --log --size 1920x1080 --seed 11 --frames 3000 --exit-after-screenshots \
+"$bin" --log --size 1280x720 --seed 11 --frames 4000 --exit-after-screenshots \
   --scene Game --theme 0 --poem 0 --level 0 --autoplay \
-  --screenshot-at "16:$shot" >"$work/game.out" 2>"$log" || status=$?
+  --screenshot-at "24:$shot" >"$work/game.out" 2>"$log" || status=$?
 if [ "$status" -ne 0 ]; then
   cat "$log" >&2
   fail "the game exited with status $status"
@@ -37,8 +38,8 @@ fi
 
 grep -q 'launch: scene=Game theme=0 poem=0 level=0' "$log" || { cat "$log" >&2; fail "the launch choices were not applied"; }
 grep -q 'scene: Game' "$log" || fail "the game scene was never loaded"
-result=$(grep -o 'result: board=1 time=[0-9]* : [0-9]* correct=[0-9]*%' "$log" | head -1) ||
-  { cat "$log" >&2; fail "no result was reached"; }
+result=$(grep -m1 -o 'result: board=1 time=[0-9]* : [0-9]* correct=[0-9]*%' "$log") ||
+  { tail -40 "$log" >&2; fail "no result was reached"; }
 [ "${result##*correct=}" = "100%" ] || fail "the autoplayer made mistakes: $result"
 grep -q 'autoplay: result reached' "$log" || fail "the autoplayer did not see the result panel"
 # Every part was solved by drags: one "End" per tile placed.
@@ -46,12 +47,12 @@ drags=$(grep -c 'End[0-9]' "$log" || true)
 [ "$drags" -ge 12 ] || fail "only $drags drags ended"
 
 # The screenshot was taken after the result, and has content.
-reached=$(grep -n 'autoplay: result reached' "$log" | head -1 | cut -d: -f1)
-taken=$(grep -n 'screenshot: .*result.png' "$log" | head -1 | cut -d: -f1)
+reached=$(grep -m1 -n 'autoplay: result reached' "$log" | cut -d: -f1)
+taken=$(grep -m1 -n 'screenshot: .*result.png' "$log" | cut -d: -f1 || true)
 [ -n "$taken" ] || fail "no screenshot was logged"
 [ "$reached" -lt "$taken" ] || fail "the screenshot was taken before the result"
 [ -s "$shot" ] || fail "no screenshot $shot"
-[ "$(identify -format '%wx%h' "$shot")" = 1920x1080 ] || fail "$shot is not 1920x1080"
+[ "$(identify -format '%wx%h' "$shot")" = 1280x720 ] || fail "$shot is not the window size"
 colours=$(identify -format '%k' "$shot")
 [ "$colours" -ge 64 ] || fail "$shot has only $colours colours"
 
