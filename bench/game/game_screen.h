@@ -24,7 +24,7 @@ struct GameChoice {
 
 class GameScreen {
  public:
-  // extraThemes: theme texts by resource name that replace the shipped ones.
+  // A window of width x height pixels; the shipped assets, which app().resources.texts may override.
   explicit GameScreen(int width = 1920, int height = 1080);
   ~GameScreen();
 
