@@ -379,3 +379,26 @@ TEST_F(ControllerTest, QuickStartFromTheMenuOpensTheGameWithTheChoices) {
 
 }  // namespace
 }  // namespace pt
+
+namespace pt {
+namespace {
+
+TEST(Settings, TheShippedFileParsesCleanlyAndAMissingFileKeepsDefaults) {
+  MemoryResources shipped(PT_ASSETS_DIR);
+  CaptureLog log;
+  ::unsetenv("POEM_TILES_DEVICE");
+  ::setenv("POEM_TILES_VERSION", "1.25", 1);
+  LoadAppSettings(shipped, &log);
+  ::unsetenv("POEM_TILES_VERSION");
+  EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+  EXPECT_FLOAT_EQ(AppSettings::Current().version, 1.25f);
+  EXPECT_EQ(AppSettings::Current().device, "Android");
+
+  MemoryResources none;
+  LoadAppSettings(none, &log);
+  EXPECT_TRUE(log.Contains("settings.ini is missing"));
+  EXPECT_FLOAT_EQ(AppSettings::Current().version, 0.8f);
+}
+
+}  // namespace
+}  // namespace pt

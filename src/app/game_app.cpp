@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "core/settings.h"
 #include "platform/engine.h"
 #include "platform/file_prefs.h"
 #include "platform/random.h"
@@ -134,6 +135,7 @@ int RunGame(const Options& options) {
     services.links = &links;
     services.log = &log;
 
+    LoadAppSettings(resources, &log);
     Engine engine(services);
     RegisterScenes(engine);
     engine.LoadSceneNow(kFirstScene);

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
+
+#include "platform/services.h"
 
 namespace pt {
 
@@ -79,6 +82,17 @@ void AppSettings::ApplyEnvironment(const std::function<const char*(const char*)>
   };
   for (auto [var, key] : kVars)
     if (const char* v = getenv(var)) Set(*this, key, Trim(v), problems);
+}
+
+void LoadAppSettings(Resources& resources, Logger* log) {
+  std::vector<std::string> problems;
+  std::optional<std::string> text = resources.LoadBytes("settings.ini");
+  if (!text) problems.push_back("settings.ini is missing; using the built-in settings");
+  AppSettings s = text ? AppSettings::Parse(*text, &problems) : AppSettings{};
+  s.ApplyEnvironment([](const char* name) { return std::getenv(name); }, &problems);
+  if (log)
+    for (const std::string& p : problems) log->Log(p);
+  AppSettings::Current() = s;
 }
 
 AppSettings& AppSettings::Current() {

@@ -23,4 +23,10 @@ struct AppSettings {
   static AppSettings& Current();
 };
 
+class Resources;
+class Logger;
+// Reads settings.ini from the assets (a missing file keeps the defaults), applies the
+// environment, reports every problem to the log, and makes the result current.
+void LoadAppSettings(Resources& resources, Logger* log);
+
 }  // namespace pt
