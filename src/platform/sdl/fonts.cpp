@@ -1,8 +1,8 @@
 #include "platform/sdl/fonts.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
-
-#include "platform/utf.h"
 
 namespace pt::sdl {
 
@@ -21,28 +21,30 @@ FontFile FromEnv(const char* var, FontFile fallback) {
   return f;
 }
 
-// Every code point of text, surrogate pairs joined.
-template <class Fn>
-void ForEachCodePoint(std::string_view text, Fn fn) {
-  const std::u16string u = ToU16(text);
-  for (size_t i = 0; i < u.size(); ++i) {
-    uint32_t c = u[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (!fn(c)) return;
+// The code point starting at text[i] and its length in bytes. A byte that does not start
+// a well-formed sequence is U+FFFD, one byte long.
+std::pair<uint32_t, size_t> NextCodePoint(std::string_view text, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return {c, 1};
+  size_t len = 0;
+  uint32_t cp = 0, min = 0;
+  if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F, min = 0x80;
+  else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F, min = 0x800;
+  else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07, min = 0x10000;
+  else return {0xFFFD, 1};
+  if (i + len > text.size()) return {0xFFFD, 1};
+  for (size_t k = 1; k < len; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return {0xFFFD, 1};
+    cp = (cp << 6) | (b(i + k) & 0x3F);
   }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return {0xFFFD, 1};
+  return {cp, len};
 }
 
-bool Covers(TTF_Font* f, std::string_view text) {
-  bool all = true;
-  ForEachCodePoint(text, [&](uint32_t c) {
-    if (c > ' ' && !TTF_GlyphIsProvided32(f, c)) all = false;
-    return all;
-  });
-  return all;
-}
+// A tall ideograph whose ink fills most of the em square in both typefaces.
+constexpr uint32_t kMeasureIdeograph = 0x570B;  // 國
+constexpr int kMeasurePx = 100;
 
 }  // namespace
 
@@ -75,17 +77,60 @@ TTF_Font* Fonts::Open(Face& f) {
   return f.font;
 }
 
-TTF_Font* Fonts::Primary(FontFace face) {
-  TTF_Font* f = Open(Own(face));
-  if (!f) f = Open(Other(face));
-  if (!f && !saidNone_ && log_) {
+Fonts::Face* Fonts::Main(FontFace face) {
+  if (Open(Own(face))) return &Own(face);
+  if (Open(Other(face))) return &Other(face);
+  if (!saidNone_ && log_) {
     saidNone_ = true;
     log_->Log("font: no font could be opened; text is not drawn");
   }
-  return f;
+  return nullptr;
 }
 
-bool Fonts::any() { return Primary(FontFace::Ui) != nullptr; }
+Fonts::Face* Fonts::FallbackOf(FontFace face) {
+  // Without its own font a face is drawn wholly in the other one: nothing is left to fall back to.
+  return Main(face) == &Own(face) ? &Other(face) : nullptr;
+}
+
+bool Fonts::any() { return Main(FontFace::Ui) != nullptr; }
+
+bool Fonts::opened(FontFace face) const {
+  const Face& f = face == FontFace::Poem ? poem_ : ui_;
+  return f.font != nullptr;
+}
+
+bool Fonts::Has(Face& f, uint32_t c) {
+  if (!Open(f)) return false;
+  auto [it, fresh] = f.provides.try_emplace(c, false);
+  if (fresh) it->second = TTF_GlyphIsProvided32(f.font, c) != 0;
+  return it->second;
+}
+
+bool Fonts::Provides(FontFace face, bool fallback, uint32_t c) {
+  Face* f = fallback ? FallbackOf(face) : Main(face);
+  return f && Has(*f, c);
+}
+
+std::vector<FontRun> Fonts::Runs(FontFace face, std::string_view text) {
+  std::vector<FontRun> runs;
+  Face* main = Main(face);
+  Face* other = main ? FallbackOf(face) : nullptr;
+  for (size_t i = 0; i < text.size();) {
+    const auto [c, len] = NextCodePoint(text, i);
+    if (c <= ' ' && !runs.empty()) {
+      runs.back().end = i + len;
+    } else {
+      // The other font is opened only when a character is missing from the face's own.
+      const bool fallback = c > ' ' && other && !Has(*main, c) && Has(*other, c);
+      if (runs.empty() || runs.back().fallback != fallback)
+        runs.push_back({i, i + len, fallback});
+      else
+        runs.back().end = i + len;
+    }
+    i += len;
+  }
+  return runs;
+}
 
 TTF_Font* Fonts::Sized(TTF_Font* f, int px) {
   if (!f) return nullptr;
@@ -94,20 +139,49 @@ TTF_Font* Fonts::Sized(TTF_Font* f, int px) {
   return f;
 }
 
-TTF_Font* Fonts::For(FontFace face, std::string_view text, int px) {
-  TTF_Font* f = Primary(face);
-  if (!f) return nullptr;
-  // The other face is opened only for a text this one cannot draw.
-  if (!Covers(f, text))
-    if (TTF_Font* other = Open(Other(face)); other && other != f && Covers(other, text)) f = other;
-  return Sized(f, px);
+int Fonts::IdeographHeight(TTF_Font* f) {
+  int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+  if (!Sized(f, kMeasurePx) || !TTF_GlyphIsProvided32(f, kMeasureIdeograph) ||
+      TTF_GlyphMetrics32(f, kMeasureIdeograph, &minx, &maxx, &miny, &maxy, &advance) != 0)
+    return 0;
+  return maxy - miny;
+}
+
+int Fonts::FallbackPx(FontFace face, int px) {
+  const int key = static_cast<int>(face);
+  auto it = fallbackScale_.find(key);
+  if (it == fallbackScale_.end()) {
+    float scale = 1;
+    Face* main = Main(face);
+    Face* other = FallbackOf(face);
+    if (main && other && Open(*other)) {
+      const int own = IdeographHeight(main->font), theirs = IdeographHeight(other->font);
+      if (own > 0 && theirs > 0) scale = static_cast<float>(own) / static_cast<float>(theirs);
+    }
+    it = fallbackScale_.emplace(key, scale).first;
+  }
+  return std::max(1, static_cast<int>(std::lround(static_cast<float>(px) * it->second)));
+}
+
+TTF_Font* Fonts::RunFont(FontFace face, const FontRun& run, int px, int* usedPx) {
+  Face* f = run.fallback ? FallbackOf(face) : Main(face);
+  if (!f || !Open(*f)) return nullptr;
+  const int size = run.fallback ? FallbackPx(face, px) : px;
+  if (usedPx) *usedPx = size;
+  return Sized(f->font, size);
+}
+
+int Fonts::RunWidth(FontFace face, std::string_view text, const FontRun& run, int px) {
+  TTF_Font* f = RunFont(face, run, px);
+  if (!f) return 0;
+  int w = 0, h = 0;
+  const std::string piece(text.substr(run.begin, run.end - run.begin));
+  return TTF_SizeUTF8(f, piece.c_str(), &w, &h) == 0 ? w : 0;
 }
 
 int Fonts::Width(FontFace face, std::string_view text, int px) {
-  TTF_Font* f = For(face, text, px);
-  if (!f || text.empty()) return 0;
-  int w = 0, h = 0;
-  if (TTF_SizeUTF8(f, std::string(text).c_str(), &w, &h) != 0) return 0;
+  int w = 0;
+  for (const FontRun& run : Runs(face, text)) w += RunWidth(face, text, run, px);
   return w;
 }
 
@@ -115,9 +189,54 @@ FontMetrics Fonts::Metrics(FontFace face, int px) {
   const auto key = std::make_pair(static_cast<int>(face), px);
   if (auto it = metrics_.find(key); it != metrics_.end()) return it->second;
   FontMetrics m{px, px, px};
-  if (TTF_Font* f = Sized(Primary(face), px)) m = {TTF_FontAscent(f), TTF_FontHeight(f), TTF_FontLineSkip(f)};
+  Face* main = Main(face);
+  if (TTF_Font* f = main ? Sized(main->font, px) : nullptr) m = {TTF_FontAscent(f), TTF_FontHeight(f), TTF_FontLineSkip(f)};
   metrics_[key] = m;
   return m;
+}
+
+RenderedText Fonts::Render(FontFace face, std::string_view text, int px, SDL_Color ink) {
+  const std::vector<FontRun> runs = Runs(face, text);
+  struct Piece {
+    SDL_Surface* surface;
+    int x, ascent;
+  };
+  std::vector<Piece> pieces;
+  int x = 0, ascent = 0, below = 0, right = 0;
+  for (const FontRun& run : runs) {
+    const int advance = RunWidth(face, text, run, px);
+    TTF_Font* f = RunFont(face, run, px);
+    if (!f) continue;
+    const std::string piece(text.substr(run.begin, run.end - run.begin));
+    SDL_Surface* s = TTF_RenderUTF8_Blended(f, piece.c_str(), ink);
+    if (run.fallback) ++fallbackRuns_;
+    if (s) {
+      const int a = TTF_FontAscent(f);
+      pieces.push_back({s, x, a});
+      ascent = std::max(ascent, a);
+      below = std::max(below, s->h - a);
+      right = std::max(right, x + s->w);
+    }
+    x += advance;
+  }
+  if (pieces.empty()) return {};
+  if (pieces.size() == 1 && pieces[0].x == 0) return {pieces[0].surface, pieces[0].ascent};
+  // Pieces on one baseline. The canvas is the ink colour at zero alpha, so blending each
+  // piece onto it keeps the colour of antialiased edges and only adds coverage.
+  RenderedText out;
+  out.ascent = ascent;
+  out.surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(right, x), ascent + below, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (out.surface) SDL_FillRect(out.surface, nullptr, SDL_MapRGBA(out.surface->format, ink.r, ink.g, ink.b, 0));
+  for (const Piece& p : pieces) {
+    if (out.surface) {
+      SDL_SetSurfaceBlendMode(p.surface, SDL_BLENDMODE_BLEND);
+      SDL_Rect dst{p.x, ascent - p.ascent, p.surface->w, p.surface->h};
+      SDL_BlitSurface(p.surface, nullptr, out.surface, &dst);
+    }
+    SDL_FreeSurface(p.surface);
+  }
+  if (!out.surface) return {};
+  return out;
 }
 
 }  // namespace pt::sdl

@@ -1,12 +1,21 @@
 #pragma once
 // The two typefaces of the game, opened once each with SDL_ttf (HarfBuzz shaping) and
 // resized on demand: AR PL UKai TW for poems and tiles, Noto Sans CJK TC for the interface.
+//
+// Each face falls back to the other glyph by glyph: a text is cut into runs of characters
+// its own font provides and runs it lacks (UKai has no 爲, for one), and the second kind is
+// drawn with the other font on the same baseline, sized so that its ideographs stand as
+// tall as the first font's. Whether a font provides a character is asked once per (font,
+// character).
 #include <SDL_ttf.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/sdl/text_layout.h"
 #include "platform/services.h"
@@ -27,6 +36,20 @@ struct FontConfig {
   static FontConfig FromEnvironment();
 };
 
+// A piece of a text that one font draws: bytes [begin, end) of the text.
+struct FontRun {
+  size_t begin = 0, end = 0;
+  bool fallback = false;  // drawn with the other face's font
+  friend bool operator==(const FontRun&, const FontRun&) = default;
+};
+
+// Text rasterised by Fonts::Render: a surface (ARGB8888, owned by the caller) whose
+// baseline lies `ascent` pixels below its top.
+struct RenderedText {
+  SDL_Surface* surface = nullptr;
+  int ascent = 0;
+};
+
 class Fonts : public TextMeasurer {
  public:
   // Needs TTF_Init. Each face is opened when it is first needed, so a first frame that
@@ -38,30 +61,57 @@ class Fonts : public TextMeasurer {
   Fonts& operator=(const Fonts&) = delete;
 
   bool any();
-  // The font that draws text in face at px, sized; null when there is none. A Kai text
-  // with a character the Kai font lacks is drawn with the interface font instead.
-  TTF_Font* For(FontFace face, std::string_view text, int px);
+  // Whether the font of a face has been opened (it is opened on first use).
+  bool opened(FontFace face) const;
+
+  // Cuts text into runs for its own font and for the fallback. Spaces and control
+  // characters join the run they are in; a character neither font has stays with the
+  // face's own font (which draws its missing-glyph mark). Empty for empty text.
+  std::vector<FontRun> Runs(FontFace face, std::string_view text);
+  // Whether the font of face (or of the other face) has a glyph for c; cached.
+  bool Provides(FontFace face, bool fallback, uint32_t c);
+
+  // Rasterises text (no line breaks) at px in colour ink, with per-glyph fallback.
+  // Null surface for text that draws nothing or when no font is there.
+  RenderedText Render(FontFace face, std::string_view text, int px, SDL_Color ink);
 
   int Width(FontFace face, std::string_view text, int px) override;
   FontMetrics Metrics(FontFace face, int px) override;
+
+  // The pixel size the fallback font is used at beside face's own font at px.
+  int FallbackPx(FontFace face, int px);
+  // Runs drawn with the fallback font so far (measuring does not count).
+  uint64_t fallbackRuns() const { return fallbackRuns_; }
 
  private:
   struct Face {
     FontFile file;
     TTF_Font* font = nullptr;
     bool tried = false;
+    std::unordered_map<uint32_t, bool> provides;
   };
   TTF_Font* Sized(TTF_Font* f, int px);
   TTF_Font* Open(Face& f);
   Face& Own(FontFace face) { return face == FontFace::Poem ? poem_ : ui_; }
   Face& Other(FontFace face) { return face == FontFace::Poem ? ui_ : poem_; }
-  TTF_Font* Primary(FontFace face);
+  // The face whose font draws face's text: its own, or the other when its own cannot
+  // be opened. Null with neither.
+  Face* Main(FontFace face);
+  Face* FallbackOf(FontFace face);
+  bool Has(Face& f, uint32_t c);
+  // The font and size a run is drawn with, sized; null when there is none.
+  TTF_Font* RunFont(FontFace face, const FontRun& run, int px, int* usedPx = nullptr);
+  int RunWidth(FontFace face, std::string_view text, const FontRun& run, int px);
+  // Height of the ink of a tall ideograph at 100 px in a font.
+  int IdeographHeight(TTF_Font* f);
 
   Logger* log_;
   Face poem_, ui_;
   bool saidNone_ = false;
   std::map<TTF_Font*, int> sizeOf_;
   std::map<std::pair<int, int>, FontMetrics> metrics_;
+  std::map<int, float> fallbackScale_;  // by face
+  uint64_t fallbackRuns_ = 0;
 };
 
 }  // namespace pt::sdl

@@ -200,16 +200,15 @@ const TextTexture& SdlRenderer::Text(const std::string& text, int px, FontFace f
   TextKey key{text, px, face, rgb};
   if (TextTexture* hit = text_.Find(key)) return *hit;
   TextTexture out;
-  if (TTF_Font* font = fonts_.For(face, text, px)) {
-    ++rasterised_;
-    const SDL_Color ink{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), 255};
-    if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), ink)) {
-      out.width = s->w;
-      out.height = s->h;
-      out.texture.reset(SDL_CreateTextureFromSurface(sdl_, s));
-      SDL_FreeSurface(s);
-      if (out.texture) SDL_SetTextureBlendMode(out.texture.get(), SDL_BLENDMODE_BLEND);
-    }
+  const SDL_Color ink{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), 255};
+  ++rasterised_;
+  if (const RenderedText r = fonts_.Render(face, text, px, ink); r.surface) {
+    out.width = r.surface->w;
+    out.height = r.surface->h;
+    out.offsetY = fonts_.Metrics(face, px).ascent - r.ascent;
+    out.texture.reset(SDL_CreateTextureFromSurface(sdl_, r.surface));
+    SDL_FreeSurface(r.surface);
+    if (out.texture) SDL_SetTextureBlendMode(out.texture.get(), SDL_BLENDMODE_BLEND);
   }
   const size_t cost = static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4 + sizeof(TextTexture);
   return text_.Insert(key, std::move(out), cost);
@@ -231,8 +230,8 @@ void SdlRenderer::DrawText(const Label& label, const Rect& r, float alpha) {
     if (!software_) SDL_SetTextureColorMod(t.texture.get(), col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(t.texture.get(), col.a);
     // Whole pixels keep the glyphs as sharp as they were rasterised.
-    const SDL_Rect dst{static_cast<int>(std::lround(box.x + run.x)), static_cast<int>(std::lround(box.y + run.y)),
-                       t.width, t.height};
+    const SDL_Rect dst{static_cast<int>(std::lround(box.x + run.x)),
+                       static_cast<int>(std::lround(box.y + run.y)) + t.offsetY, t.width, t.height};
     SDL_RenderCopy(sdl_, t.texture.get(), nullptr, &dst);
   }
 }

@@ -67,6 +67,9 @@ struct PictureKeyHash {
 struct TextTexture {
   TexturePtr texture;  // null for text that draws nothing
   int width = 0, height = 0;
+  // Text only: where the raster's top lies below the top of its line box. Not 0 when a
+  // fallback font with a taller ascent drew part of the text.
+  int offsetY = 0;
 };
 
 class SdlRenderer : public Renderer {
