@@ -435,6 +435,101 @@ TEST_F(SdlAudioTest, WithoutADeviceTheGameRunsSilently) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
+// The game's order: clips loaded and music started while the first scene is built, the
+// device opened after the first frame.
+TEST_F(SdlAudioTest, WhatWasPlayedBeforeTheDeviceOpensStartsWhenItDoes) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio(&assets, &log, SdlAudio::When::Later);
+  EXPECT_FALSE(audio.open());
+  const AudioClip click = audio.LoadClip("sounds/click.ogg");
+  const AudioClip music = audio.LoadClip("sounds/music.ogg");
+  ASSERT_TRUE(click.valid());
+  ASSERT_TRUE(music.valid());
+  EXPECT_GT(music.length, 1.0);  // lengths are known before anything is decoded
+  AudioSource& mu = audio.Music();
+  mu.SetClip(music);
+  mu.SetLoop(true);
+  mu.Play();
+  AudioSource& fx = audio.Effects();
+  fx.SetClip(click);
+  fx.Play();
+  fx.Stop();  // taken back before the device opened: never starts
+  EXPECT_TRUE(mu.IsPlaying());
+  EXPECT_FALSE(fx.IsPlaying());
+
+  ASSERT_TRUE(audio.Open()) << (log.lines.empty() ? "" : log.lines.back());
+  EXPECT_TRUE(mu.IsPlaying());
+  EXPECT_FALSE(fx.IsPlaying());
+  for (int i = 0; i < 4; ++i) audio.Poll();  // decodes the click
+  fx.Play();
+  EXPECT_TRUE(fx.IsPlaying());
+  const Uint64 until = SDL_GetTicks64() + static_cast<Uint64>(click.length * 1000) + 1500;
+  while (fx.IsPlaying() && SDL_GetTicks64() < until) SDL_Delay(10);
+  EXPECT_FALSE(fx.IsPlaying());
+  EXPECT_TRUE(mu.IsPlaying());  // looping
+  mu.Stop();
+  EXPECT_FALSE(mu.IsPlaying());
+}
+
+TEST_F(SdlAudioTest, WithoutTheMixerLibraryTheGameRunsSilently) {
+  if (!MixerLoadedAtRunTime()) GTEST_SKIP() << "the mixer is linked in this build";
+  // The library is loaded once per process, so this runs in a child process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("POEM_TILES_MIXER_LIBRARY", "libno-such-mixer.so", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        SdlAudio audio(&assets, &log, SdlAudio::When::Later);
+        const AudioClip clip = audio.LoadClip("sounds/click.ogg");
+        audio.Effects().SetClip(clip);
+        audio.Effects().Play();
+        const bool opened = audio.Open();
+        audio.Effects().Play();
+        const bool silent = !opened && !audio.Effects().IsPlaying() && !audio.LoadClip("sounds/end.ogg").valid();
+        const bool saidOnce = log.lines.size() == 1 && log.lines[0].find("libno-such-mixer.so") != std::string::npos &&
+                              log.lines[0].find("silently") != std::string::npos;
+        std::exit(silent && saidOnce ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SdlAudioTest, OggLengthIsReadFromTheHeadersAndAgreesWithTheDecoder) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string error;
+  const MixerApi* mix = Mixer(error);
+  ASSERT_NE(mix, nullptr) << error;
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
+  ASSERT_EQ(mix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024), 0);
+  for (const char* name : {"sounds/click.ogg", "sounds/place.ogg", "sounds/end.ogg", "sounds/music.ogg"}) {
+    SCOPED_TRACE(name);
+    const std::optional<std::string> bytes = assets.LoadBytes(name);
+    ASSERT_TRUE(bytes);
+    const std::optional<double> length = OggLength(*bytes);
+    ASSERT_TRUE(length);
+    Mix_Music* m = mix->LoadMUS_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NEAR(*length, mix->MusicDuration(m), 0.001);
+    mix->FreeMusic(m);
+  }
+  mix->CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+
+  const std::string click = *assets.LoadBytes("sounds/click.ogg");
+  const struct {
+    const char* what;
+    std::string bytes;
+  } bad[] = {
+      {"empty", ""},
+      {"not Ogg", "RIFF....WAVEfmt " + std::string(40, '\0')},
+      {"first page cut short", click.substr(0, 40)},
+      {"Ogg but not Vorbis or Opus", "OggS" + std::string(22, '\0') + std::string(1, '\1') + "\x1e" + std::string(40, 'x')},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.what);
+    EXPECT_FALSE(OggLength(b.bytes).has_value());
+  }
+}
+
 TEST(SdlResources, ReadsTextAndBytesFromTheAssetsFolder) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "pt-sdl-resources";
   std::filesystem::create_directories(dir / "sub");

@@ -122,8 +122,9 @@ int RunGame(const Options& options) {
     sdl::Fonts fonts(sdl::FontConfig::FromEnvironment(), &log);
     sdl::SdlRenderer renderer(window.renderer(), &resources, fonts, &log);
     phases.Mark("fonts");
-    sdl::SdlAudio audio(&resources, &log);
-    phases.Mark("audio");
+    // The sound device (and, on desktop Linux, the mixer library) comes up once the
+    // first frame is on screen; until then sources remember what they were asked to play.
+    sdl::SdlAudio audio(&resources, &log, sdl::SdlAudio::When::Later);
     FilePrefs prefs(sdl::PrefsFilePath(&log), &log);
     SeededRandom random(options.seed ? *options.seed : std::random_device{}());
     sdl::SdlLinks links(&log);
@@ -225,6 +226,15 @@ int RunGame(const Options& options) {
         log.Log(line);
         phases.Mark("present");
         log.Log("startup: " + phases.text());
+        const Clock::time_point soundFrom = Clock::now();
+        if (audio.Open()) {
+          char sound[96];
+          std::snprintf(sound, sizeof sound, "audio: open %.1f ms after the first frame%s",
+                        Seconds(Clock::now() - soundFrom) * 1000, PeakMemory().c_str());
+          log.Log(sound);
+        }
+      } else {
+        audio.Poll();
       }
       if (options.frames && engine.frameCount() >= options.frames) quit = true;
       if (options.exitAfterScreenshots && shots.byFrame.empty() && shots.byTime.empty()) quit = true;

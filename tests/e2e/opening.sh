@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real game under SDL's dummy video and audio drivers: the opening leads to the menu,
-# a screenshot of the menu has content and differs from the opening, and the stored
-# language and music switch survive into a second run.
+# a screenshot of the menu has content and differs from the opening, the music starts
+# once the sound device opens after the first frame, and the stored language and music
+# switch survive into a second run (which then stays silent).
 #
 # Usage: opening.sh <path-to-poem-tiles> <work-dir>
 #
@@ -67,6 +68,9 @@ check_run() {  # check_run <name>
 # First run: no preferences yet; the game stores its defaults.
 run first
 check_run first
+# The sound device opens after the first frame; the music asked for before then plays.
+grep -q 'audio: open' "$work/first.log" || fail "first run: the sound device was not opened"
+grep -q 'audio: music sounds/music.ogg playing' "$work/first.log" || fail "first run: the music did not start"
 [ -f "$prefs" ] || fail "first run left no preferences file"
 grep -q '^Music=1$' "$prefs" || fail "first run: Music is not on by default: $(cat "$prefs")"
 grep -q '^Lng=0$' "$prefs" || fail "first run: the language is not Chinese by default: $(cat "$prefs")"
@@ -77,6 +81,7 @@ run second
 check_run second
 grep -q '^Lng=1$' "$prefs" || fail "second run: the stored language was lost: $(cat "$prefs")"
 grep -q '^Music=0$' "$prefs" || fail "second run: the stored music switch was lost: $(cat "$prefs")"
+! grep -q 'audio: music' "$work/second.log" || fail "second run: the music played though it is switched off"
 # The stored language shows: the opening screen in English differs from the Chinese one.
 diff=$(compare -metric AE "$work/first-opening.png" "$work/second-opening.png" null: 2>&1 || true)
 [ "${diff%% *}" -gt 5000 ] 2>/dev/null || fail "the opening in English looks like the one in Chinese ($diff pixels differ)"

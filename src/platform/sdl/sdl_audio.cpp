@@ -1,49 +1,95 @@
 #include "platform/sdl/sdl_audio.h"
 
-#include <SDL.h>
+#include <algorithm>
+#include <cstring>
 
 namespace pt::sdl {
 
 namespace {
 constexpr int kEffectsChannel = 0;
-// Clips up to this size are decoded whole when loaded; longer ones stream as music.
+// Clips up to this size are decoded whole; longer ones stream as music.
 constexpr size_t kDecodeWholeBytes = 256 * 1024;
+
+uint64_t Le(std::string_view b, size_t at, int bytes) {
+  uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
+  return v;
+}
 }  // namespace
 
-SdlAudio::SdlAudio(Resources* resources, Logger* log) : resources_(resources), log_(log) {
+std::optional<double> OggLength(std::string_view b) {
+  // A page: "OggS", version, flags, granule position (8 bytes at 6), serial (4 at 14),
+  // sequence, checksum, segment count (at 26), the segment table, then the packets.
+  if (b.size() < 27 || b.substr(0, 4) != "OggS") return std::nullopt;
+  const size_t packet = 27 + static_cast<unsigned char>(b[26]);
+  if (packet + 19 > b.size()) return std::nullopt;
+  double rate = 0;
+  uint64_t preSkip = 0;
+  if (b[packet] == 1 && b.substr(packet + 1, 6) == "vorbis") {
+    rate = static_cast<double>(Le(b, packet + 12, 4));
+  } else if (b.substr(packet, 8) == "OpusHead") {
+    rate = 48000;  // Opus granule positions count 48 kHz samples whatever the input rate
+    preSkip = Le(b, packet + 10, 2);
+  }
+  if (rate <= 0) return std::nullopt;
+  const uint64_t serial = Le(b, 14, 4);
+  // The last page of the stream carries the position of its last sample.
+  for (size_t at = b.size() - 27 + 1; at-- > 0;) {
+    if (b[at] != 'O' || b.compare(at, 4, "OggS") != 0 || Le(b, at + 14, 4) != serial) continue;
+    const uint64_t granule = Le(b, at + 6, 8);
+    if (granule == ~uint64_t{0}) continue;  // a page on which no packet ends
+    return static_cast<double>(granule > preSkip ? granule - preSkip : 0) / rate;
+  }
+  return std::nullopt;
+}
+
+SdlAudio::SdlAudio(Resources* resources, Logger* log, When when) : resources_(resources), log_(log) {
+  if (when == When::Now) Open();
+}
+
+bool SdlAudio::Open() {
+  if (tried_) return open_;
+  tried_ = true;
   std::string why;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  mix_ = Mixer(why);
+  if (!mix_) {
+    if (log_) log_->Log("audio: no sound library (" + why + "); the game runs silently");
+  } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = SDL_GetError();
   } else {
-    Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-      why = Mix_GetError();
-      Mix_Quit();
+    mix_->Init(MIX_INIT_OGG);
+    if (mix_->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+      why = SDL_GetError();
+      mix_->Quit();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
     } else {
       open_ = true;
-      Mix_AllocateChannels(1);
-      Mix_QuerySpec(&frequency_, &format_, &channels_);
+      mix_->AllocateChannels(1);
+      mix_->QuerySpec(&frequency_, &format_, &channels_);
     }
   }
-  if (!open_ && log_) log_->Log("audio: no sound device (" + why + "); the game runs silently");
+  if (mix_ && !open_ && log_) log_->Log("audio: no sound device (" + why + "); the game runs silently");
+  if (!open_) clips_.clear();  // nothing will play them; their ids play nothing
+  music_.Opened(open_);
+  effects_.Opened(open_);
+  return open_;
 }
 
 SdlAudio::~SdlAudio() {
   if (!open_) return;
-  Mix_HaltMusic();
-  Mix_HaltChannel(-1);
+  mix_->HaltMusic();
+  mix_->HaltChannel(-1);
   for (ClipData& c : clips_) {
-    if (c.chunk) Mix_FreeChunk(c.chunk);
-    if (c.music) Mix_FreeMusic(c.music);
+    if (c.chunk) mix_->FreeChunk(c.chunk);
+    if (c.music) mix_->FreeMusic(c.music);
   }
-  Mix_CloseAudio();
-  Mix_Quit();
+  mix_->CloseAudio();
+  mix_->Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 AudioClip SdlAudio::LoadClip(const std::string& path) {
-  if (!open_ || !resources_) return {};
+  if ((tried_ && !open_) || !resources_) return {};
   std::optional<std::string> bytes = resources_->LoadBytes(path);
   if (!bytes) {
     if (log_) log_->Log("audio: cannot read " + path);
@@ -52,83 +98,111 @@ AudioClip SdlAudio::LoadClip(const std::string& path) {
   ClipData& c = clips_.emplace_back();
   c.path = path;
   c.bytes = std::move(*bytes);
-  double length = 0;
-  if (c.bytes.size() <= kDecodeWholeBytes) {
-    c.chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size())), 1);
-    if (c.chunk) {
+  const int id = static_cast<int>(clips_.size()) - 1;
+  double length = OggLength(c.bytes).value_or(-1);
+  if (length < 0 && open_) {
+    // Not a format whose length the header tells: decode now to learn it.
+    if (c.bytes.size() <= kDecodeWholeBytes && ChunkOf(id)) {
       const int bits = SDL_AUDIO_BITSIZE(format_);
       const double bytesPerSecond = static_cast<double>(frequency_) * channels_ * (bits / 8);
       if (bytesPerSecond > 0) length = c.chunk->alen / bytesPerSecond;
-    }
-  }
-  if (!c.chunk) {
-    c.music = Mix_LoadMUS_RW(SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size())), 1);
-    if (!c.music) {
-      if (log_) log_->Log("audio: cannot decode " + path + ": " + Mix_GetError());
+    } else if (MusicOf(id)) {
+      length = mix_->MusicDuration(c.music);
+    } else {
       clips_.pop_back();
       return {};
     }
-    length = Mix_MusicDuration(c.music);
   }
-  return AudioClip{static_cast<int>(clips_.size()) - 1, length < 0 ? 0 : length};
+  return AudioClip{id, std::max(0.0, length)};
 }
 
 Mix_Chunk* SdlAudio::ChunkOf(int id) {
-  if (id < 0 || static_cast<size_t>(id) >= clips_.size()) return nullptr;
+  if (!open_ || id < 0 || static_cast<size_t>(id) >= clips_.size()) return nullptr;
   ClipData& c = clips_[static_cast<size_t>(id)];
-  if (!c.chunk && !c.bytes.empty()) {
-    c.chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size())), 1);
-    if (!c.chunk && log_) log_->Log("audio: cannot decode " + c.path + ": " + Mix_GetError());
-    if (!c.chunk) c.bytes.clear();  // do not try again
+  if (!c.chunk && !c.failed) {
+    c.chunk = mix_->LoadWAV_RW(SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size())), 1);
+    if (!c.chunk) {
+      if (log_) log_->Log("audio: cannot decode " + c.path + ": " + SDL_GetError());
+      c.failed = true;
+    }
   }
   return c.chunk;
 }
 
 Mix_Music* SdlAudio::MusicOf(int id) {
-  if (id < 0 || static_cast<size_t>(id) >= clips_.size()) return nullptr;
+  if (!open_ || id < 0 || static_cast<size_t>(id) >= clips_.size()) return nullptr;
   ClipData& c = clips_[static_cast<size_t>(id)];
-  if (!c.music && !c.bytes.empty()) {
-    c.music = Mix_LoadMUS_RW(SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size())), 1);
-    if (!c.music && log_) log_->Log("audio: cannot decode " + c.path + ": " + Mix_GetError());
+  if (!c.music && !c.failed) {
+    c.music = mix_->LoadMUS_RW(SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size())), 1);
+    if (!c.music) {
+      if (log_) log_->Log("audio: cannot decode " + c.path + ": " + SDL_GetError());
+      c.failed = true;
+    }
   }
   return c.music;
 }
 
+void SdlAudio::Poll() {
+  if (!open_) return;
+  while (nextDecode_ < clips_.size()) {
+    const int id = static_cast<int>(nextDecode_++);
+    ClipData& c = clips_[static_cast<size_t>(id)];
+    if (c.chunk || c.music || c.failed || c.bytes.size() > kDecodeWholeBytes) continue;
+    ChunkOf(id);
+    return;  // one a frame
+  }
+}
+
 void SdlAudio::Pause() {
   if (!open_) return;
-  Mix_Pause(-1);
-  Mix_PauseMusic();
+  mix_->Pause(-1);
+  mix_->PauseMusic();
 }
 
 void SdlAudio::Resume() {
   if (!open_) return;
-  Mix_Resume(-1);
-  Mix_ResumeMusic();
+  mix_->Resume(-1);
+  mix_->ResumeMusic();
 }
 
 void SdlAudio::Source::Play() {
-  if (!owner_.open_ || !clip_.valid()) return;
+  if (!clip_.valid()) return;
+  if (!owner_.open_) {
+    waiting_ = !owner_.tried_;
+    return;
+  }
   if (music_) {
     Mix_Music* m = owner_.MusicOf(clip_.id);
-    started_ = m && Mix_PlayMusic(m, loop_ ? -1 : 1) == 0;
+    started_ = m && owner_.mix_->PlayMusic(m, loop_ ? -1 : 1) == 0;
   } else {
     Mix_Chunk* c = owner_.ChunkOf(clip_.id);
-    started_ = c && Mix_PlayChannel(kEffectsChannel, c, loop_ ? -1 : 0) == kEffectsChannel;
+    started_ = c && owner_.mix_->PlayChannelTimed(kEffectsChannel, c, loop_ ? -1 : 0, -1) == kEffectsChannel;
   }
+  if (started_ && owner_.log_)
+    owner_.log_->Log(std::string("audio: ") + (music_ ? "music " : "effect ") + owner_.clips_[static_cast<size_t>(clip_.id)].path +
+                     " playing");
+}
+
+void SdlAudio::Source::Opened(bool ok) {
+  const bool play = waiting_ && ok;
+  waiting_ = false;
+  if (play) Play();
 }
 
 void SdlAudio::Source::Stop() {
+  waiting_ = false;
   if (!owner_.open_ || !started_) return;
   if (music_)
-    Mix_HaltMusic();
+    owner_.mix_->HaltMusic();
   else
-    Mix_HaltChannel(kEffectsChannel);
+    owner_.mix_->HaltChannel(kEffectsChannel);
   started_ = false;
 }
 
 bool SdlAudio::Source::IsPlaying() const {
-  if (!owner_.open_ || !started_) return false;
-  return music_ ? Mix_PlayingMusic() != 0 : Mix_Playing(kEffectsChannel) != 0;
+  if (!owner_.open_) return waiting_;
+  if (!started_) return false;
+  return music_ ? owner_.mix_->PlayingMusic() != 0 : owner_.mix_->Playing(kEffectsChannel) != 0;
 }
 
 }  // namespace pt::sdl

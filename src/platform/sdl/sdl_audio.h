@@ -1,26 +1,45 @@
 #pragma once
 // Sound through SDL_mixer: effects on mixer channel 0, music as one Mix_Music that may
-// loop. Without an audio device the game runs silently: clips load as invalid and the
-// sources do nothing.
-#include <SDL_mixer.h>
+// loop. Without an audio device (or without the mixer library) the game runs silently.
+//
+// The device can be opened after the first frame is on screen (Open): until then clips
+// load as files whose length is read from their headers, and a source told to play is
+// remembered and starts when the device opens. Clips are decoded after the device opens,
+// one per Poll, or when first played.
+#include <SDL.h>
 
 #include <deque>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/sdl/mixer_api.h"
 #include "platform/services.h"
 
 namespace pt::sdl {
 
+// Length in seconds of an Ogg Vorbis or Ogg Opus file, from its first and last pages;
+// nullopt when the bytes are not such a file.
+std::optional<double> OggLength(std::string_view bytes);
+
 class SdlAudio : public Audio {
  public:
-  // Opens the default device (SDL_AUDIODRIVER picks the driver). Clips are read
+  enum class When { Now, Later };
+  // With When::Now, opens the device at once; with When::Later, waits for Open. The
+  // device is the default one (SDL_AUDIODRIVER picks the driver); clips are read
   // through resources.
-  SdlAudio(Resources* resources, Logger* log);
+  SdlAudio(Resources* resources, Logger* log, When when = When::Now);
   ~SdlAudio() override;
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
+  // Loads the mixer when it is loaded at run time, opens the device and starts what was
+  // asked to play. Tried once; false (and one log line) when there is no sound.
+  bool Open();
   bool open() const { return open_; }
+  // Once a frame: decodes the next clip not yet decoded. Cheap when there is none.
+  void Poll();
+
   AudioClip LoadClip(const std::string& path) override;
   AudioSource& Effects() override { return effects_; }
   AudioSource& Music() override { return music_; }
@@ -35,6 +54,7 @@ class SdlAudio : public Audio {
     std::string bytes;  // kept: Mix_Music streams from them
     Mix_Chunk* chunk = nullptr;
     Mix_Music* music = nullptr;
+    bool failed = false;  // could not be decoded; not tried again
   };
   Mix_Chunk* ChunkOf(int id);
   Mix_Music* MusicOf(int id);
@@ -48,6 +68,8 @@ class SdlAudio : public Audio {
     void Play() override;
     void Stop() override;
     bool IsPlaying() const override;
+    // Open has run: start what Play asked for before, or forget it without a device.
+    void Opened(bool ok);
 
    private:
     SdlAudio& owner_;
@@ -55,13 +77,17 @@ class SdlAudio : public Audio {
     AudioClip clip_;
     bool loop_ = false;
     bool started_ = false;  // this source started what the channel or music plays
+    bool waiting_ = false;  // asked to play before the device was open
   };
 
   Resources* resources_;
   Logger* log_;
+  const MixerApi* mix_ = nullptr;
+  bool tried_ = false;  // Open has run
   bool open_ = false;
   int frequency_ = 0, channels_ = 0;
   Uint16 format_ = 0;
+  size_t nextDecode_ = 0;  // Poll decodes clips from here on
   std::deque<ClipData> clips_;  // a deque: clips never move once loaded
   Source effects_{*this, false};
   Source music_{*this, true};
