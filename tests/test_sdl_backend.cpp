@@ -540,6 +540,26 @@ TEST(SdlResources, ReadsTextAndBytesFromTheAssetsFolder) {
   EXPECT_EQ(res.LoadBytes("sub/b.bin"), std::string("a\0b", 3));
   EXPECT_FALSE(res.LoadText("Data0_1").has_value());
   EXPECT_FALSE(res.LoadBytes("sub/none.png").has_value());
+  EXPECT_EQ(res.LoadPrefix("sub/b.bin", 2), std::string("a\0", 2));
+  EXPECT_EQ(res.LoadPrefix("sub/b.bin", 100), std::string("a\0b", 3));
+  EXPECT_FALSE(res.LoadPrefix("sub/none.png", 8).has_value());
+
+  // Picture sizes come from the header alone: a PNG cut after its IHDR chunk still has one.
+  const std::string png = *SdlResources(PT_ASSETS_DIR).LoadBytes("pictures/opening_title_chs.png");
+  std::ofstream(dir / "cut.png", std::ios::binary) << png.substr(0, 33);
+  std::ofstream(dir / "short.png", std::ios::binary) << png.substr(0, 20);
+  std::ofstream(dir / "text.png", std::ios::binary) << std::string(64, 'x');
+  const struct {
+    const char* path;
+    int w, h;
+  } pictures[] = {{"cut.png", 1920, 1080}, {"short.png", 0, 0}, {"text.png", 0, 0}, {"none.png", 0, 0}};
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.path);
+    const Picture pic = res.LoadPicture(p.path);
+    EXPECT_EQ(pic.path, p.path);
+    EXPECT_EQ(pic.width, p.w);
+    EXPECT_EQ(pic.height, p.h);
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The platform services the game reaches through narrow interfaces. The headless
 // back end implements them in memory for tests; the SDL back end for real.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,9 @@ class Resources {
   virtual std::optional<std::string> LoadText(const std::string& name) = 0;
   // Raw bytes of an asset file, by path relative to the assets folder.
   virtual std::optional<std::string> LoadBytes(const std::string& path) = 0;
+  // The first n bytes of an asset file (fewer when it is shorter). Back ends that can
+  // read part of a file override it; this one reads the whole file.
+  virtual std::optional<std::string> LoadPrefix(const std::string& path, size_t n);
   // Reads the PNG header for the pixel size; a missing or broken file gives 0 x 0.
   Picture LoadPicture(const std::string& path);
 };

@@ -1,8 +1,6 @@
 #include "platform/sdl/sdl_renderer.h"
 
-#include <SDL_image.h>
-
-#include "platform/sdl/picture_scale.h"
+#include "platform/sdl/png_image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +51,15 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fo
       layouts_(kLayoutEntries),
       pictures_(kDefaultPictureBudget) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  if (SDL_GetRendererInfo(renderer, &info) == 0) {
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // Opaque pictures are kept in the window's own format when it is XRGB8888 (the
+    // layout they are written in, alpha byte aside), so drawing them is a plain copy.
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    const Uint32 wf = window ? SDL_GetWindowPixelFormat(window) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+      if (wf == SDL_PIXELFORMAT_RGB888 && info.texture_formats[i] == wf) opaqueFormat_ = wf;
+  }
 }
 
 void SdlRenderer::BeginFrame(const Letterbox& lb) {
@@ -90,6 +96,8 @@ void SdlRenderer::FillRect(const Rect& r, Color c, float cornerRadius) {
   const PixelRect p = lb_.ToWindow(r);
   const SDL_Color col = ToSdl(c);
   if (col.a == 0 || p.w <= 0 || p.h <= 0) return;
+  // Opaque colour needs no blending (the software renderer blends every pixel otherwise).
+  SDL_SetRenderDrawBlendMode(sdl_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const float radius = cornerRadius * lb_.scale;
   if (radius < 1) {
     const SDL_FRect fr{p.x, p.y, p.w, p.h};
@@ -116,6 +124,7 @@ void SdlRenderer::FrameRect(const Rect& r, Color c, float thickness, float corne
   const PixelRect p = lb_.ToWindow(r);
   const SDL_Color col = ToSdl(c);
   if (col.a == 0 || p.w <= 0 || p.h <= 0) return;
+  SDL_SetRenderDrawBlendMode(sdl_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const float t = std::min(std::max(thickness * lb_.scale, 1.0f), std::min(p.w, p.h) / 2);
   const float radius = cornerRadius * lb_.scale;
   if (radius < 1) {
@@ -148,32 +157,33 @@ const TextTexture* SdlRenderer::PictureTexture(const std::string& path, int widt
   const PictureKey key = software_ ? PictureKey{path, width, height} : PictureKey{path, 0, 0};
   if (TextTexture* hit = pictures_.Find(key)) return hit;
   if (badPictures_.count(path)) return nullptr;
-  SDL_Surface* surface = nullptr;
+  auto fail = [&](const std::string& why) -> const TextTexture* {
+    if (log_) log_->Log("picture: cannot load " + path + ": " + why);
+    badPictures_.insert(path);
+    return nullptr;
+  };
   std::optional<std::string> bytes = resources_ ? resources_->LoadBytes(path) : std::nullopt;
-  if (bytes) surface = IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
-  bytes.reset();
-  if (!surface) {
-    if (log_) log_->Log("picture: cannot load " + path + (bytes ? std::string(": ") + IMG_GetError() : ""));
-    badPictures_.insert(path);
-    return nullptr;
-  }
-  if (software_ && width <= surface->w && height <= surface->h && (width < surface->w || height < surface->h)) {
-    if (SDL_Surface* small = ShrinkPicture(surface, width, height)) {
-      SDL_FreeSurface(surface);
-      surface = small;
-    }
-  }
+  if (!bytes) return fail("no such file");
+  PngImage png;
+  std::string why;
+  if (!png.Read(std::move(*bytes), why)) return fail(why);
+  // The software renderer gets the picture at the size it is drawn at, shrunk as it is
+  // written; a hardware renderer gets it whole and scales it as it draws.
+  int w = png.width(), h = png.height();
+  if (software_ && width <= w && height <= h) w = width, h = height;
   TextTexture t;
-  t.width = surface->w;
-  t.height = surface->h;
-  t.texture.reset(SDL_CreateTextureFromSurface(sdl_, surface));
-  SDL_FreeSurface(surface);
-  if (!t.texture) {
-    if (log_) log_->Log("picture: cannot make a texture of " + path + ": " + SDL_GetError());
-    badPictures_.insert(path);
-    return nullptr;
-  }
-  SDL_SetTextureBlendMode(t.texture.get(), SDL_BLENDMODE_BLEND);
+  t.width = w;
+  t.height = h;
+  t.opaque = png.opaque();
+  const Uint32 format = t.opaque && opaqueFormat_ ? opaqueFormat_ : Uint32{SDL_PIXELFORMAT_ARGB8888};
+  t.texture.reset(SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_STREAMING, w, h));
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!t.texture || SDL_LockTexture(t.texture.get(), nullptr, &pixels, &pitch) != 0)
+    return fail(std::string("no texture: ") + SDL_GetError());
+  png.Write(pixels, pitch, w, h);
+  SDL_UnlockTexture(t.texture.get());
+  SDL_SetTextureBlendMode(t.texture.get(), t.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const size_t cost = static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4;
   return &pictures_.Insert(key, std::move(t), cost);
 }
@@ -187,6 +197,9 @@ void SdlRenderer::DrawPicture(const Picture& pic, const Rect& r, Color tint) {
   if (!t) return;
   SDL_SetTextureColorMod(t->texture.get(), col.r, col.g, col.b);
   SDL_SetTextureAlphaMod(t->texture.get(), col.a);
+  // An opaque picture drawn opaque is copied, not blended: the same pixels, far cheaper
+  // for the software renderer.
+  if (t->opaque) SDL_SetTextureBlendMode(t->texture.get(), col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   if (t->width == w && t->height == h) {
     const SDL_Rect dst{static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)), w, h};
     SDL_RenderCopy(sdl_, t->texture.get(), nullptr, &dst);

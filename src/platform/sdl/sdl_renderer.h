@@ -14,7 +14,8 @@
 //
 // Pictures: a hardware renderer keeps each picture at its own size and scales it as it
 // draws. The software renderer would scale a large picture again in every frame, so there
-// a picture is shrunk once to the size it is drawn at and kept at that size.
+// a picture is shrunk to the size it is drawn at while it is decoded (png_image.h) and
+// kept at that size. Opaque pictures are copied rather than blended.
 #include <SDL.h>
 
 #include <cstddef>
@@ -67,6 +68,7 @@ struct PictureKeyHash {
 struct TextTexture {
   TexturePtr texture;  // null for text that draws nothing
   int width = 0, height = 0;
+  bool opaque = false;  // pictures: no pixel below full alpha
   // Text only: where the raster's top lies below the top of its line box. Not 0 when a
   // fallback font with a taller ascent drew part of the text.
   int offsetY = 0;
@@ -112,6 +114,7 @@ class SdlRenderer : public Renderer {
   LruCache<PictureKey, TextTexture, PictureKeyHash> pictures_;
   std::unordered_set<std::string> badPictures_;  // could not be loaded; said once
   bool software_ = false;
+  Uint32 opaqueFormat_ = 0;  // texture format for opaque pictures; 0: ARGB8888
   uint64_t rasterised_ = 0;
 };
 

@@ -24,6 +24,18 @@ std::optional<std::string> SdlResources::LoadBytes(const std::string& path) {
   return out;
 }
 
+std::optional<std::string> SdlResources::LoadPrefix(const std::string& path, size_t n) {
+  const std::string full = folder_.empty() ? path : folder_ + "/" + path;
+  SDL_RWops* rw = SDL_RWFromFile(full.c_str(), "rb");
+  if (!rw) return std::nullopt;
+  std::string out(n, '\0');
+  size_t got = 0, k;
+  while (got < n && (k = SDL_RWread(rw, out.data() + got, 1, n - got)) > 0) got += k;
+  SDL_RWclose(rw);
+  out.resize(got);
+  return out;
+}
+
 void SdlLogger::Log(const std::string& line) {
   if (enabled_) SDL_Log("%s", line.c_str());
 }

@@ -14,6 +14,7 @@ class SdlResources : public Resources {
   explicit SdlResources(std::string folder) : folder_(std::move(folder)) {}
   std::optional<std::string> LoadText(const std::string& name) override;
   std::optional<std::string> LoadBytes(const std::string& path) override;
+  std::optional<std::string> LoadPrefix(const std::string& path, size_t n) override;
   const std::string& folder() const { return folder_; }
 
  private:

@@ -1,10 +1,11 @@
 #include "platform/sdl/sdl_video.h"
 
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <cstring>
 #include <vector>
+
+#include "platform/sdl/png_image.h"
 
 namespace pt::sdl {
 
@@ -16,11 +17,9 @@ SdlSystem::SdlSystem() {
     SDL_Quit();
     throw std::runtime_error("SDL_ttf cannot start: " + why);
   }
-  IMG_Init(IMG_INIT_PNG);
 }
 
 SdlSystem::~SdlSystem() {
-  IMG_Quit();
   TTF_Quit();
   SDL_Quit();
 }
@@ -87,10 +86,7 @@ bool SdlWindow::SaveScreenshot(const std::string& path, std::string& error) cons
   }
   bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, s->pixels, s->pitch) == 0;
   if (!ok) error = std::string("cannot read pixels: ") + SDL_GetError();
-  if (ok && IMG_SavePNG(s, path.c_str()) != 0) {
-    ok = false;
-    error = std::string("cannot write ") + path + ": " + IMG_GetError();
-  }
+  if (ok) ok = WritePngRgb(path, s->pixels, w, h, s->pitch, error);
   SDL_FreeSurface(s);
   return ok;
 }

@@ -10,7 +10,7 @@
 
 namespace pt::sdl {
 
-// SDL, SDL_ttf and SDL_image for the life of the object. Throws std::runtime_error
+// SDL and SDL_ttf for the life of the object. Throws std::runtime_error
 // when SDL's video cannot start.
 class SdlSystem {
  public:
