@@ -79,7 +79,7 @@ std::string MakePng(const PngSpec& s, int w, int h) {
                        : s.colourType == PNG_COLOR_TYPE_RGB     ? 3
                        : s.colourType == PNG_COLOR_TYPE_GA      ? 2
                                                                 : 1;
-  const size_t rowBytes = static_cast<size_t>(w * channels * s.depth / 8);
+  const size_t rowBytes = static_cast<size_t>((w * channels * s.depth + 7) / 8);
   std::vector<uint8_t> pixels = Noise(rowBytes * static_cast<size_t>(h), 7);
   if (s.colourType == PNG_COLOR_TYPE_PALETTE && s.depth == 8)
     for (auto& b : pixels) b = static_cast<uint8_t>(b % 200);
