@@ -440,6 +440,11 @@ TEST_F(SdlAudioTest, WithoutADeviceTheGameRunsSilently) {
 TEST_F(SdlAudioTest, WhatWasPlayedBeforeTheDeviceOpensStartsWhenItDoes) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   SdlAudio audio(&assets, &log, SdlAudio::When::Later);
+  int streams = 0;
+  audio.StreamLongClipsWith([&](const std::string& path) {
+    ++streams;
+    return assets.Open(path);
+  });
   EXPECT_FALSE(audio.open());
   const AudioClip click = audio.LoadClip("sounds/click.ogg");
   const AudioClip music = audio.LoadClip("sounds/music.ogg");
@@ -459,6 +464,7 @@ TEST_F(SdlAudioTest, WhatWasPlayedBeforeTheDeviceOpensStartsWhenItDoes) {
 
   ASSERT_TRUE(audio.Open()) << (log.lines.empty() ? "" : log.lines.back());
   EXPECT_TRUE(mu.IsPlaying());
+  EXPECT_EQ(streams, 1);  // the music plays from its file; the click is decoded whole
   EXPECT_FALSE(fx.IsPlaying());
   for (int i = 0; i < 4; ++i) audio.Poll();  // decodes the click
   fx.Play();

@@ -125,6 +125,7 @@ int RunGame(const Options& options) {
     // The sound device (and, on desktop Linux, the mixer library) comes up once the
     // first frame is on screen; until then sources remember what they were asked to play.
     sdl::SdlAudio audio(&resources, &log, sdl::SdlAudio::When::Later);
+    audio.StreamLongClipsWith([&resources](const std::string& path) { return resources.Open(path); });
     FilePrefs prefs(sdl::PrefsFilePath(&log), &log);
     SeededRandom random(options.seed ? *options.seed : std::random_device{}());
     sdl::SdlLinks links(&log);

@@ -113,14 +113,24 @@ AudioClip SdlAudio::LoadClip(const std::string& path) {
       return {};
     }
   }
+  if (opener_ && c.bytes.size() > kDecodeWholeBytes && !c.music) {
+    c.streamed = true;
+    std::string().swap(c.bytes);
+  }
   return AudioClip{id, std::max(0.0, length)};
+}
+
+SDL_RWops* SdlAudio::Stream(const ClipData& c) {
+  if (c.streamed) return opener_(c.path);
+  return SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size()));
 }
 
 Mix_Chunk* SdlAudio::ChunkOf(int id) {
   if (!open_ || id < 0 || static_cast<size_t>(id) >= clips_.size()) return nullptr;
   ClipData& c = clips_[static_cast<size_t>(id)];
   if (!c.chunk && !c.failed) {
-    c.chunk = mix_->LoadWAV_RW(SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size())), 1);
+    SDL_RWops* rw = Stream(c);
+    c.chunk = rw ? mix_->LoadWAV_RW(rw, 1) : nullptr;
     if (!c.chunk) {
       if (log_) log_->Log("audio: cannot decode " + c.path + ": " + SDL_GetError());
       c.failed = true;
@@ -133,7 +143,8 @@ Mix_Music* SdlAudio::MusicOf(int id) {
   if (!open_ || id < 0 || static_cast<size_t>(id) >= clips_.size()) return nullptr;
   ClipData& c = clips_[static_cast<size_t>(id)];
   if (!c.music && !c.failed) {
-    c.music = mix_->LoadMUS_RW(SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size())), 1);
+    SDL_RWops* rw = Stream(c);
+    c.music = rw ? mix_->LoadMUS_RW(rw, 1) : nullptr;
     if (!c.music) {
       if (log_) log_->Log("audio: cannot decode " + c.path + ": " + SDL_GetError());
       c.failed = true;
@@ -147,7 +158,7 @@ void SdlAudio::Poll() {
   while (nextDecode_ < clips_.size()) {
     const int id = static_cast<int>(nextDecode_++);
     ClipData& c = clips_[static_cast<size_t>(id)];
-    if (c.chunk || c.music || c.failed || c.bytes.size() > kDecodeWholeBytes) continue;
+    if (c.chunk || c.music || c.failed || c.streamed || c.bytes.size() > kDecodeWholeBytes) continue;
     ChunkOf(id);
     return;  // one a frame
   }

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ class SdlAudio : public Audio {
   bool open() const { return open_; }
   // Once a frame: decodes the next clip not yet decoded. Cheap when there is none.
   void Poll();
+  // Long clips (music) are then read from their files as they play instead of being
+  // kept in memory; open gives a stream of an asset, or null.
+  using Opener = std::function<SDL_RWops*(const std::string& path)>;
+  void StreamLongClipsWith(Opener open) { opener_ = std::move(open); }
 
   AudioClip LoadClip(const std::string& path) override;
   AudioSource& Effects() override { return effects_; }
@@ -51,11 +56,13 @@ class SdlAudio : public Audio {
  private:
   struct ClipData {
     std::string path;
-    std::string bytes;  // kept: Mix_Music streams from them
+    std::string bytes;  // kept: Mix_Music streams from them (unless streamed from the file)
+    bool streamed = false;
     Mix_Chunk* chunk = nullptr;
     Mix_Music* music = nullptr;
     bool failed = false;  // could not be decoded; not tried again
   };
+  SDL_RWops* Stream(const ClipData& c);  // freed by the mixer
   Mix_Chunk* ChunkOf(int id);
   Mix_Music* MusicOf(int id);
 
@@ -83,6 +90,7 @@ class SdlAudio : public Audio {
   Resources* resources_;
   Logger* log_;
   const MixerApi* mix_ = nullptr;
+  Opener opener_;
   bool tried_ = false;  // Open has run
   bool open_ = false;
   int frequency_ = 0, channels_ = 0;

@@ -24,6 +24,11 @@ std::optional<std::string> SdlResources::LoadBytes(const std::string& path) {
   return out;
 }
 
+SDL_RWops* SdlResources::Open(const std::string& path) const {
+  const std::string full = folder_.empty() ? path : folder_ + "/" + path;
+  return SDL_RWFromFile(full.c_str(), "rb");
+}
+
 std::optional<std::string> SdlResources::LoadPrefix(const std::string& path, size_t n) {
   const std::string full = folder_.empty() ? path : folder_ + "/" + path;
   SDL_RWops* rw = SDL_RWFromFile(full.c_str(), "rb");

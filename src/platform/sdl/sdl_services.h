@@ -5,6 +5,8 @@
 
 #include "platform/services.h"
 
+struct SDL_RWops;
+
 namespace pt::sdl {
 
 // Reads assets through SDL_RWops, so the same code reads from a folder on the desktop
@@ -15,6 +17,8 @@ class SdlResources : public Resources {
   std::optional<std::string> LoadText(const std::string& name) override;
   std::optional<std::string> LoadBytes(const std::string& path) override;
   std::optional<std::string> LoadPrefix(const std::string& path, size_t n) override;
+  // The asset file to read as a stream (for music); null when it cannot be opened.
+  SDL_RWops* Open(const std::string& path) const;
   const std::string& folder() const { return folder_; }
 
  private:

@@ -10,7 +10,8 @@
 namespace pt::sdl {
 
 SdlSystem::SdlSystem() {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
+  // No timer subsystem: it starts a thread, and the game counts time itself.
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("SDL cannot start: ") + SDL_GetError());
   if (TTF_Init() != 0) {
     std::string why = TTF_GetError();
