@@ -5,15 +5,21 @@
 //   DrawScene/mode:2  caches dropped before every frame, so every label is laid out and
 //                     rasterised again; the difference to mode 1 is what the cache saves.
 // Counters: rasterised text pieces per frame.
+//   TitlePicture/W  the opening title (a 1920 x 1080 palette PNG) read and written at
+//                   W x (W * 9 / 16) into plain memory, as the software renderer does on
+//                   the first frame; W = 1920 is the hardware renderer's copy.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
 #include "platform/sdl/fonts.h"
+#include "platform/sdl/png_image.h"
+#include "platform/sdl/sdl_services.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_video.h"
 
@@ -81,6 +87,29 @@ void DrawScene(benchmark::State& state) {
       static_cast<double>(renderer.textRasterised() - before) / static_cast<double>(state.iterations()));
   state.counters["text_cache_MB"] = static_cast<double>(renderer.textCache().cost()) / (1 << 20);
 }
+
+void TitlePicture(benchmark::State& state) {
+  SdlResources assets(PT_ASSETS_DIR);
+  const std::optional<std::string> file = assets.LoadBytes("pictures/opening_title_chs.png");
+  if (!file) {
+    state.SkipWithError("no title picture");
+    return;
+  }
+  const int w = static_cast<int>(state.range(0)), h = w * 9 / 16;
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (auto _ : state) {
+    PngImage png;
+    std::string error;
+    if (!png.Read(*file, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    png.Write(pixels.data(), w * 4, w, h);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+
+BENCHMARK(TitlePicture)->Arg(1280)->Arg(1000)->Arg(1920)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(DrawScene)->ArgName("mode")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

@@ -54,6 +54,7 @@ measure() {
     END { if (start == "" || first == "") { print "no timing from " name > "/dev/stderr"; exit 1 }
           printf "%.3f ", first - start }' "$tmp/err.txt" >>"$tmp/$name"
   awk '/Maximum resident set size/ { print $NF }' "$tmp/time.txt" >>"$tmp/$name"
+  grep -h 'startup:\|audio: open' "$tmp/err.txt" | sed 's/^INFO: //' >"$tmp/$name.phases" || true
 }
 
 for ((i = 0; i < runs; i++)); do
@@ -73,5 +74,9 @@ printf '%-22s %11.1f ms %11.1f MB\n' "poem-tiles" "$g_ms" "$(echo "$g_kb" | awk 
 printf '%-22s %11.1f ms %11.1f MB\n' "pt_bench_minimal" "$m_ms" "$(echo "$m_kb" | awk '{ print $1 / 1024 }')"
 printf '%-22s %13.2fx %13.2fx   (goal: at most 1.50x)\n' "ratio" \
   "$(awk -v a="$g_ms" -v b="$m_ms" 'BEGIN { print a / b }')" "$(awk -v a="$g_kb" -v b="$m_kb" 'BEGIN { print a / b }')"
+if [ -s "$tmp/game.phases" ]; then
+  echo "poem-tiles, last run, from its log:"
+  sed 's/^/  /' "$tmp/game.phases"
+fi
 echo "all runs (ms kB):"
 paste -d' ' <(sed 's/^/game /' "$tmp/game") <(sed 's/^/minimal /' "$tmp/minimal")
