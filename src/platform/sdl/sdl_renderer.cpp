@@ -176,13 +176,23 @@ const TextTexture* SdlRenderer::PictureTexture(const std::string& path, int widt
   t.height = h;
   t.opaque = png.opaque();
   const Uint32 format = t.opaque && opaqueFormat_ ? opaqueFormat_ : Uint32{SDL_PIXELFORMAT_ARGB8888};
-  t.texture.reset(SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_STREAMING, w, h));
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (!t.texture || SDL_LockTexture(t.texture.get(), nullptr, &pixels, &pitch) != 0)
-    return fail(std::string("no texture: ") + SDL_GetError());
-  png.Write(pixels, pitch, w, h);
-  SDL_UnlockTexture(t.texture.get());
+  if (software_) {
+    // A software texture is a surface: locking it gives its own pixels to write into.
+    t.texture.reset(SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_STREAMING, w, h));
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!t.texture || SDL_LockTexture(t.texture.get(), nullptr, &pixels, &pitch) != 0)
+      return fail(std::string("no texture: ") + SDL_GetError());
+    png.Write(pixels, pitch, w, h);
+    SDL_UnlockTexture(t.texture.get());
+  } else {
+    // A hardware streaming texture would keep a second copy in memory; upload once instead.
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    png.Write(pixels.data(), w * 4, w, h);
+    t.texture.reset(SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_STATIC, w, h));
+    if (!t.texture || SDL_UpdateTexture(t.texture.get(), nullptr, pixels.data(), w * 4) != 0)
+      return fail(std::string("no texture: ") + SDL_GetError());
+  }
   SDL_SetTextureBlendMode(t.texture.get(), t.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const size_t cost = static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4;
   return &pictures_.Insert(key, std::move(t), cost);
