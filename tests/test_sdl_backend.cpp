@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -440,9 +441,9 @@ TEST_F(SdlAudioTest, WithoutADeviceTheGameRunsSilently) {
 TEST_F(SdlAudioTest, WhatWasPlayedBeforeTheDeviceOpensStartsWhenItDoes) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   SdlAudio audio(&assets, &log, SdlAudio::When::Later);
-  int streams = 0;
+  std::map<std::string, int> opened;
   audio.StreamLongClipsWith([&](const std::string& path) {
-    ++streams;
+    ++opened[path];
     return assets.Open(path);
   });
   EXPECT_FALSE(audio.open());
@@ -450,7 +451,9 @@ TEST_F(SdlAudioTest, WhatWasPlayedBeforeTheDeviceOpensStartsWhenItDoes) {
   const AudioClip music = audio.LoadClip("sounds/music.ogg");
   ASSERT_TRUE(click.valid());
   ASSERT_TRUE(music.valid());
-  EXPECT_GT(music.length, 1.0);  // lengths are known before anything is decoded
+  // Lengths are known before anything is decoded; the music's from the ends of its file.
+  EXPECT_DOUBLE_EQ(music.length, *OggLength(*assets.LoadBytes("sounds/music.ogg")));
+  EXPECT_GT(click.length, 0.01);
   AudioSource& mu = audio.Music();
   mu.SetClip(music);
   mu.SetLoop(true);
@@ -464,7 +467,7 @@ TEST_F(SdlAudioTest, WhatWasPlayedBeforeTheDeviceOpensStartsWhenItDoes) {
 
   ASSERT_TRUE(audio.Open()) << (log.lines.empty() ? "" : log.lines.back());
   EXPECT_TRUE(mu.IsPlaying());
-  EXPECT_EQ(streams, 1);  // the music plays from its file; the click is decoded whole
+  EXPECT_EQ(opened["sounds/music.ogg"], 2);  // its length read, then played from the file
   EXPECT_FALSE(fx.IsPlaying());
   for (int i = 0; i < 4; ++i) audio.Poll();  // decodes the click
   fx.Play();

@@ -88,8 +88,32 @@ SdlAudio::~SdlAudio() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+// The first and last pages of a long Ogg file are enough to tell its length.
+std::optional<double> SdlAudio::StreamedLength(const std::string& path) {
+  SDL_RWops* rw = opener_ ? opener_(path) : nullptr;
+  if (!rw) return std::nullopt;
+  constexpr Sint64 kHead = 4096, kTail = 65536;  // an Ogg page is at most 65307 bytes
+  const Sint64 size = SDL_RWsize(rw);
+  std::optional<double> length;
+  if (size > static_cast<Sint64>(kDecodeWholeBytes)) {
+    std::string ends(static_cast<size_t>(kHead + kTail), '\0');
+    const bool read = SDL_RWread(rw, ends.data(), 1, kHead) == kHead && SDL_RWseek(rw, size - kTail, RW_SEEK_SET) >= 0 &&
+                      SDL_RWread(rw, ends.data() + kHead, 1, kTail) == kTail;
+    if (read) length = OggLength(ends);
+  }
+  SDL_RWclose(rw);
+  return length;
+}
+
 AudioClip SdlAudio::LoadClip(const std::string& path) {
   if ((tried_ && !open_) || !resources_) return {};
+  if (const std::optional<double> length = StreamedLength(path)) {
+    // Long enough to stream from its file: nothing is kept in memory.
+    ClipData& c = clips_.emplace_back();
+    c.path = path;
+    c.streamed = true;
+    return AudioClip{static_cast<int>(clips_.size()) - 1, *length};
+  }
   std::optional<std::string> bytes = resources_->LoadBytes(path);
   if (!bytes) {
     if (log_) log_->Log("audio: cannot read " + path);

@@ -63,6 +63,7 @@ class SdlAudio : public Audio {
     bool failed = false;  // could not be decoded; not tried again
   };
   SDL_RWops* Stream(const ClipData& c);  // freed by the mixer
+  std::optional<double> StreamedLength(const std::string& path);
   Mix_Chunk* ChunkOf(int id);
   Mix_Music* MusicOf(int id);
 
