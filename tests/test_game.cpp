@@ -402,15 +402,27 @@ TEST_F(DragTest, TapSelectionRules) {
   EXPECT_EQ(Row(b1().CheckList), "_ _ _ 丁 戊 ，");
 }
 
-TEST_F(GameTest, DropOnAnOccupiedSelectionSlotChecksOnlyThatSlot) {
-  Themes({kStems});
-  Boot("Game", 0, 2);
-  app.random.Push({0, 0, 0});  // decoy pool 甲, 己
-  ToWaiting();
-  app.random.Push({0, 1, 1});  // pattern "6,7,4,5,3,2,1", decoys 己 and 己
-  gc().OnStart();
-  app.RunFor(1.0);
-  ASSERT_EQ(Row(b1().SelectList), "己 己 戊 丙 丁 甲 乙");
+class HardStems : public GameTest {
+ protected:
+  void SetUp() override {
+    Themes({kStems});
+    Boot("Game", 0, 2);
+    app.random.Push({0, 0, 0});  // decoy pool 甲, 己
+    ToWaiting();
+    app.random.Push({0, 1, 1});  // pattern "6,7,4,5,3,2,1", decoys 己 and 己
+    gc().OnStart();
+    app.RunFor(1.0);
+    ASSERT_EQ(Row(b1().SelectList), "己 己 戊 丙 丁 甲 乙");
+  }
+  // Drops 甲乙丙丁戊 into the row; the checks are still pending when this returns.
+  void FillRight() {
+    const int from[] = {5, 6, 3, 4, 2};
+    for (int i = 0; i < 5; ++i)
+      app.Drag(b1().SelectList[static_cast<size_t>(from[i])]->Tile()->element(), b1().CheckList[static_cast<size_t>(i)]->element());
+  }
+};
+
+TEST_F(HardStems, DropOnAnOccupiedSelectionSlotChecksOnlyThatSlot) {
   ItemSlotController* const* ans = b1().CheckList.data();
   ItemSlotController* const* sel = b1().SelectList.data();
   // A full row, wrong only in slot 0 (a decoy).
@@ -436,26 +448,6 @@ TEST_F(GameTest, DropOnAnOccupiedSelectionSlotChecksOnlyThatSlot) {
   EXPECT_EQ(b1().nowPoemPart, 1);
   EXPECT_EQ(b1().Wrong, 1);
 }
-
-class HardStems : public GameTest {
- protected:
-  void SetUp() override {
-    Themes({kStems});
-    Boot("Game", 0, 2);
-    app.random.Push({0, 0, 0});  // decoy pool 甲, 己
-    ToWaiting();
-    app.random.Push({0, 1, 1});  // pattern "6,7,4,5,3,2,1", decoys 己 and 己
-    gc().OnStart();
-    app.RunFor(1.0);
-    ASSERT_EQ(Row(b1().SelectList), "己 己 戊 丙 丁 甲 乙");
-  }
-  // Drops 甲乙丙丁戊 into the row; the checks are still pending when this returns.
-  void FillRight() {
-    const int from[] = {5, 6, 3, 4, 2};
-    for (int i = 0; i < 5; ++i)
-      app.Drag(b1().SelectList[static_cast<size_t>(from[i])]->Tile()->element(), b1().CheckList[static_cast<size_t>(i)]->element());
-  }
-};
 
 TEST_F(HardStems, SelectionIsClearedWhenThePartIsReplaced) {
   FillRight();
