@@ -268,5 +268,48 @@ TEST(SdlRendererPictures, OpaquePicturesAreCopiedUnlessFaded) {
   EXPECT_EQ(said, 1);
 }
 
+// A smaller copy shipped beside a picture ("name@1280.png") is read when it is still at
+// least the drawn size; a picture drawn larger than the copy reads the original.
+TEST(SdlRendererPictures, SmallerCopyIsReadWhenItIsLargeEnough) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SdlSystem system;
+  WindowConfig wc;
+  wc.width = 480;  // canvas scale 1/4
+  wc.height = 270;
+  SdlWindow window(wc, nullptr);
+  auto png = [](int w, int h, int channel) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(w * h * 3));
+    for (size_t i = static_cast<size_t>(channel); i < rgb.size(); i += 3) rgb[i] = 255;
+    const auto path = std::filesystem::temp_directory_path() / "pt-picture-copy-test.png";
+    std::string error;
+    EXPECT_TRUE(WritePngRgb(path.string(), rgb.data(), w, h, w * 3, error)) << error;
+    std::stringstream bytes;
+    bytes << std::ifstream(path, std::ios::binary).rdbuf();
+    std::filesystem::remove(path);
+    return bytes.str();
+  };
+  MemoryResources resources;
+  resources.files["card.png"] = png(400, 200, 0);       // red original
+  resources.files["card@1280.png"] = png(40, 20, 2);    // blue copy
+  Fonts fonts(FontConfig{}, nullptr);
+  SdlRenderer r(window.renderer(), &resources, fonts, nullptr);
+  auto at = [&](int x, int y) {
+    Uint8 px[3] = {};
+    SDL_Rect one{x, y, 1, 1};
+    SDL_RenderReadPixels(window.renderer(), &one, SDL_PIXELFORMAT_RGB24, px, 3);
+    return std::vector<int>{px[0], px[1], px[2]};
+  };
+  auto draw = [&](Rect where) {
+    r.BeginFrame(window.CurrentLetterbox());
+    r.FillRect({0, 0, 1920, 1080}, {0, 0, 0, 1}, 0);
+    r.DrawPicture({"card.png", 400, 200}, where, {1, 1, 1, 1});
+    r.EndFrame();
+  };
+  draw({0, 0, 128, 64});  // 32 x 16 window pixels: the copy is large enough
+  EXPECT_EQ(at(8, 262), (std::vector<int>{0, 0, 255}));
+  draw({0, 0, 800, 400});  // 200 x 100 window pixels: larger than the copy
+  EXPECT_EQ(at(8, 262), (std::vector<int>{255, 0, 0}));
+}
+
 }  // namespace
 }  // namespace pt::sdl

@@ -465,6 +465,13 @@ def main():
             path = os.path.join(out, name)
             save(img, path, colours)
             print("%s: %dx%d, %d bytes" % (path, img.size[0], img.size[1], os.path.getsize(path)))
+            if img.size == (1920, 1080):
+                # A copy for 1280 x 720 windows: the game reads it instead of shrinking
+                # the full card at start-up.
+                small = img.resize((1280, 720), Image.LANCZOS)
+                copy = os.path.join(out, name.replace(".png", "@1280.png"))
+                save(small, copy, colours)
+                print("%s: %dx%d, %d bytes" % (copy, 1280, 720, os.path.getsize(copy)))
 
 
 if __name__ == "__main__":

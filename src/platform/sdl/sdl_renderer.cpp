@@ -153,6 +153,22 @@ void SdlRenderer::FrameRect(const Rect& r, Color c, float thickness, float corne
   SDL_RenderGeometry(sdl_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
+// Big pictures may ship smaller copies for common window sizes ("card@1280.png" beside
+// "card.png"). The software renderer reads the smallest copy that is still at least the
+// size it draws, so a 1280 x 720 window neither inflates nor shrinks the full-size card.
+std::string SdlRenderer::PictureSource(const std::string& path, int width, int height) {
+  static constexpr int kCopyWidths[] = {1280};  // ascending
+  const size_t dot = path.rfind('.');
+  if (!software_ || !resources_ || dot == std::string::npos) return path;
+  for (int copyWidth : kCopyWidths) {
+    if (copyWidth < width) continue;
+    const std::string copy = path.substr(0, dot) + "@" + std::to_string(copyWidth) + path.substr(dot);
+    const Picture p = resources_->LoadPicture(copy);
+    if (p.width >= width && p.height >= height) return copy;
+  }
+  return path;
+}
+
 const TextTexture* SdlRenderer::PictureTexture(const std::string& path, int width, int height) {
   const PictureKey key = software_ ? PictureKey{path, width, height} : PictureKey{path, 0, 0};
   if (TextTexture* hit = pictures_.Find(key)) return hit;
@@ -162,7 +178,8 @@ const TextTexture* SdlRenderer::PictureTexture(const std::string& path, int widt
     badPictures_.insert(path);
     return nullptr;
   };
-  std::optional<std::string> bytes = resources_ ? resources_->LoadBytes(path) : std::nullopt;
+  std::optional<std::string> bytes =
+      resources_ ? resources_->LoadBytes(PictureSource(path, width, height)) : std::nullopt;
   if (!bytes) return fail("no such file");
   PngImage png;
   std::string why;

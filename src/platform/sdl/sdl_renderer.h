@@ -102,6 +102,8 @@ class SdlRenderer : public Renderer {
 
  private:
   const TextTexture& Text(const std::string& text, int px, FontFace face, Uint32 rgb);
+  // The file to read for a picture drawn at width x height (see PictureTexture).
+  std::string PictureSource(const std::string& path, int width, int height);
   const TextTexture* PictureTexture(const std::string& path, int width, int height);
 
   SDL_Renderer* sdl_;
