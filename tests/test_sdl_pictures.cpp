@@ -215,37 +215,50 @@ TEST(AreaShrinker, OpaqueAndAlphaPathsAgree) {
   }
 }
 
-// An opaque picture is copied when drawn opaque and blended when faded, shrunk to the
-// size it is drawn at; a file that is no PNG is said once and then skipped.
-TEST(SdlRendererPictures, OpaquePicturesAreCopiedUnlessFaded) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  SdlSystem system;
-  WindowConfig wc;
-  wc.width = 480;  // canvas scale 1/4
-  wc.height = 270;
-  SdlWindow window(wc, nullptr);
-  MemoryResources resources;
-  // 64 x 32: the left half red, the right half green.
-  std::vector<uint8_t> rgb(64 * 32 * 3);
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 64; ++x) rgb[static_cast<size_t>((y * 64 + x) * 3 + (x < 32 ? 0 : 1))] = 255;
-  const auto path = std::filesystem::temp_directory_path() / "pt-picture-test.png";
-  std::string error;
-  ASSERT_TRUE(WritePngRgb(path.string(), rgb.data(), 64, 32, 64 * 3, error)) << error;
-  std::stringstream bytes;
-  bytes << std::ifstream(path, std::ios::binary).rdbuf();
-  std::filesystem::remove(path);
-  resources.files["pic.png"] = bytes.str();
-  resources.files["bad.png"] = "not a picture";
-  CaptureLog log;
-  Fonts fonts(FontConfig{}, nullptr);
-  SdlRenderer r(window.renderer(), &resources, fonts, &log);
-  auto at = [&](int x, int y) {
+// A 480 x 270 window under the dummy driver (canvas scale 1/4) with pictures in memory.
+class SdlRendererPictures : public ::testing::Test {
+ protected:
+  static bool DummyDriver() { return setenv("SDL_VIDEODRIVER", "dummy", 1) == 0; }
+  static SdlWindow MakeWindow() {
+    WindowConfig wc;
+    wc.width = 480;
+    wc.height = 270;
+    return SdlWindow(wc, nullptr);
+  }
+  // The bytes of a PNG file holding w x h RGB pixels.
+  static std::string EncodeRgb(const std::vector<uint8_t>& rgb, int w, int h) {
+    const auto path = std::filesystem::temp_directory_path() / "pt-picture-test.png";
+    std::string error;
+    EXPECT_TRUE(WritePngRgb(path.string(), rgb.data(), w, h, w * 3, error)) << error;
+    std::stringstream bytes;
+    bytes << std::ifstream(path, std::ios::binary).rdbuf();
+    std::filesystem::remove(path);
+    return bytes.str();
+  }
+  std::vector<int> At(int x, int y) const {
     Uint8 px[3] = {};
     SDL_Rect one{x, y, 1, 1};
     SDL_RenderReadPixels(window.renderer(), &one, SDL_PIXELFORMAT_RGB24, px, 3);
     return std::vector<int>{px[0], px[1], px[2]};
-  };
+  }
+  bool dummy = DummyDriver();  // before SDL starts
+  SdlSystem system;
+  SdlWindow window = MakeWindow();
+  MemoryResources resources;
+  Fonts fonts{FontConfig{}, nullptr};
+};
+
+// An opaque picture is copied when drawn opaque and blended when faded, shrunk to the
+// size it is drawn at; a file that is no PNG is said once and then skipped.
+TEST_F(SdlRendererPictures, OpaquePicturesAreCopiedUnlessFaded) {
+  // 64 x 32: the left half red, the right half green.
+  std::vector<uint8_t> rgb(64 * 32 * 3);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) rgb[static_cast<size_t>((y * 64 + x) * 3 + (x < 32 ? 0 : 1))] = 255;
+  resources.files["pic.png"] = EncodeRgb(rgb, 64, 32);
+  resources.files["bad.png"] = "not a picture";
+  CaptureLog log;
+  SdlRenderer r(window.renderer(), &resources, fonts, &log);
   auto draw = [&](float alpha) {
     r.BeginFrame(window.CurrentLetterbox());
     r.FillRect({0, 0, 1920, 1080}, {0, 0, 1, 1}, 0);
@@ -254,15 +267,15 @@ TEST(SdlRendererPictures, OpaquePicturesAreCopiedUnlessFaded) {
     r.EndFrame();
   };
   draw(1);
-  EXPECT_EQ(at(8, 262), (std::vector<int>{255, 0, 0}));  // canvas y = 0 is the window's last row
-  EXPECT_EQ(at(24, 262), (std::vector<int>{0, 255, 0}));
-  EXPECT_EQ(at(40, 262), (std::vector<int>{0, 0, 255}));  // beside the picture
+  EXPECT_EQ(At(8, 262), (std::vector<int>{255, 0, 0}));  // canvas y = 0 is the window's last row
+  EXPECT_EQ(At(24, 262), (std::vector<int>{0, 255, 0}));
+  EXPECT_EQ(At(40, 262), (std::vector<int>{0, 0, 255}));  // beside the picture
   draw(0.5f);
-  const std::vector<int> faded = at(8, 262);
+  const std::vector<int> faded = At(8, 262);
   EXPECT_NEAR(faded[0], 128, 2);
   EXPECT_NEAR(faded[2], 127, 2);
   draw(1);
-  EXPECT_EQ(at(8, 262), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(At(8, 262), (std::vector<int>{255, 0, 0}));
   int said = 0;
   for (const std::string& line : log.lines) said += line.find("bad.png") != std::string::npos;
   EXPECT_EQ(said, 1);
@@ -270,35 +283,15 @@ TEST(SdlRendererPictures, OpaquePicturesAreCopiedUnlessFaded) {
 
 // A smaller copy shipped beside a picture ("name@1280.png") is read when it is still at
 // least the drawn size; a picture drawn larger than the copy reads the original.
-TEST(SdlRendererPictures, SmallerCopyIsReadWhenItIsLargeEnough) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  SdlSystem system;
-  WindowConfig wc;
-  wc.width = 480;  // canvas scale 1/4
-  wc.height = 270;
-  SdlWindow window(wc, nullptr);
-  auto png = [](int w, int h, int channel) {
+TEST_F(SdlRendererPictures, SmallerCopyIsReadWhenItIsLargeEnough) {
+  auto solid = [](int w, int h, int channel) {
     std::vector<uint8_t> rgb(static_cast<size_t>(w * h * 3));
     for (size_t i = static_cast<size_t>(channel); i < rgb.size(); i += 3) rgb[i] = 255;
-    const auto path = std::filesystem::temp_directory_path() / "pt-picture-copy-test.png";
-    std::string error;
-    EXPECT_TRUE(WritePngRgb(path.string(), rgb.data(), w, h, w * 3, error)) << error;
-    std::stringstream bytes;
-    bytes << std::ifstream(path, std::ios::binary).rdbuf();
-    std::filesystem::remove(path);
-    return bytes.str();
+    return EncodeRgb(rgb, w, h);
   };
-  MemoryResources resources;
-  resources.files["card.png"] = png(400, 200, 0);       // red original
-  resources.files["card@1280.png"] = png(40, 20, 2);    // blue copy
-  Fonts fonts(FontConfig{}, nullptr);
+  resources.files["card.png"] = solid(400, 200, 0);     // red original
+  resources.files["card@1280.png"] = solid(40, 20, 2);  // blue copy
   SdlRenderer r(window.renderer(), &resources, fonts, nullptr);
-  auto at = [&](int x, int y) {
-    Uint8 px[3] = {};
-    SDL_Rect one{x, y, 1, 1};
-    SDL_RenderReadPixels(window.renderer(), &one, SDL_PIXELFORMAT_RGB24, px, 3);
-    return std::vector<int>{px[0], px[1], px[2]};
-  };
   auto draw = [&](Rect where) {
     r.BeginFrame(window.CurrentLetterbox());
     r.FillRect({0, 0, 1920, 1080}, {0, 0, 0, 1}, 0);
@@ -306,9 +299,9 @@ TEST(SdlRendererPictures, SmallerCopyIsReadWhenItIsLargeEnough) {
     r.EndFrame();
   };
   draw({0, 0, 128, 64});  // 32 x 16 window pixels: the copy is large enough
-  EXPECT_EQ(at(8, 262), (std::vector<int>{0, 0, 255}));
+  EXPECT_EQ(At(8, 262), (std::vector<int>{0, 0, 255}));
   draw({0, 0, 800, 400});  // 200 x 100 window pixels: larger than the copy
-  EXPECT_EQ(at(8, 262), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(At(8, 262), (std::vector<int>{255, 0, 0}));
 }
 
 }  // namespace
