@@ -68,7 +68,7 @@ TEST(ControllerPrefs, StoredValuesAreRestored) {
     EXPECT_EQ(a.prefs.values.at("Music"), k.music);  // a value other than 1 is not corrected
     // Music off: stopped on the first frame and effects stay silent.
     EXPECT_EQ(a.audio.music.IsPlaying(), k.isMusic);
-    AudioController::instate->PlaySound(0);
+    AudioController::instate->PlaySound(kClickSound);
     EXPECT_EQ(a.audio.effects.IsPlaying(), k.isMusic);
   }
 }
@@ -166,28 +166,28 @@ class AudioTest : public ControllerTest {
 };
 
 TEST_F(AudioTest, ARequestWhileOnePlaysIsDropped) {
-  a->PlaySound(1);
-  a->PlaySound(2);
-  EXPECT_EQ(app.audio.effects.played, (std::vector<int>{a->soundClip[1].id}));
+  a->PlaySound(kTileSound);
+  a->PlaySound(kEndSound);
+  EXPECT_EQ(app.audio.effects.played, (std::vector<int>{a->soundClip[kTileSound].id}));
   app.RunFor(0.6);
-  a->PlaySound(2);
-  EXPECT_EQ(app.audio.effects.played.back(), a->soundClip[2].id);
+  a->PlaySound(kEndSound);
+  EXPECT_EQ(app.audio.effects.played.back(), a->soundClip[kEndSound].id);
   // The end-of-game sound plays by stopping the effect first.
-  a->PlaySound(0);
+  a->PlaySound(kClickSound);
   a->StopSound();
-  a->PlaySound(2);
+  a->PlaySound(kEndSound);
   EXPECT_EQ(app.audio.effects.played.size(), 3u);
-  EXPECT_EQ(app.audio.effects.played.back(), a->soundClip[2].id);
+  EXPECT_EQ(app.audio.effects.played.back(), a->soundClip[kEndSound].id);
 }
 
 TEST_F(AudioTest, MusicSwitchGovernsEffectsFromTheNextFrame) {
   EXPECT_TRUE(app.audio.music.IsPlaying());  // starts by itself
-  a->PlaySound(0);
+  a->PlaySound(kClickSound);
   Controller::instate->SetMusic();  // off while the effect plays
   EXPECT_TRUE(app.audio.effects.IsPlaying());  // plays to its end
   app.Step();
   app.RunFor(1);
-  a->PlaySound(0);
+  a->PlaySound(kClickSound);
   EXPECT_EQ(app.audio.effects.plays, 1);
   EXPECT_FALSE(app.audio.music.IsPlaying());
   Controller::instate->SetMusic();

@@ -95,6 +95,78 @@ TEST_F(EngineTest, DestroyingTheOwnerEndsItsTasksAndDelayedCalls) {
   EXPECT_EQ(log.back(), "o:OnDestroy");
 }
 
+// Loads a scene at once from inside the second frame, from the place its case names.
+struct NowLoader : ComponentOf<NowLoader> {
+  enum class From { DelayedCall, FrameTask, Update } from = From::DelayedCall;
+  void Awake() override { RegisterCall("Reload", [this] { engine().LoadSceneNow("S"); }); }
+  void Start() override {
+    if (from == From::DelayedCall) Invoke("Reload", engine().deltaTime());
+    if (from == From::FrameTask) StartTask(ReloadNextFrame());
+  }
+  void Update() override {
+    if (from == From::Update && engine().frameCount() == 2) engine().LoadSceneNow("S");
+  }
+  Task ReloadNextFrame() {
+    co_await NextFrame{};
+    engine().LoadSceneNow("S");
+  }
+};
+
+// Has a delayed call and a frame task due in the second frame too.
+struct Busy : ComponentOf<Busy> {
+  int* calls = nullptr;
+  void Awake() override { RegisterCall("Tick", [this] { ++*calls; }); }
+  void Start() override {
+    Invoke("Tick", engine().deltaTime());
+    StartTask(Loop());
+  }
+  Task Loop() {
+    while (true) {
+      co_await NextFrame{};
+      ++*calls;
+    }
+  }
+};
+
+struct NowLoadCase {
+  const char* name;
+  NowLoader::From from;
+};
+void PrintTo(const NowLoadCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadSceneNowInAFrame : public EngineTest, public ::testing::WithParamInterface<NowLoadCase> {};
+
+TEST_P(LoadSceneNowInAFrame, IsRefusedWhileOtherComponentsCallsAreDue) {
+  int busyCalls = 0;
+  eng.RegisterScene("S", [&](Engine& e) {
+    Element* keep = e.CreateRoot("keep");
+    e.MarkSurvivor(keep);
+    keep->AddComponent<Busy>()->calls = &busyCalls;
+    Element* gone = e.CreateRoot("gone");
+    gone->AddComponent<NowLoader>()->from = GetParam().from;
+    gone->AddComponent<Busy>()->calls = &busyCalls;
+  });
+  eng.LoadSceneNow("S");
+  try {
+    app.Step(3);
+    ADD_FAILURE() << "LoadSceneNow inside a frame was accepted";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("LoadScene"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(eng.inFrame());
+  // Outside a frame it still builds at once, and the engine goes on.
+  busyCalls = 0;
+  eng.LoadSceneNow("S");
+  EXPECT_NO_THROW(app.Step());
+  EXPECT_GT(busyCalls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromEachPlace, LoadSceneNowInAFrame,
+                         ::testing::Values(NowLoadCase{"DelayedCall", NowLoader::From::DelayedCall},
+                                           NowLoadCase{"FrameTask", NowLoader::From::FrameTask},
+                                           NowLoadCase{"Update", NowLoader::From::Update}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 TEST_F(EngineTest, DelayedCallsRunWhenDueInOrderAndUnknownNamesThrow) {
   app.frameTime = 0.1f;
   Recorder* a = MakeRecorder(eng.CreateRoot("r"), "a");
@@ -267,9 +339,9 @@ TEST_F(PointerTest, InputFlagOffLetsTheDropReachTheElementBelow) {
   Element* slot = Box(root, "slot", {0, 0}, true);
   Element* tile = Box(slot, "tile", {0, 0}, false);
   EXPECT_EQ(eng.HitTest(slot->WorldRect().Center()), tile);
-  tile->AddComponent<Panel>()->blocksRaycasts = false;
+  tile->AddComponent<Panel>()->takesInput = false;
   EXPECT_EQ(eng.HitTest(slot->WorldRect().Center()), slot);
-  tile->GetComponent<Panel>()->blocksRaycasts = true;
+  tile->GetComponent<Panel>()->takesInput = true;
   // A drop on the tile bubbles to its slot, the nearest element that takes drops.
   Element* other = Box(root, "other", {-400, 0}, false);
   app.Drag(other, tile);

@@ -352,7 +352,7 @@ TEST_F(DragTest, LiftedTileFollowsThePointerScaledAndComesHome) {
   app.Step();
   EXPECT_EQ(e->parent(), Named("Paper")->parent());  // lifted onto the canvas
   EXPECT_FLOAT_EQ(tile->myFadeGroup->alpha, 0.6f);
-  EXPECT_FALSE(tile->myFadeGroup->blocksRaycasts);
+  EXPECT_FALSE(tile->myFadeGroup->takesInput);
   EXPECT_NEAR(e->WorldPivot().x, start.x + 10, 1e-3);
   eng.PointerMove(1, start + Vec2{10, 30}, {0, 60});
   app.Step();
@@ -363,7 +363,7 @@ TEST_F(DragTest, LiftedTileFollowsThePointerScaledAndComesHome) {
   EXPECT_NEAR(e->localPosition().x, 0, 1e-3);
   EXPECT_NEAR(e->localPosition().y, 0, 1e-3);
   EXPECT_FLOAT_EQ(tile->myFadeGroup->alpha, 1.0f);
-  EXPECT_TRUE(tile->myFadeGroup->blocksRaycasts);
+  EXPECT_TRUE(tile->myFadeGroup->takesInput);
   EXPECT_TRUE(app.log.Contains("End1"));
 }
 
@@ -497,7 +497,7 @@ TEST_F(GameTest, StateLeftAndReenteredDuringAFadeEndsShown) {
   Themes({kSpring});
   Boot("Game", 0, 0);
   ToWaiting();
-  Panel* wait = gc().myCanvs[0];
+  Panel* wait = gc().myCanvs[kWaitCanvas];
   ASSERT_EQ(wait->alpha, 1.0f);
   gc().OnStart();  // the waiting panel fades out ...
   app.RunFor(0.3);
@@ -699,10 +699,10 @@ TEST_F(GameTest, ReadyLabelFollowsTheLanguage) {
 TEST_F(GameTest, StateTableAndPanels) {
   Themes({kSpring});
   Boot("Game", 0, 0);
-  Panel* wait = gc().myCanvs[0];
-  Panel* play = gc().myCanvs[1];
-  Panel* result = gc().myCanvs[4];
-  Panel* share = gc().myCanvs[5];
+  Panel* wait = gc().myCanvs[kWaitCanvas];
+  Panel* play = gc().myCanvs[kPlayCanvas];
+  Panel* result = gc().myCanvs[kResultCanvas];
+  Panel* share = gc().myCanvs[kShareCanvas];
   Panel* cover = gc().couldObj;
   // The scene starts as loading looks.
   EXPECT_TRUE(cover->element()->shown());

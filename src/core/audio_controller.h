@@ -7,13 +7,16 @@
 
 namespace pt {
 
+// The effects, as indexes into soundClip.
+enum Sound : int { kClickSound = 0, kTileSound = 1, kEndSound = 2 };
+
 class AudioController : public ComponentOf<AudioController> {
  public:
-  static AudioController* instate;
+  static AudioController* instate;  // the spelling is deliberate: the game binds to this name
 
   AudioSource* soundEffect = nullptr;  // effects, one at a time
   AudioSource* MusicEffect = nullptr;  // music; starts by itself when created
-  std::vector<AudioClip> soundClip;    // 0 click, 1 tile placement, 2 end of game
+  std::vector<AudioClip> soundClip;    // by Sound: click, tile placement, end of game
   AudioClip musicClip;
 
   ~AudioController() override;

@@ -13,7 +13,7 @@ enum class Lng : int { Chs = 0, Eng = 1 };
 
 class Controller : public ComponentOf<Controller> {
  public:
-  static Controller* instate;
+  static Controller* instate;  // the spelling is deliberate: the game binds to this name
 
   Lng lng = Lng::Chs;  // the initial language until "Lng" is stored
   int player = 0;
@@ -22,7 +22,7 @@ class Controller : public ComponentOf<Controller> {
   int player1_PoemNo = 0;
   int player2_PoemNo = 0;
   bool isMultiTheme = false;
-  bool isgame = false;
+  bool isgame = false;  // the spelling is deliberate: the game binds to this name
 
  private:
   std::string themeData;
@@ -43,7 +43,7 @@ class Controller : public ComponentOf<Controller> {
   void Start() override;
 
   void ToGame();
-  void Tomenu();
+  void Tomenu();  // the spelling is deliberate: the game binds to this name
   void SetMusic();
   void SetLng();
 

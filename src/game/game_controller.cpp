@@ -30,6 +30,8 @@ std::string ResultTimeText(int secs) {
   return std::string(secs < 600 ? "0" : "") + std::to_string(m) + " : " + (s <= 9 ? "0" : "") + std::to_string(s);
 }
 
+int SelectionSlots(int level) { return level == kLevelNormal ? 5 : level < kLevelNormal ? 3 : 7; }
+
 int CorrectPercent(int totalPoemPart, int wrong) {
   if (totalPoemPart <= 0) return 100;  // nothing to get wrong
   const float ratio = static_cast<float>(totalPoemPart - wrong) / static_cast<float>(totalPoemPart);
@@ -171,7 +173,7 @@ bool GameController::Showing(const Panel* p) const {
 }
 
 void GameController::ChangeCanvas() {
-  auto canvas = [this](size_t i) -> Panel* { return i < myCanvs.size() ? myCanvs[i] : nullptr; };
+  auto canvas = [this](CanvasSlot i) -> Panel* { return i < myCanvs.size() ? myCanvs[i] : nullptr; };
   auto shown = [this](Panel* p) { return Showing(p); };
   // A panel that fades in whenever its state is entered, and out when left.
   auto stateRow = [&](Panel* p, bool on) {
@@ -181,15 +183,15 @@ void GameController::ChangeCanvas() {
     else if (shown(p))
       FadeOut(p);
   };
-  stateRow(canvas(0), nowState == GameState::Wait);
-  if (Panel* play = canvas(1)) {
+  stateRow(canvas(kWaitCanvas), nowState == GameState::Wait);
+  if (Panel* play = canvas(kPlayCanvas)) {
     if (InPlay(nowState) && !shown(play))
       FadeIn(play);
     else if (!InPlay(nowState) && shown(play))
       FadeOut(play);
   }
-  stateRow(canvas(4), nowState == GameState::Result);
-  stateRow(canvas(5), nowState == GameState::Share);
+  stateRow(canvas(kResultCanvas), nowState == GameState::Result);
+  stateRow(canvas(kShareCanvas), nowState == GameState::Share);
   if (nowPlayer >= 2 && IntroObj) stateRow(IntroObj->GetComponent<Panel>(), nowState == GameState::Intro);
   if (couldObj) {
     const bool cover = nowState == GameState::Loading || nowState == GameState::Wait;
@@ -203,12 +205,12 @@ void GameController::ChangeCanvas() {
 // ---------------------------------------------------------------- handlers
 
 void GameController::OnWait() {
-  PlaySound(0);
+  PlaySound(kClickSound);
   nowState = GameState::Wait;
 }
 
 void GameController::OnStart() {
-  PlaySound(0);
+  PlaySound(kClickSound);
   nowState = GameState::Start;
   StartTask(LoadingPlayer1PoemContent());
 }
@@ -228,7 +230,7 @@ void GameController::OnStart2(Button* btn) {
 }
 
 void GameController::OnMenu() {
-  PlaySound(0);
+  PlaySound(kClickSound);
   isMenu = !isMenu;
 }
 
@@ -237,7 +239,7 @@ void GameController::OnMusic() {
 }
 
 void GameController::Tomenu() {
-  PlaySound(0);
+  PlaySound(kClickSound);
   nowState = GameState::Loading;
   isLoading = true;
   isMenu = false;
@@ -331,6 +333,10 @@ void GameController::SetUpBoard(PlayerBoard& b) {
   }
 }
 
+const std::vector<std::string>& GameController::LevelPatterns(int level) const {
+  return level == kLevelNormal ? LevelNomal : level < kLevelNormal ? LevelEasy : LevelHard;
+}
+
 Task GameController::LoadingPlayer1PoemContent() { return LoadingPlayerPoemContent(player1_); }
 Task GameController::LoadingPlayer2PoemContent() { return LoadingPlayerPoemContent(player2_); }
 
@@ -382,8 +388,8 @@ void GameController::BuildPart(PlayerBoard& b) {
   }
   b.myAns = b.poemData[static_cast<size_t>(b.nowPoemPart)];
   const int L = static_cast<int>(b.myAns.size());
-  const int N = nowLevel == 1 ? 5 : nowLevel < 1 ? 3 : 7;
-  const std::vector<std::string>& patterns = nowLevel == 1 ? LevelNomal : nowLevel < 1 ? LevelEasy : LevelHard;
+  const int N = SelectionSlots(nowLevel);
+  const std::vector<std::string>& patterns = LevelPatterns(nowLevel);
   std::vector<bool> filled(static_cast<size_t>(L + N + 1), false);
   int filledCount = 0;
   Random& rnd = *engine().services().random;
@@ -433,7 +439,7 @@ void GameController::BuildPart(PlayerBoard& b) {
   }
 
   // Selection row in the order of a pattern of the level.
-  const std::vector<int> pattern = ParsePattern(patterns[static_cast<size_t>(rnd.Range(0, 4))]);
+  const std::vector<int> pattern = ParsePattern(patterns[static_cast<size_t>(rnd.Range(0, kPatternsPerLevel))]);
   for (int i = 0; i < N; ++i)
     b.SelectList.push_back(engine().Instantiate(*selectObj, b.SelectParent)->GetComponent<ItemSlotController>());
 
@@ -533,7 +539,7 @@ void GameController::OnCheck(ItemSlotController* item) {
   else if (nowPlayer >= 2 && Contains(player2_.CheckList, item))
     b = &player2_;
   if (b && b->isComplete) return;  // its time and faults are final
-  PlaySound(1);
+  PlaySound(kTileSound);
   if (!b) return;
 
   size_t count = 0;
@@ -608,7 +614,7 @@ void GameController::WriteBoardResult(PlayerBoard& b, int& secs, int& percent) {
 
 void GameController::OnEnd() {
   StopSound();
-  PlaySound(2);
+  PlaySound(kEndSound);
   nowState = GameState::Result;
   int secs1 = 0, percent1 = 0;
   WriteBoardResult(player1_, secs1, percent1);
@@ -636,12 +642,12 @@ void GameController::OnEnd() {
 }
 
 void GameController::OnShare() {
-  PlaySound(0);
+  PlaySound(kClickSound);
   nowState = GameState::Share;
 }
 
 void GameController::OnCancelShare() {
-  PlaySound(0);
+  PlaySound(kClickSound);
   nowState = GameState::Result;
 }
 

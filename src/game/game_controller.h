@@ -14,6 +14,16 @@ namespace pt {
 
 class ItemSlotController;
 
+// The slots of GameController::myCanvs; 2 and 3 are unused.
+enum CanvasSlot : size_t { kWaitCanvas = 0, kPlayCanvas = 1, kResultCanvas = 4, kShareCanvas = 5, kCanvasSlots = 6 };
+
+// The levels as nowLevel holds them.
+enum GameLevel : int { kLevelEasy = 0, kLevelNormal = 1, kLevelHard = 2 };
+// Each level has this many selection-row orders (LevelEasy, LevelNomal, LevelHard).
+inline constexpr int kPatternsPerLevel = 4;
+// Selection slots of a level: 3, 5 or 7; below Easy counts as Easy, above Normal as Hard.
+int SelectionSlots(int level);
+
 enum class GameState : int { Wait = 0, Ready = 1, Start = 2, End = 3, Result = 4, Share = 5, Loading = 6, Intro = 7 };
 
 // The fields of one board. The controller holds two, player1_ and player2_.
@@ -75,12 +85,12 @@ int CorrectPercent(int totalPoemPart, int wrong);
 
 class GameController : public ComponentOf<GameController> {
  public:
-  static GameController* instate;
+  static GameController* instate;  // the spelling is deliberate: the game binds to this name
 
   GameState nowState = GameState::Loading;
   GameState oldState = GameState::Loading;
-  std::vector<Panel*> myCanvs;  // 0 waiting, 1 play, 4 result, 5 share; 2 and 3 unused
-  Panel* couldObj = nullptr;
+  std::vector<Panel*> myCanvs;  // by CanvasSlot; the spelling is deliberate: the game binds to this name
+  Panel* couldObj = nullptr;  // the cover while loading; the spelling is deliberate
   Element* menuBtn = nullptr;
   Element* menuObj = nullptr;
   Element* poemObj = nullptr;  // template: a preview line with a label
@@ -106,7 +116,7 @@ class GameController : public ComponentOf<GameController> {
   // Tint of a fixed tile (punctuation and given characters); clear keeps the template's.
   Color lockedTileClr{0, 0, 0, 0};
   std::vector<std::string> LevelEasy;
-  std::vector<std::string> LevelNomal;
+  std::vector<std::string> LevelNomal;  // the spelling is deliberate: the game binds to this name
   std::vector<std::string> LevelHard;
   std::vector<std::string> levelName;
   std::vector<std::string> playerName;
@@ -138,7 +148,7 @@ class GameController : public ComponentOf<GameController> {
   void OnStart2(Button* btn);
   void OnMenu();
   void OnMusic();
-  void Tomenu();
+  void Tomenu();  // the spelling is deliberate: the game binds to this name
   // Tiles and slots.
   void OnSelect(ItemSlotController* item);
   void OnCheck(ItemSlotController* item);
@@ -160,6 +170,8 @@ class GameController : public ComponentOf<GameController> {
   // its first step and then waits one frame.
   Task LoadingPlayer1PoemContent();
   Task LoadingPlayer2PoemContent();
+  // The selection-row orders of a level, read as SelectionSlots does.
+  const std::vector<std::string>& LevelPatterns(int level) const;
 
  private:
   void Logic();

@@ -40,7 +40,7 @@ void itemController::OnBeginDrag(PointerEvent&) {
   if (isLock) return;
   if (myFadeGroup) {
     myFadeGroup->alpha = 0.6f;
-    myFadeGroup->blocksRaycasts = false;  // the slot under the pointer takes the drop
+    myFadeGroup->takesInput = false;  // the slot under the pointer takes the drop
   }
   // Drawn above both rows while it moves.
   if (myCanvas) element()->SetParent(myCanvas->element(), true);
@@ -57,7 +57,7 @@ void itemController::OnEndDrag(PointerEvent& ev) {
   if (!isLock) {
     if (myFadeGroup) myFadeGroup->alpha = 1;
     engine().Log("End" + std::to_string(textNO));
-    if (myFadeGroup) myFadeGroup->blocksRaycasts = true;
+    if (myFadeGroup) myFadeGroup->takesInput = true;
     if (parentPost && !parentPost->destroyed()) {
       element()->SetParent(parentPost, false);
       element()->SetLocalPosition({0, 0, 0});
@@ -99,7 +99,7 @@ void ItemSlotController::OnDrop(PointerEvent& ev) {
   }
   if (itemController* held = Tile(); held && held != dragged) held->SwitchParent(dragged->parentPost);
   dragged->SwitchParent(element());
-  Invoke("OnCheck", 0.25);
+  Invoke("OnCheck", kDropCheckDelay);
 }
 
 void ItemSlotController::OnCheck() {

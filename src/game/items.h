@@ -6,8 +6,12 @@ namespace pt {
 
 class ItemSlotController;
 
+// Seconds from a drop to the check of the slot it landed on.
+inline constexpr double kDropCheckDelay = 0.25;
+
 // One character tile. It lives in a slot (its home, parentPost); a drag lifts it onto the
 // canvas and a drop on a slot moves it there, otherwise it returns home.
+// The lower-case class name is deliberate: the game binds to it.
 class itemController : public ComponentOf<itemController> {
  public:
   int textNO = 0;

@@ -10,7 +10,16 @@ namespace pt {
 
 namespace {
 Engine* g_current = nullptr;
-}
+
+// Sets a flag for the length of a scope, exceptions included.
+struct FlagScope {
+  bool& flag;
+  explicit FlagScope(bool& f) : flag(f) { flag = true; }
+  ~FlagScope() { flag = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+};
+}  // namespace
 
 Engine::Engine(Services services) : services_(services) {
   if (g_current) throw std::logic_error("Only one engine may exist at a time");
@@ -52,6 +61,7 @@ void Engine::LoadScene(const std::string& name) {
 
 void Engine::LoadSceneNow(const std::string& name) {
   if (!HasScene(name)) throw std::logic_error("Unknown scene \"" + name + "\"");
+  if (inFrame_) throw std::logic_error("LoadSceneNow(\"" + name + "\") inside a frame; use LoadScene");
   DoLoadScene(name);
 }
 
@@ -211,19 +221,31 @@ void Engine::Register(Component* c) {
 }
 
 void Engine::Unregister(Component* c) {
-  components_.erase(c->serial_);
-  std::erase_if(tasks_, [c](const TaskEntry& t) { return t.owner == c; });
-  std::erase_if(invokes_, [c](const InvokeEntry& i) { return i.owner == c; });
+  const uint64_t serial = c->serial_;
+  components_.erase(serial);
+  // A task of c may be the one running: RunTasks then drops it once it has yielded.
+  if (!runningTasks_) std::erase_if(tasks_, [serial](const TaskEntry& t) { return t.owner == serial; });
+  std::erase_if(invokes_, [serial](const InvokeEntry& i) { return i.owner == serial; });
   std::replace(pendingAwake_.begin(), pendingAwake_.end(), c, static_cast<Component*>(nullptr));
   if (focused_ == c) focused_ = nullptr;
   c->serial_ = 0;
 }
 
-void Engine::AddTask(Component* owner, Task task) { tasks_.push_back({owner, std::move(task)}); }
+void Engine::AddTask(Component* owner, Task task) {
+  if (owner->serial_ == 0) throw std::logic_error("A task for a component outside the scene");
+  tasks_.push_back({owner->serial_, std::move(task)});
+}
 
 void Engine::AddInvoke(Component* owner, const std::string& name, double seconds) {
+  if (owner->serial_ == 0) throw std::logic_error("A delayed call for a component outside the scene");
   const int64_t due = nowUs_ + static_cast<int64_t>(std::llround(seconds * 1e6));
-  invokes_.push_back({owner, name, due, nextInvokeSeq_++});
+  invokes_.push_back({owner->serial_, name, due, nextInvokeSeq_++});
+}
+
+Component* Engine::LiveOwner(uint64_t serial) const {
+  auto it = components_.find(serial);
+  if (it == components_.end() || it->second->element_->destroyed_) return nullptr;
+  return it->second;
 }
 
 // ---------------------------------------------------------------- frame
@@ -239,13 +261,14 @@ void Engine::StartPending() {
 }
 
 void Engine::RunTasks() {
+  FlagScope running(runningTasks_);
   for (size_t i = 0; i < tasks_.size(); ++i) {
     TaskEntry& t = tasks_[i];
-    if (t.task.done() || t.owner->element_->destroyed_) continue;
+    if (t.task.done() || !LiveOwner(t.owner)) continue;
     if (!t.task.Ready(frame_, nowUs_)) continue;
     t.task.Resume();  // may append to tasks_: t is not used afterwards
   }
-  std::erase_if(tasks_, [](const TaskEntry& t) { return t.task.done(); });
+  std::erase_if(tasks_, [this](const TaskEntry& t) { return t.task.done() || !components_.count(t.owner); });
 }
 
 void Engine::RunInvokes() {
@@ -256,15 +279,13 @@ void Engine::RunInvokes() {
   std::sort(due.begin(), due.end(), [](const InvokeEntry& a, const InvokeEntry& b) {
     return a.dueUs != b.dueUs ? a.dueUs < b.dueUs : a.seq < b.seq;
   });
-  for (auto& i : due) {
-    // An owner released earlier in this loop has unregistered itself.
-    if (!components_.count(i.owner->serial_) || components_.at(i.owner->serial_) != i.owner) continue;
-    if (i.owner->element_->destroyed_) continue;
-    i.owner->CallByName(i.name);
-  }
+  for (auto& i : due)
+    if (Component* owner = LiveOwner(i.owner)) owner->CallByName(i.name);
 }
 
 void Engine::Frame(float dt) {
+  if (inFrame_) throw std::logic_error("Frame inside a frame");
+  FlagScope inFrame(inFrame_);
   ++frame_;
   delta_ = dt;
   nowUs_ += static_cast<int64_t>(std::llround(static_cast<double>(dt) * 1e6));
@@ -297,16 +318,16 @@ void LayoutPostOrder(Element& e) {
   if (auto* g = e.GetComponent<LayoutGroup>()) g->Apply(e);
 }
 
-bool IsRaycastTarget(const Element& e) {
-  if (auto* img = e.GetComponent<Image>(); img && img->raycastTarget) return true;
-  if (auto* lbl = e.GetComponent<Label>(); lbl && lbl->raycastTarget) return true;
+bool IsHitTarget(const Element& e) {
+  if (auto* img = e.GetComponent<Image>(); img && img->hitTarget) return true;
+  if (auto* lbl = e.GetComponent<Label>(); lbl && lbl->hitTarget) return true;
   return false;
 }
 
 void HitWalk(const Element& e, Vec2 p, const Element*& best) {
   if (!e.shown()) return;
-  if (auto* panel = e.GetComponent<Panel>(); panel && !panel->blocksRaycasts) return;
-  if (IsRaycastTarget(e) && e.WorldRect().Contains(p)) best = &e;
+  if (auto* panel = e.GetComponent<Panel>(); panel && !panel->takesInput) return;
+  if (IsHitTarget(e) && e.WorldRect().Contains(p)) best = &e;
   for (auto& ch : e.children()) HitWalk(*ch, p, best);
 }
 

@@ -3,7 +3,7 @@
 // scene registry and loader, pointer dispatch and layout. One per program, on the
 // main thread; Engine::Current() reaches it.
 //
-// Frame order: Start of new components -> queued input dispatched as pointer events ->
+// Frame order: Start of new components -> layout -> queued input dispatched as pointer events ->
 // Update of live components in creation order -> frame tasks whose waits are over ->
 // due delayed calls -> frame hooks (HTTP poll) -> requested scene load -> destroyed
 // elements released -> layout. Rendering follows, done by the back end.
@@ -48,8 +48,10 @@ class Engine {
   // Takes effect at the end of the current frame (or of the next one when called
   // between frames). Every root not marked to survive is destroyed, then the scene is built.
   void LoadScene(const std::string& name);
-  // Builds a scene at once; for start-up before the first frame.
+  // Builds a scene at once; for start-up only: inside a frame it would release the
+  // components whose code is running, so there it throws std::logic_error.
   void LoadSceneNow(const std::string& name);
+  bool inFrame() const { return inFrame_; }
   const std::string& sceneName() const { return sceneName_; }
   const std::string& pendingScene() const { return pendingScene_; }
 
@@ -100,12 +102,13 @@ class Engine {
   size_t invokeCount() const { return invokes_.size(); }
 
  private:
+  // Owners are kept by serial: a released owner is then simply not found.
   struct TaskEntry {
-    Component* owner;
+    uint64_t owner;
     Task task;
   };
   struct InvokeEntry {
-    Component* owner;
+    uint64_t owner;
     std::string name;
     int64_t dueUs;
     uint64_t seq;
@@ -134,6 +137,7 @@ class Engine {
   void StartPending();
   void RunTasks();
   void RunInvokes();
+  Component* LiveOwner(uint64_t serial) const;
   void Dispatch(const InputEvent& ev);
   void ForgetPointerTargets(const Element* gone);
   std::unique_ptr<Element> CloneTree(const Element& src, CloneMap& map, std::vector<Component*>& made);
@@ -145,6 +149,8 @@ class Engine {
   uint64_t nextSerial_ = 1;
   uint64_t nextInvokeSeq_ = 1;
   int buildDepth_ = 0;
+  bool inFrame_ = false;
+  bool runningTasks_ = false;
   float canvasScale_ = 1;
 
   std::map<std::string, SceneBuilder> scenes_;

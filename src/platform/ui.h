@@ -26,7 +26,7 @@ class Canvas : public ComponentOf<Canvas> {
 class Panel : public ComponentOf<Panel> {
  public:
   float alpha = 1;
-  bool blocksRaycasts = true;  // false: neither this element nor its subtree takes pointer input
+  bool takesInput = true;  // false: neither this element nor its subtree takes pointer input
   bool interactable = true;
   // Bumped by every fade that starts on this panel; a fade steps only while it is current.
   uint64_t fadeGeneration = 0;
@@ -39,7 +39,7 @@ class Image : public ComponentOf<Image> {
   Color color;
   float border = 0;  // 0 fills; above 0 draws a frame of that thickness
   float cornerRadius = 0;
-  bool raycastTarget = true;
+  bool hitTarget = true;
 };
 
 enum class HAlign { Left, Center, Right };
@@ -56,7 +56,7 @@ class Label : public ComponentOf<Label> {
   VAlign vAlign = VAlign::Middle;
   FontFace face = FontFace::Ui;
   bool bestFit = true;  // shrink to fit the rectangle
-  bool raycastTarget = false;
+  bool hitTarget = false;
 };
 
 class Button : public ComponentOf<Button> {

@@ -62,7 +62,7 @@ Label* Poem(Element* parent, const std::string& name, float size, Vec2 pos, Vec2
 Element* Card(Element* parent, const std::string& name, Vec2 pos, Vec2 box, Color c = kit::kPaperDeep) {
   Element* e = kit::Box(parent, name, pos, box, c);
   e->GetComponent<Image>()->cornerRadius = 24;
-  e->GetComponent<Image>()->raycastTarget = false;
+  e->GetComponent<Image>()->hitTarget = false;
   return e;
 }
 
@@ -92,7 +92,7 @@ Element* SlotTemplate(Engine& engine, const std::string& name, const Sizes& z, C
   f->color = normal;
   f->border = z.frame;
   f->cornerRadius = 10;
-  f->raycastTarget = false;
+  f->hitTarget = false;
   if (withMark) {
     Label* mark = kit::Text(s, "WrongMark", "×", z.slot * 0.42f, {0, -z.slot * 0.5f - z.slot * 0.24f},
                             {z.slot * 0.6f, z.slot * 0.48f}, Color{1, 0, 0, 1});
@@ -116,7 +116,7 @@ Element* TileTemplate(Engine& engine, Canvas* canvas, const Sizes& z) {
   e->color = kit::kInkSoft;
   e->border = 2;
   e->cornerRadius = 12;
-  e->raycastTarget = false;
+  e->hitTarget = false;
   Label* text = Poem(t, "Text", z.glyph, {0, 0}, {z.tile - 8, z.tile - 8});
   item->TxtObj = text;
   item->myCanvas = canvas;
@@ -181,8 +181,8 @@ Common BeginScene(Engine& engine, const std::string& name) {
   c.root->AddComponent<Language_ImageController>();  // the game screens carry no worded pictures
   c.gc->ansObjnormalClr = kit::kInkSoft;
   c.gc->lockedTileClr = kFixedCard;
-  c.gc->myCanvs.assign(6, nullptr);
-  kit::Fill(c.root, "Paper", kit::kPaper)->GetComponent<Image>()->raycastTarget = false;
+  c.gc->myCanvs.assign(kCanvasSlots, nullptr);
+  kit::Fill(c.root, "Paper", kit::kPaper)->GetComponent<Image>()->hitTarget = false;
   return c;
 }
 
@@ -218,7 +218,7 @@ void MenuOverlay(Common& c) {
   auto* toggle = tog->AddComponent<Toggle>();
   Element* check = kit::Box(tog, "Checkmark", {0, 0}, {70, 70}, kit::kVermilion);
   check->GetComponent<Image>()->cornerRadius = 10;
-  check->GetComponent<Image>()->raycastTarget = false;
+  check->GetComponent<Image>()->hitTarget = false;
   toggle->checkmark = check;
   toggle->onValueChanged.push_back([gc](bool) { gc->OnMusic(); });
   c.words.Text(card, "MusicLabel", "音樂", "Music", 60, {60, 70}, {260, 100});
@@ -288,7 +288,7 @@ void BuildGameScene(Engine& engine) {
   b.SelectParent = Row(p, "SelectParent", {0, -270}, {1200, 180}, LayoutGroup::Direction::Horizontal, 28);
   w.Text(p, "Hint", "把字塊拖到空格，或輕觸兩格交換", "Drag a tile into a blank, or tap two slots to swap", 40,
          {0, -450}, {1500, 70}, kit::kInkSoft);
-  gc->myCanvs[1] = play;
+  gc->myCanvs[kPlayCanvas] = play;
 
   MenuButton(c, {-830, 440});
   gc->couldObj = Cover(c);
@@ -300,7 +300,7 @@ void BuildGameScene(Engine& engine) {
   b.PoemNameTxt = Poem(wp, "PoemNameTxt", 300, {0, 270}, {1200, 120});
   b.PoemParent = PreviewArea(wp, {0, -40}, {1240, 460}, 96);
   w.MakeButton(wp, "StartBtn", "開始", "Start", {0, -370}, {380, 116}, [gc] { gc->OnStart(); }, kit::kVermilion);
-  gc->myCanvs[0] = wait;
+  gc->myCanvs[kWaitCanvas] = wait;
 
   // Result panel.
   Panel* result = kit::PanelFill(c.root, "ResultPanel", kit::kPaper, false);
@@ -315,7 +315,7 @@ void BuildGameScene(Engine& engine) {
   gc->ShareBtn = share->element();
   w.MakeButton(rp, "Tomenu", "回主選單", "Back to menu", {0, -390}, {420, 110}, [gc] { gc->Tomenu(); },
                kit::kVermilion);
-  gc->myCanvs[4] = result;
+  gc->myCanvs[kResultCanvas] = result;
 
   // Share panel; its confirm stays unbound until results can be sent.
   Panel* sharePanel = kit::PanelFill(c.root, "SharePanel", kit::kPaper, false);
@@ -325,7 +325,7 @@ void BuildGameScene(Engine& engine) {
   ShareLabels(c, sp, b, 0, 1000);
   w.MakeButton(sp, "Confirm", "確定", "Confirm", {-240, -340}, {380, 116}, nullptr, kit::kJade);
   w.MakeButton(sp, "Cancel", "返回", "Back", {240, -340}, {380, 116}, [gc] { gc->OnCancelShare(); });
-  gc->myCanvs[5] = sharePanel;
+  gc->myCanvs[kShareCanvas] = sharePanel;
 
   MenuOverlay(c);
   LoadingIndicator(c);
@@ -369,7 +369,7 @@ void BuildGameMultiPlayScene(Engine& engine) {
     w.Text(done, "Waiting", "等待另一位玩家", "Waiting for the other player", 48, {0, -80}, {800, 80}, kit::kInkSoft);
     boards[i]->CompleteObj = done;
   }
-  gc->myCanvs[1] = play;
+  gc->myCanvs[kPlayCanvas] = play;
 
   gc->couldObj = Cover(c);
 
@@ -377,7 +377,7 @@ void BuildGameMultiPlayScene(Engine& engine) {
   // only says whose turn it is to get ready.
   Panel* wait = kit::PanelFill(c.root, "WaitPanel", kit::kClear, false);
   w.Text(wait->element(), "Caption", "請兩位玩家準備", "Players, get ready", 72, {0, 0}, {1200, 120});
-  gc->myCanvs[0] = wait;
+  gc->myCanvs[kWaitCanvas] = wait;
 
   // Introduction: each board's poem and its Ready button.
   Panel* intro = kit::PanelFill(c.root, "IntroObj", kit::kPaper, false);
@@ -396,7 +396,7 @@ void BuildGameMultiPlayScene(Engine& engine) {
   gc->IntroObj = ip;
 
   Element* line = kit::Box(c.root, "MultiPlayLine", {0, 0}, {8, 1080}, kit::kVermilion);
-  line->GetComponent<Image>()->raycastTarget = false;
+  line->GetComponent<Image>()->hitTarget = false;
   line->SetShown(false);
   gc->MultiPlayLine = line;
 
@@ -422,7 +422,7 @@ void BuildGameMultiPlayScene(Engine& engine) {
   gc->ShareBtn = share->element();
   w.MakeButton(rp, "Tomenu", "回主選單", "Back to menu", {0, -450}, {420, 100}, [gc] { gc->Tomenu(); },
                kit::kVermilion);
-  gc->myCanvs[4] = result;
+  gc->myCanvs[kResultCanvas] = result;
 
   // Share panel: one name form per board, shown in turn.
   Panel* sharePanel = kit::PanelFill(c.root, "SharePanel", kit::kPaper, false);
@@ -437,7 +437,7 @@ void BuildGameMultiPlayScene(Engine& engine) {
   }
   w.MakeButton(sp, "Confirm", "確定", "Confirm", {-240, -380}, {380, 116}, nullptr, kit::kJade);
   w.MakeButton(sp, "Cancel", "返回", "Back", {240, -380}, {380, 116}, [gc] { gc->OnCancelShare(); });
-  gc->myCanvs[5] = sharePanel;
+  gc->myCanvs[kShareCanvas] = sharePanel;
 
   MenuOverlay(c);
   LoadingIndicator(c);

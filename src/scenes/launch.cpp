@@ -120,7 +120,7 @@ class Autoplayer : public ComponentOf<Autoplayer> {
         break;  // the rows may have changed: look again
       }
       if (moved)
-        co_await WaitSeconds{0.35};  // the drop's check runs 0.25 s later
+        co_await WaitSeconds{kDropCheckDelay + 0.1};  // after the drop's check
       else
         co_await NextFrame{};
     }

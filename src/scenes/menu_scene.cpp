@@ -22,7 +22,7 @@ class QuickMenu : public ComponentOf<QuickMenu> {
   static void QuickStart(int players) {
     Controller* c = Controller::instate;
     if (!c || !c->poemName || c->poemName->empty()) return;
-    if (AudioController::instate) AudioController::instate->PlaySound(0);
+    if (AudioController::instate) AudioController::instate->PlaySound(kClickSound);
     const int count = static_cast<int>(PoemTitles((*c->poemName)[0]).size());
     c->player = players;
     c->theme = 0;

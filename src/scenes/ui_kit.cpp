@@ -63,7 +63,7 @@ Image* PictureBox(Element* parent, const std::string& name, const Picture& p, Ve
   e->size = {w, h};
   auto* img = e->AddComponent<Image>();
   img->picture = p;
-  img->raycastTarget = false;
+  img->hitTarget = false;
   return img;
 }
 
