@@ -402,6 +402,107 @@ TEST_F(DragTest, TapSelectionRules) {
   EXPECT_EQ(Row(b1().CheckList), "_ _ _ 丁 戊 ，");
 }
 
+// Pointer steps over named places: "a0".."a5" answer slots, "s0".."s2" selection
+// slots, "off" over nothing; "frame" steps one frame.
+struct PointerStep {
+  enum Kind { Down, Move, Up, Frame } kind;
+  int id = 0;
+  const char* at = "";
+};
+
+struct TwoPointerCase {
+  const char* name;
+  std::vector<PointerStep> steps;
+};
+void PrintTo(const TwoPointerCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoPointers : public DragTest, public ::testing::WithParamInterface<TwoPointerCase> {
+ protected:
+  Vec2 Place(const std::string& at) {
+    if (at == "off") return {-900, -500};
+    const auto& row = at[0] == 'a' ? b1().CheckList : b1().SelectList;
+    return row[static_cast<size_t>(at[1] - '0')]->element()->WorldRect().Center();
+  }
+};
+
+TEST_P(TwoPointers, LeaveEverySlotWithAtMostOneTileAndEveryTileInOneSlot) {
+  Engine& eng = app.engine();
+  // 甲 into answer slot 0 first: the rows are 甲 _ _ 丁 戊 ， and 乙 _ 丙.
+  app.Drag(b1().SelectList[1]->Tile()->element(), b1().CheckList[0]->element());
+  app.RunFor(0.3);
+  ASSERT_EQ(Row(b1().CheckList), "甲 _ _ 丁 戊 ，");
+  std::map<int, Vec2> last;
+  for (const PointerStep& st : GetParam().steps) {
+    eng.UpdateLayout();
+    switch (st.kind) {
+      case PointerStep::Down:
+        last[st.id] = Place(st.at);
+        eng.PointerDown(st.id, last[st.id]);
+        break;
+      case PointerStep::Move: {
+        const Vec2 to = Place(st.at);
+        eng.PointerMove(st.id, to, (to - last[st.id]) * eng.canvasScale());
+        last[st.id] = to;
+        break;
+      }
+      case PointerStep::Up: eng.PointerUp(st.id, Place(st.at)); break;
+      case PointerStep::Frame: app.Step(); break;
+    }
+  }
+  app.RunFor(0.5);  // the drops' checks
+
+  std::vector<ItemSlotController*> slots = b1().CheckList;
+  slots.insert(slots.end(), b1().SelectList.begin(), b1().SelectList.end());
+  for (ItemSlotController* s : slots) {
+    std::vector<itemController*> held;
+    for (auto& ch : s->element()->children())
+      if (auto* t = ch->GetComponent<itemController>()) held.push_back(t);
+    EXPECT_LE(held.size(), 1u) << s->element()->name() << " holds " << Row({s});
+    // The tile checked is the tile drawn there.
+    EXPECT_EQ(s->Tile(), held.empty() ? nullptr : held[0]) << s->element()->name();
+  }
+  std::map<std::u16string, int> homes;
+  for (itemController* t : Named("Paper")->parent()->GetComponentsInChildren<itemController>()) {
+    if (t->isLock) continue;
+    auto* slot = t->element()->parent()->GetComponent<ItemSlotController>();
+    ASSERT_NE(slot, nullptr) << "a loose tile outside every slot";
+    EXPECT_EQ(t->element()->parent(), t->parentPost);
+    EXPECT_NE(std::find(slots.begin(), slots.end(), slot), slots.end());
+    ++homes[TextOf(t)];
+  }
+  EXPECT_EQ(homes, (std::map<std::u16string, int>{{u"甲", 1}, {u"乙", 1}, {u"丙", 1}}));
+}
+
+constexpr PointerStep Down(int id, const char* at) { return {PointerStep::Down, id, at}; }
+constexpr PointerStep Move(int id, const char* at) { return {PointerStep::Move, id, at}; }
+constexpr PointerStep Up(int id, const char* at) { return {PointerStep::Up, id, at}; }
+constexpr PointerStep kFrame{PointerStep::Frame, 0, ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldTile, TwoPointers,
+    ::testing::Values(
+        // Pointer 1 holds 甲 lifted; pointer 2 drops 乙 into 甲's slot; pointer 1 lets go.
+        TwoPointerCase{"DropIntoTheSlotOfALiftedTile",
+                       {Down(1, "a0"), kFrame, Move(1, "off"), kFrame, Down(2, "s0"), kFrame, Move(2, "a0"), kFrame,
+                        Up(2, "a0"), kFrame, Up(1, "off"), kFrame}},
+        // The same, with pointer 2 pairing 乙 and 甲's slot by taps.
+        TwoPointerCase{"TapPairWithTheSlotOfALiftedTile",
+                       {Down(1, "a0"), kFrame, Move(1, "off"), kFrame, Down(2, "s0"), kFrame, Up(2, "s0"), kFrame,
+                        Down(2, "a0"), kFrame, Up(2, "a0"), kFrame, Up(1, "off"), kFrame}},
+        // The drop and the letting go in one frame.
+        TwoPointerCase{"DropAndLetGoInOneFrame",
+                       {Down(1, "a0"), kFrame, Move(1, "off"), kFrame, Down(2, "s0"), kFrame, Move(2, "a0"), kFrame,
+                        Up(2, "a0"), Up(1, "off"), kFrame}},
+        // Two tiles dropped on one empty slot in one frame.
+        TwoPointerCase{"TwoDropsOnOneSlotInOneFrame",
+                       {Down(1, "s0"), kFrame, Down(2, "s2"), kFrame, Move(1, "a1"), Move(2, "a1"), kFrame, Up(1, "a1"),
+                        Up(2, "a1"), kFrame}},
+        // The lifted tile dropped on the slot the other tile came from.
+        TwoPointerCase{"LiftedTileDroppedWhereTheOtherCameFrom",
+                       {Down(1, "a0"), kFrame, Move(1, "off"), kFrame, Down(2, "s0"), kFrame, Move(2, "a0"), kFrame,
+                        Up(2, "a0"), kFrame, Move(1, "s0"), kFrame, Up(1, "s0"), kFrame}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 class HardStems : public GameTest {
  protected:
   void SetUp() override {

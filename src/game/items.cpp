@@ -20,6 +20,7 @@ void itemController::Awake() { layoutRect = element(); }
 
 void itemController::SwitchParent(Element* other) {
   parentPost = other;
+  if (lifted_) return;
   element()->SetParent(other, false);
   element()->SetLocalPosition({0, 0, 0});
 }
@@ -38,6 +39,7 @@ void itemController::OnPointerClick(PointerEvent&) {
 void itemController::OnBeginDrag(PointerEvent&) {
   engine().Log("Drag");
   if (isLock) return;
+  lifted_ = true;
   if (myFadeGroup) {
     myFadeGroup->alpha = 0.6f;
     myFadeGroup->takesInput = false;  // the slot under the pointer takes the drop
@@ -55,6 +57,7 @@ void itemController::OnDrag(PointerEvent& ev) {
 
 void itemController::OnEndDrag(PointerEvent& ev) {
   if (!isLock) {
+    lifted_ = false;
     if (myFadeGroup) myFadeGroup->alpha = 1;
     engine().Log("End" + std::to_string(textNO));
     if (myFadeGroup) myFadeGroup->takesInput = true;
@@ -80,6 +83,10 @@ Image* ItemSlotController::FrameImage() const {
 itemController* ItemSlotController::Tile() const {
   for (auto& ch : element()->children())
     if (auto* t = ch->GetComponent<itemController>()) return t;
+  // A lifted tile is drawn on the canvas, the root, and is still this slot's.
+  Element* root = element()->root();
+  for (auto& ch : root->children())
+    if (auto* t = ch->GetComponent<itemController>(); t && t->lifted() && t->parentPost == element()) return t;
   return nullptr;
 }
 

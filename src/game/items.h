@@ -10,7 +10,8 @@ class ItemSlotController;
 inline constexpr double kDropCheckDelay = 0.25;
 
 // One character tile. It lives in a slot (its home, parentPost); a drag lifts it onto the
-// canvas and a drop on a slot moves it there, otherwise it returns home.
+// canvas and a drop on a slot moves it there, otherwise it returns home. While lifted it
+// still belongs to its home, so a second pointer cannot put another tile there beside it.
 // The lower-case class name is deliberate: the game binds to it.
 class itemController : public ComponentOf<itemController> {
  public:
@@ -22,9 +23,11 @@ class itemController : public ComponentOf<itemController> {
   bool isLock = false;
 
   void Awake() override;
-  // Makes other the tile's home and puts the tile at its origin.
+  // Makes other the tile's home and puts the tile at its origin; a lifted tile stays
+  // under its pointer and goes to its new home when let go.
   void SwitchParent(Element* other);
   ItemSlotController* HomeSlot() const;
+  bool lifted() const { return lifted_; }
 
   bool HandlesClick() const override { return true; }
   bool HandlesDrag() const override { return true; }
@@ -39,6 +42,7 @@ class itemController : public ComponentOf<itemController> {
 
  private:
   Element* layoutRect = nullptr;
+  bool lifted_ = false;
 };
 
 // One slot of an answer row or of a selection row. It holds at most one tile, as its
@@ -53,7 +57,7 @@ class ItemSlotController : public ComponentOf<ItemSlotController> {
 
   void Awake() override;
   Image* FrameImage() const;
-  // The tile held, or null.
+  // The tile whose home this slot is, in it or lifted by a pointer; or null.
   itemController* Tile() const;
 
   bool HandlesClick() const override { return true; }
