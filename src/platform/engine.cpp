@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/http.h"
 #include "platform/ui.h"
 
 namespace pt {
@@ -24,6 +25,7 @@ struct FlagScope {
 Engine::Engine(Services services) : services_(services) {
   if (g_current) throw std::logic_error("Only one engine may exist at a time");
   g_current = this;
+  if (HttpClient* http = services_.http) AddFrameHook([http] { http->Poll(); });
 }
 
 Engine::~Engine() {

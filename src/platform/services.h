@@ -7,6 +7,8 @@
 
 namespace pt {
 
+class HttpClient;  // platform/http.h
+
 class Prefs {
  public:
   virtual ~Prefs() = default;
@@ -90,6 +92,7 @@ struct Services {
   Random* random = nullptr;
   LinkOpener* links = nullptr;
   Logger* log = nullptr;
+  HttpClient* http = nullptr;  // polled by the engine once per frame
 };
 
 }  // namespace pt

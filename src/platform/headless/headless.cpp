@@ -78,6 +78,7 @@ HeadlessApp::HeadlessApp(std::filesystem::path assets) : resources(std::move(ass
   s.random = &random;
   s.links = &links;
   s.log = &log;
+  s.http = &http;
   engine_ = std::make_unique<Engine>(s);
 }
 

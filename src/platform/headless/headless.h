@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/headless/fake_http.h"
 #include "platform/random.h"
 #include "platform/services.h"
 
@@ -134,6 +135,7 @@ class HeadlessApp {
   ScriptedRandom random;
   RecordingLinks links;
   CaptureLog log;
+  FakeHttp http;
 
  private:
   std::unique_ptr<Engine> engine_;
