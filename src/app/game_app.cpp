@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "app/launch.h"
 #include "core/settings.h"
 #include "platform/engine.h"
 #include "platform/file_prefs.h"
@@ -31,13 +32,14 @@ namespace pt::app {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 // The longest frame time the game sees: after a stall (a debugger, a slow disk) the game
 // takes one long step instead of jumping ahead.
 constexpr double kMaxFrameSeconds = 0.1;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Steady::duration d) { return std::chrono::duration<double>(d).count(); }
+double SteadySeconds() { return Seconds(Steady::now().time_since_epoch()); }
 
 std::string AssetsFolder(const Options& o) {
   if (o.assets) return *o.assets;
@@ -68,7 +70,7 @@ std::string PeakMemory() {
 class Phases {
  public:
   void Mark(const char* name) {
-    const Clock::time_point now = Clock::now();
+    const Steady::time_point now = Steady::now();
     char buf[64];
     std::snprintf(buf, sizeof buf, "%s%s %.1f ms%s", text_.empty() ? "" : ", ", name,
                   std::chrono::duration<double, std::milli>(now - last_).count(), PeakMemory().c_str());
@@ -78,8 +80,13 @@ class Phases {
   const std::string& text() const { return text_; }
 
  private:
-  Clock::time_point last_ = Clock::now();
+  Steady::time_point last_ = Steady::now();
   std::string text_;
+};
+
+// Marks a start-up phase where it stands among the members being built.
+struct PhaseMark {
+  PhaseMark(Phases& phases, const char* name) { phases.Mark(name); }
 };
 
 struct PendingShots {
@@ -106,159 +113,245 @@ struct PendingShots {
 
 }  // namespace
 
-int RunGame(const Options& options) {
-  const Clock::time_point started = Clock::now();
-  sdl::SdlLogger log(options.log || std::getenv("PT_LOG") != nullptr);
-  Phases phases;
-  try {
-    sdl::SdlSystem system;
-    phases.Mark("sdl");
+struct GameApp::Parts {
+  explicit Parts(const Options& o)
+      : log(o.log || std::getenv("PT_LOG") != nullptr),
+        window(WindowOf(o), &log),
+        resources(AssetsFolder(o)),
+        fonts(sdl::FontConfig::FromEnvironment(), &log),
+        renderer(window.renderer(), &resources, fonts, &log),
+        // The sound device (and, on desktop Linux, the mixer library) comes up once the
+        // first frame is on screen; until then sources remember what they were asked to play.
+        audio(&resources, &log, sdl::SdlAudio::When::Later),
+        prefs(sdl::PrefsFilePath(&log), &log),
+        random(o.seed ? *o.seed : std::random_device{}()),
+        links(&log),
+        engine(ServicesOf(*this)),
+        shots{o.frameShots, o.timeShots} {}
+
+  static sdl::WindowConfig WindowOf(const Options& o) {
     sdl::WindowConfig wc;
-    wc.width = options.width;
-    wc.height = options.height;
-    sdl::SdlWindow window(wc, &log);
-    phases.Mark("window");
-    sdl::SdlResources resources(AssetsFolder(options));
-    sdl::Fonts fonts(sdl::FontConfig::FromEnvironment(), &log);
-    sdl::SdlRenderer renderer(window.renderer(), &resources, fonts, &log);
-    phases.Mark("fonts");
-    // The sound device (and, on desktop Linux, the mixer library) comes up once the
-    // first frame is on screen; until then sources remember what they were asked to play.
-    sdl::SdlAudio audio(&resources, &log, sdl::SdlAudio::When::Later);
-    audio.StreamLongClipsWith([&resources](const std::string& path) { return resources.Open(path); });
-    FilePrefs prefs(sdl::PrefsFilePath(&log), &log);
-    SeededRandom random(options.seed ? *options.seed : std::random_device{}());
-    sdl::SdlLinks links(&log);
-    Services services;
-    services.prefs = &prefs;
-    services.resources = &resources;
-    services.audio = &audio;
-    services.random = &random;
-    services.links = &links;
-    services.log = &log;
+    wc.width = o.width;
+    wc.height = o.height;
+    return wc;
+  }
+  static Services ServicesOf(Parts& p) {
+    Services s;
+    s.prefs = &p.prefs;
+    s.resources = &p.resources;
+    s.audio = &p.audio;
+    s.random = &p.random;
+    s.links = &p.links;
+    s.log = &p.log;
+    return s;
+  }
 
-    LoadAppSettings(resources, &log);
-    Engine engine(services);
-    RegisterScenes(engine);
-    engine.LoadSceneNow(kFirstScene);
-    if (options.afterFirstScene)
-      if (const int rc = options.afterFirstScene(engine); rc != 0) return rc;
-    phases.Mark("scene");
-    std::string scene = engine.sceneName();
-    log.Log("scene: " + scene);
+  Steady::time_point started = Steady::now();
+  Phases phases;
+  sdl::SdlLogger log;
+  sdl::SdlSystem system;
+  PhaseMark sdlUp{phases, "sdl"};
+  sdl::SdlWindow window;
+  PhaseMark windowUp{phases, "window"};
+  sdl::SdlResources resources;
+  sdl::Fonts fonts;
+  sdl::SdlRenderer renderer;
+  PhaseMark fontsUp{phases, "fonts"};
+  sdl::SdlAudio audio;
+  FilePrefs prefs;
+  SeededRandom random;
+  sdl::SdlLinks links;
+  Engine engine;
+  sdl::SdlInput input;
+  PendingShots shots;
+  sdl::Letterbox lb;
+  std::string scene;
+  bool quit = false, paused = false, presented = false;
+  double last = 0;      // clock reading of the last step
+  double deadline = 0;  // when the next frame is due (the frame cap)
+};
 
-    sdl::SdlInput input;
-    PendingShots shots{options.frameShots, options.timeShots};
-    const auto pace = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / std::max(1, options.maxFps)));
-    bool quit = false, paused = false, presented = false;
-    sdl::Letterbox lb = window.CurrentLetterbox();
-    Clock::time_point last = Clock::now();
-    Clock::time_point deadline = last;
+GameApp::GameApp(const Options& options, Clock clock) : options_(options), clock_(std::move(clock)) {
+  if (!clock_) clock_ = SteadySeconds;
+  p_ = std::make_unique<Parts>(options_);
+  Parts& p = *p_;
+  p.audio.StreamLongClipsWith([&p](const std::string& path) { return p.resources.Open(path); });
+  LoadAppSettings(p.resources, &p.log);
+  RegisterScenes(p.engine);
+  p.engine.LoadSceneNow(kFirstScene);
+  p.phases.Mark("scene");
+  p.scene = p.engine.sceneName();
+  p.log.Log("scene: " + p.scene);
+  p.lb = p.window.CurrentLetterbox();
+  p.last = p.deadline = clock_();
+}
 
-    while (!quit) {
-      SDL_Event ev;
-      const Vec2 ppp = window.PixelsPerPoint();
-      while (!quit && (paused ? SDL_WaitEvent(&ev) : SDL_PollEvent(&ev))) {
-        switch (ev.type) {
-          case SDL_QUIT:
-          case SDL_APP_TERMINATING:
-            quit = true;
-            break;
-          case SDL_APP_WILLENTERBACKGROUND:
-            // Mobile: stop drawing and sounding until the app is back in front.
-            paused = true;
-            audio.Pause();
-            renderer.DropCaches();  // give the memory back while out of sight
-            log.Log("app: in the background");
-            break;
-          case SDL_APP_DIDENTERFOREGROUND:
-            if (paused) {
-              paused = false;
-              audio.Resume();
-              last = deadline = Clock::now();
-              log.Log("app: in the foreground");
-            }
-            break;
-          case SDL_RENDER_DEVICE_RESET:
-            // Every texture is gone with the device; they are made again when drawn.
-            renderer.DropCaches();
-            break;
-          default:
-            input.Handle(ev, engine, lb, ppp);
+GameApp::~GameApp() = default;
+
+Engine& GameApp::engine() { return p_->engine; }
+
+int GameApp::Start() {
+  std::string error;
+  if (ValidateLaunch(options_.launch, p_->resources, error) != 0) {
+    std::fprintf(stderr, "poem-tiles: %s\n", error.c_str());
+    return kLaunchBadUsage;
+  }
+  ApplyLaunch(p_->engine, options_.launch);
+  return 0;
+}
+
+void GameApp::HandleEvents() {
+  Parts& p = *p_;
+  const Vec2 ppp = p.window.PixelsPerPoint();
+  SDL_Event ev;
+  while (!p.quit && SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT:
+      case SDL_APP_TERMINATING:
+        p.quit = true;
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        // Mobile: stop drawing and sounding until the app is back in front.
+        p.paused = true;
+        p.audio.Pause();
+        p.renderer.DropCaches();  // give the memory back while out of sight
+        p.log.Log("app: in the background");
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        if (p.paused) {
+          p.paused = false;
+          p.audio.Resume();
+          p.last = p.deadline = clock_();  // time in the background is not played
+          p.log.Log("app: in the foreground");
         }
-      }
-      if (quit) break;
-
-      const Clock::time_point now = Clock::now();
-      const double dt = std::clamp(Seconds(now - last), 0.0, kMaxFrameSeconds);
-      last = now;
-
-      lb = window.CurrentLetterbox();
-      engine.SetCanvasScale(lb.scale);
-      engine.Frame(static_cast<float>(dt));
-      if (!presented) phases.Mark("frame");
-      if (engine.sceneName() != scene) {
-        scene = engine.sceneName();
-        log.Log("scene: " + scene);
-      }
-      input.SyncTextInput(engine, lb, ppp);
-
-      renderer.BeginFrame(lb);
-      RenderScene(engine, renderer);
-      renderer.EndFrame();
-      if (!presented) phases.Mark("draw");
-      for (const std::string& path : shots.Due(engine.frameCount(), engine.time())) {
-        std::string error;
-        if (window.SaveScreenshot(path, error)) {
-          log.Log("screenshot: frame " + std::to_string(engine.frameCount()) + " at " +
-                  std::to_string(engine.time()) + " s -> " + path);
-        } else {
-          std::fprintf(stderr, "poem-tiles: screenshot %s failed: %s\n", path.c_str(), error.c_str());
-          shots.failed = true;
-        }
-      }
-      window.Present();
-      if (!presented) {
-        presented = true;
-        const auto mono = std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
-        char line[128];
-        std::snprintf(line, sizeof line, "first frame presented (monotonic %.3f ms, %.1f ms after start)", mono,
-                      Seconds(Clock::now() - started) * 1000);
-        log.Log(line);
-        phases.Mark("present");
-        log.Log("startup: " + phases.text());
-        const Clock::time_point soundFrom = Clock::now();
-        if (audio.Open()) {
-          char sound[96];
-          std::snprintf(sound, sizeof sound, "audio: open %.1f ms after the first frame%s",
-                        Seconds(Clock::now() - soundFrom) * 1000, PeakMemory().c_str());
-          log.Log(sound);
-        }
-      } else {
-        audio.Poll();
-      }
-      if (options.frames && engine.frameCount() >= options.frames) quit = true;
-      if (options.exitAfterScreenshots && shots.byFrame.empty() && shots.byTime.empty()) quit = true;
-
-      // A cap for displays that do not pace presents (no vsync, dummy driver): frames
-      // are started on a fixed schedule; game time still follows the clock.
-      deadline += pace;
-      const Clock::time_point after = Clock::now();
-      if (deadline < after - pace) deadline = after;  // fell behind: do not rush to catch up
-      if (!quit && after < deadline)
-        SDL_Delay(static_cast<Uint32>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - after).count()));
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        // Every texture is gone with the device; they are made again when drawn.
+        p.renderer.DropCaches();
+        break;
+      default:
+        p.input.Handle(ev, p.engine, p.lb, ppp);
     }
+  }
+}
 
-    for (auto& s : shots.byFrame)
-      std::fprintf(stderr, "poem-tiles: screenshot %s not taken: the run ended before frame %llu\n", s.path.c_str(),
-                   static_cast<unsigned long long>(s.frame));
-    for (auto& s : shots.byTime)
-      std::fprintf(stderr, "poem-tiles: screenshot %s not taken: the run ended before %.3f s of game time\n",
-                   s.path.c_str(), s.seconds);
-    const bool allShots = shots.byFrame.empty() && shots.byTime.empty() && !shots.failed;
-    log.Log("exit after " + std::to_string(engine.frameCount()) + " frames, " + std::to_string(engine.time()) +
+void GameApp::Step() {
+  Parts& p = *p_;
+  const double now = clock_();
+  const double dt = std::clamp(now - p.last, 0.0, kMaxFrameSeconds);
+  p.last = now;
+  p.lb = p.window.CurrentLetterbox();
+  p.engine.SetCanvasScale(p.lb.scale);
+  p.engine.Frame(static_cast<float>(dt));
+  if (!p.presented) p.phases.Mark("frame");
+  if (p.engine.sceneName() != p.scene) {
+    p.scene = p.engine.sceneName();
+    p.log.Log("scene: " + p.scene);
+  }
+  p.input.SyncTextInput(p.engine, p.lb, p.window.PixelsPerPoint());
+}
+
+void GameApp::Draw() {
+  Parts& p = *p_;
+  p.renderer.BeginFrame(p.lb);
+  RenderScene(p.engine, p.renderer);
+  p.renderer.EndFrame();
+  if (!p.presented) p.phases.Mark("draw");
+}
+
+void GameApp::TakeScreenshots() {
+  Parts& p = *p_;
+  for (const std::string& path : p.shots.Due(p.engine.frameCount(), p.engine.time())) {
+    std::string error;
+    if (p.window.SaveScreenshot(path, error)) {
+      p.log.Log("screenshot: frame " + std::to_string(p.engine.frameCount()) + " at " +
+                std::to_string(p.engine.time()) + " s -> " + path);
+    } else {
+      std::fprintf(stderr, "poem-tiles: screenshot %s failed: %s\n", path.c_str(), error.c_str());
+      p.shots.failed = true;
+    }
+  }
+}
+
+void GameApp::Present() {
+  Parts& p = *p_;
+  p.window.Present();
+  if (!p.presented)
+    FirstPresented();
+  else
+    p.audio.Poll();
+}
+
+void GameApp::FirstPresented() {
+  Parts& p = *p_;
+  p.presented = true;
+  const auto mono = std::chrono::duration<double, std::milli>(Steady::now().time_since_epoch()).count();
+  char line[128];
+  std::snprintf(line, sizeof line, "first frame presented (monotonic %.3f ms, %.1f ms after start)", mono,
+                Seconds(Steady::now() - p.started) * 1000);
+  p.log.Log(line);
+  p.phases.Mark("present");
+  p.log.Log("startup: " + p.phases.text());
+  const Steady::time_point soundFrom = Steady::now();
+  if (p.audio.Open()) {
+    char sound[96];
+    std::snprintf(sound, sizeof sound, "audio: open %.1f ms after the first frame%s",
+                  Seconds(Steady::now() - soundFrom) * 1000, PeakMemory().c_str());
+    p.log.Log(sound);
+  }
+}
+
+bool GameApp::Tick() {
+  Parts& p = *p_;
+  if (p.quit) return false;
+  HandleEvents();
+  if (p.quit) return false;
+  if (p.paused) return true;  // nothing runs in the background; Pace waits for the return
+  Step();
+  Draw();
+  TakeScreenshots();
+  Present();
+  if (options_.frames && p.engine.frameCount() >= options_.frames) p.quit = true;
+  if (options_.exitAfterScreenshots && p.shots.byFrame.empty() && p.shots.byTime.empty()) p.quit = true;
+  return !p.quit;
+}
+
+void GameApp::Pace() {
+  Parts& p = *p_;
+  if (p.quit) return;
+  if (p.paused) {
+    SDL_WaitEvent(nullptr);  // leaves the event queued for the next Tick
+    return;
+  }
+  // A cap for displays that do not pace presents (no vsync, dummy driver): frames are
+  // started on a fixed schedule; game time still follows the clock.
+  const double pace = 1.0 / std::max(1, options_.maxFps);
+  p.deadline += pace;
+  const double after = clock_();
+  if (p.deadline < after - pace) p.deadline = after;  // fell behind: do not rush to catch up
+  if (after < p.deadline) SDL_Delay(static_cast<Uint32>((p.deadline - after) * 1000));
+}
+
+int GameApp::Finish() {
+  Parts& p = *p_;
+  for (auto& s : p.shots.byFrame)
+    std::fprintf(stderr, "poem-tiles: screenshot %s not taken: the run ended before frame %llu\n", s.path.c_str(),
+                 static_cast<unsigned long long>(s.frame));
+  for (auto& s : p.shots.byTime)
+    std::fprintf(stderr, "poem-tiles: screenshot %s not taken: the run ended before %.3f s of game time\n",
+                 s.path.c_str(), s.seconds);
+  const bool allShots = p.shots.byFrame.empty() && p.shots.byTime.empty() && !p.shots.failed;
+  p.log.Log("exit after " + std::to_string(p.engine.frameCount()) + " frames, " + std::to_string(p.engine.time()) +
             " s of game time");
-    return allShots ? 0 : 1;
+  return allShots ? 0 : 1;
+}
+
+int RunGame(const Options& options) {
+  try {
+    GameApp app(options);
+    if (const int rc = app.Start(); rc != 0) return rc;
+    while (app.Tick()) app.Pace();
+    return app.Finish();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "poem-tiles: %s\n", e.what());
     return 1;

@@ -1,10 +1,60 @@
 #pragma once
+// The game as a program: the SDL services, the engine and the frame loop. The loop is
+// one call a frame (Tick) so a host that owns the loop (the browser) can drive it; the
+// desktop loop is Tick then Pace until Tick says the run is over.
+#include <functional>
+#include <memory>
+
 #include "app/options.h"
+
+namespace pt {
+class Engine;
+}
 
 namespace pt::app {
 
-// Builds the SDL services and the engine, loads the first scene and runs frames until
-// the window closes or the frame limit is reached. Returns the process exit status.
+class GameApp {
+ public:
+  // Monotonic seconds; the default reads the steady clock.
+  using Clock = std::function<double()>;
+
+  // Builds the SDL services and the engine and loads the first scene. Throws
+  // std::runtime_error when SDL cannot start.
+  explicit GameApp(const Options& options, Clock clock = {});
+  ~GameApp();
+  GameApp(const GameApp&) = delete;
+  GameApp& operator=(const GameApp&) = delete;
+
+  // Applies the launch choices of the command line. 0, or the exit status to end with
+  // (a message is on stderr).
+  int Start();
+  // One frame: events, a step of the engine, drawing, screenshots, present. Never waits.
+  // False once the run is over.
+  bool Tick();
+  // Waits until the next frame is due (the frame cap), or while the app is in the
+  // background until it is back. For hosts that do not pace frames themselves.
+  void Pace();
+  // Ends the run: reports screenshots not taken. The process exit status.
+  int Finish();
+
+  Engine& engine();
+
+ private:
+  struct Parts;
+  void HandleEvents();
+  void Step();
+  void Draw();
+  void TakeScreenshots();
+  void Present();
+  void FirstPresented();
+
+  const Options options_;
+  Clock clock_;
+  std::unique_ptr<Parts> p_;
+};
+
+// Runs the game until the window closes or the frame limit is reached. Returns the
+// process exit status.
 int RunGame(const Options& options);
 
 }  // namespace pt::app

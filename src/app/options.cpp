@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 
+#include "core/poem_library.h"
+
 namespace pt::app {
 
 namespace {
@@ -31,6 +33,12 @@ bool ParseCount(std::string_view s, uint64_t& out) { return !s.starts_with('-') 
 
 bool ParseSeconds(std::string_view s, double& out) {
   return ParseNumber(s, out) && std::isfinite(out) && out >= 0;
+}
+
+// A 0-based index from the command line, into out.
+std::string ReadIndex(std::string_view v, int& out, const char* name) {
+  if (!ParseNumber(v, out) || out < 0) return std::string(name) + " wants a whole number from 0";
+  return {};
 }
 
 // "A:B" split at the first colon, both sides non-empty.
@@ -109,8 +117,51 @@ const std::vector<OptionRow>& Table() {
          if (!ParseNumber(v, o.maxFps) || o.maxFps < 1 || o.maxFps > 1000) return "--max-fps wants 1 to 1000";
          return {};
        }},
+      {"--scene", "NAME", "start straight into a game: Game (one player) or GameMultiPlay (two)",
+       [](Options& o, std::string_view v) -> std::string {
+         if (v != "Game" && v != "GameMultiPlay") return "--scene wants Game or GameMultiPlay";
+         o.launch.scene = v;
+         return {};
+       }},
+      {"--theme", "T", "with --scene: the theme, 0-based",
+       [](Options& o, std::string_view v) { return ReadIndex(v, o.launch.theme, "--theme"); }},
+      {"--poem", "P", "with --scene: the poem of the theme, 0-based",
+       [](Options& o, std::string_view v) { return ReadIndex(v, o.launch.poem, "--poem"); }},
+      {"--multi-theme", nullptr, "with --scene GameMultiPlay: each player gets a poem (see --poem2)",
+       [](Options& o, std::string_view) -> std::string {
+         o.launch.multiTheme = true;
+         return {};
+       }},
+      {"--poem2", "Q", "with --multi-theme: the second player's poem, 0-based",
+       [](Options& o, std::string_view v) { return ReadIndex(v, o.launch.poem2, "--poem2"); }},
+      {"--level", "L", "with --scene: 0 Easy, 1 Normal, 2 Hard",
+       [](Options& o, std::string_view v) -> std::string {
+         if (!ParseNumber(v, o.launch.level) || o.launch.level < 0 || o.launch.level > 2)
+           return "--level wants 0 (Easy), 1 (Normal) or 2 (Hard)";
+         return {};
+       }},
+      {"--autoplay", nullptr, "with --scene: solve the poem by pointer events (for end-to-end runs)",
+       [](Options& o, std::string_view) -> std::string {
+         o.launch.autoplay = true;
+         return {};
+       }},
   };
   return rows;
+}
+
+// The launch options that only make sense together; empty when they do.
+std::string CheckLaunch(const LaunchChoice& c) {
+  const bool other = c.theme >= 0 || c.poem >= 0 || c.poem2 >= 0 || c.level >= 0 || c.multiTheme || c.autoplay;
+  if (!c.requested())
+    return other ? "--theme, --poem, --poem2, --multi-theme, --level and --autoplay need --scene" : "";
+  if (c.theme < 0) return "--scene needs --theme";
+  if (c.poem < 0) return "--scene needs --poem";
+  if (c.level < 0) return "--scene needs --level";
+  if (c.theme >= kThemeCount)
+    return "--theme " + std::to_string(c.theme) + ": expected 0 to " + std::to_string(kThemeCount - 1);
+  if (c.scene == "Game" && (c.multiTheme || c.poem2 >= 0)) return "--multi-theme and --poem2 belong to --scene GameMultiPlay";
+  if (c.multiTheme != (c.poem2 >= 0)) return "--multi-theme and --poem2 go together";
+  return {};
 }
 
 }  // namespace
@@ -153,6 +204,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       return r;
     }
   }
+  r.error = CheckLaunch(r.options.launch);
   return r;
 }
 

@@ -3,14 +3,9 @@
 // option, its value, its help line and how the value is read, so a new option is one row
 // and one field here.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace pt {
-class Engine;
-}
 
 namespace pt::app {
 
@@ -24,9 +19,20 @@ struct TimeShot {
   std::string path;
 };
 
+// Starting straight into a game: the choices the menu would have made. Theme and poems
+// are 0-based indexes into the poem library, level 0 Easy, 1 Normal, 2 Hard.
+struct LaunchChoice {
+  std::string scene;  // "Game" or "GameMultiPlay"; empty: the run starts at the opening
+  int theme = -1;
+  int poem = -1;
+  int poem2 = -1;
+  int level = -1;
+  bool multiTheme = false;
+  bool autoplay = false;  // solve the poem by pointer events
+  bool requested() const { return !scene.empty(); }
+};
+
 struct Options {
-  // Runs once the first scene is loaded; a result other than 0 ends the run with it.
-  std::function<int(Engine&)> afterFirstScene;
   uint64_t frames = 0;  // quit after this many frames; 0 runs until the window closes
   std::vector<FrameShot> frameShots;
   std::vector<TimeShot> timeShots;
@@ -36,6 +42,7 @@ struct Options {
   std::optional<uint64_t> seed;
   int width = 1280, height = 720;
   int maxFps = 60;
+  LaunchChoice launch;
 };
 
 struct ParseResult {
@@ -44,7 +51,8 @@ struct ParseResult {
   std::string error;  // empty when the command line was fine
 };
 
-// args excludes the program name. "--name value" and "--name=value" both work.
+// args excludes the program name. "--name value" and "--name=value" both work. Options
+// that only make sense together are checked once all are read.
 ParseResult ParseOptions(const std::vector<std::string>& args);
 std::string HelpText(const std::string& program);
 

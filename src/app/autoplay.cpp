@@ -1,0 +1,108 @@
+#include "app/autoplay.h"
+
+#include <string>
+#include <vector>
+
+#include "game/game_controller.h"
+#include "game/items.h"
+#include "platform/utf.h"
+
+namespace pt::app {
+
+namespace {
+
+std::vector<Element*> FindAll(Engine& engine, const std::string& name) {
+  std::vector<Element*> out;
+  auto walk = [&](auto&& self, Element* e) -> void {
+    if (e->name() == name) out.push_back(e);
+    for (auto& ch : e->children()) self(self, ch.get());
+  };
+  for (auto& r : engine.roots()) walk(walk, r.get());
+  return out;
+}
+
+struct Move {
+  Element* from = nullptr;
+  Element* to = nullptr;
+};
+
+std::u16string TextOf(const itemController* t) { return t && t->TxtObj ? ToU16(t->TxtObj->text) : std::u16string(); }
+
+Move NextMove(const PlayerBoard& b) {
+  for (size_t i = 0; i < b.CheckList.size() && i < b.myAns.size(); ++i) {
+    ItemSlotController* slot = b.CheckList[i];
+    const std::u16string want(1, b.myAns[i]);
+    if (slot->isLock || TextOf(slot->Tile()) == want) continue;
+    for (ItemSlotController* s : b.SelectList)
+      if (itemController* t = s->Tile(); t && TextOf(t) == want) return {t->element(), slot->element()};
+    for (size_t j = i + 1; j < b.CheckList.size(); ++j)
+      if (itemController* t = b.CheckList[j]->Tile(); t && !t->isLock && TextOf(t) == want)
+        return {t->element(), slot->element()};
+  }
+  return {};
+}
+
+}  // namespace
+
+void Autoplayer::Start() { StartTask(Play()); }
+
+Task Autoplayer::Play() {
+  Engine& eng = engine();
+  co_await WaitUntil{[] {
+    GameController* g = GameController::instate;
+    return g && (g->nowState == GameState::Wait || g->nowState == GameState::Intro);
+  }};
+  co_await WaitSeconds{1.0};  // let the panel fade in
+  eng.UpdateLayout();
+  const char* startName = GameController::instate->nowState == GameState::Intro ? "ReadyBtn" : "StartBtn";
+  for (Element* b : FindAll(eng, startName)) {
+    const Vec2 p = b->WorldRect().Center();
+    eng.Log("autoplay: tap " + b->name());
+    eng.PointerDown(1, p);
+    co_await NextFrame{};
+    eng.PointerUp(1, p);
+    co_await NextFrame{};
+  }
+  while (true) {
+    GameController* g = GameController::instate;
+    if (!g) co_return;
+    if (g->nowState == GameState::Result) {
+      eng.Log("autoplay: result reached");
+      co_return;
+    }
+    if (g->nowState != GameState::Start) {
+      co_await NextFrame{};
+      continue;
+    }
+    bool moved = false;
+    PlayerBoard* boards[2] = {&g->player1_, &g->player2_};
+    for (int i = 0; i < (g->nowPlayer >= 2 ? 2 : 1); ++i) {
+      if (boards[i]->isComplete) continue;
+      eng.UpdateLayout();
+      const Move m = NextMove(*boards[i]);
+      if (!m.from) continue;
+      const Vec2 from = m.from->WorldRect().Center();
+      const Vec2 to = m.to->WorldRect().Center();
+      const int id = i + 1;
+      eng.PointerDown(id, from);
+      co_await NextFrame{};
+      Vec2 last = from;
+      for (int step = 1; step <= 4; ++step) {
+        const Vec2 at = from + (to - from) * (static_cast<float>(step) / 4);
+        eng.PointerMove(id, at, (at - last) * eng.canvasScale());
+        last = at;
+        co_await NextFrame{};
+      }
+      eng.PointerUp(id, to);
+      co_await NextFrame{};
+      moved = true;
+      break;  // the rows may have changed: look again
+    }
+    if (moved)
+      co_await WaitSeconds{kDropCheckDelay + 0.1};  // after the drop's check
+    else
+      co_await NextFrame{};
+  }
+}
+
+}  // namespace pt::app
