@@ -100,6 +100,7 @@ struct AutoplayCase {
   std::vector<std::string> args;
   int players;
 };
+void PrintTo(const AutoplayCase& c, std::ostream* os) { *os << c.name; }
 
 void PrintTo(const AutoplayCase& c, std::ostream* os) { *os << c.name; }
 

@@ -124,6 +124,7 @@ struct PartCase {
   std::vector<int> selectionTextNO;
   std::vector<std::pair<int, int>> playRanges;  // [min, max) of each draw of the build
 };
+void PrintTo(const PartCase& c, std::ostream* os) { *os << c.name; }
 
 class PartBuild : public GameTest, public ::testing::WithParamInterface<PartCase> {};
 
@@ -213,6 +214,7 @@ struct CutCase {
   std::vector<std::u16string> parts;
   size_t previewLines;
 };
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class PartCutting : public GameTest, public ::testing::WithParamInterface<CutCase> {};
 
