@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -225,15 +222,20 @@ class SdlRendererPictures : public ::testing::Test {
     wc.height = 270;
     return SdlWindow(wc, nullptr);
   }
-  // The bytes of a PNG file holding w x h RGB pixels.
+  // The bytes of a PNG file holding w x h RGB pixels, made in memory: a file at a fixed
+  // path would be shared with every other test process running at the same time.
   static std::string EncodeRgb(const std::vector<uint8_t>& rgb, int w, int h) {
-    const auto path = std::filesystem::temp_directory_path() / "pt-picture-test.png";
-    std::string error;
-    EXPECT_TRUE(WritePngRgb(path.string(), rgb.data(), w, h, w * 3, error)) << error;
-    std::stringstream bytes;
-    bytes << std::ifstream(path, std::ios::binary).rdbuf();
-    std::filesystem::remove(path);
-    return bytes.str();
+    png_image im{};
+    im.version = PNG_IMAGE_VERSION;
+    im.width = static_cast<png_uint_32>(w);
+    im.height = static_cast<png_uint_32>(h);
+    im.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_get_memory_size(im, size, 0, rgb.data(), w * 3, nullptr)) << im.message;
+    std::string out(size, '\0');
+    EXPECT_TRUE(png_image_write_to_memory(&im, out.data(), &size, 0, rgb.data(), w * 3, nullptr)) << im.message;
+    out.resize(size);
+    return out;
   }
   std::vector<int> At(int x, int y) const {
     Uint8 px[3] = {};
