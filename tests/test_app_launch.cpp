@@ -102,7 +102,6 @@ struct AutoplayCase {
 };
 void PrintTo(const AutoplayCase& c, std::ostream* os) { *os << c.name; }
 
-void PrintTo(const AutoplayCase& c, std::ostream* os) { *os << c.name; }
 
 class Autoplay : public ::testing::TestWithParam<AutoplayCase> {};
 
