@@ -34,10 +34,6 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// The longest frame time the game sees: after a stall (a debugger, a slow disk) the game
-// takes one long step instead of jumping ahead.
-constexpr double kMaxFrameSeconds = 0.1;
-
 double Seconds(Steady::duration d) { return std::chrono::duration<double>(d).count(); }
 double SteadySeconds() { return Seconds(Steady::now().time_since_epoch()); }
 
@@ -238,11 +234,11 @@ void GameApp::HandleEvents() {
 void GameApp::Step() {
   Parts& p = *p_;
   const double now = clock_();
-  const double dt = std::clamp(now - p.last, 0.0, kMaxFrameSeconds);
+  const double elapsed = now - p.last;  // the engine clamps what animation sees
   p.last = now;
   p.lb = p.window.CurrentLetterbox();
   p.engine.SetCanvasScale(p.lb.scale);
-  p.engine.Frame(static_cast<float>(dt));
+  p.engine.Frame(elapsed);
   if (!p.presented) p.phases.Mark("frame");
   if (p.engine.sceneName() != p.scene) {
     p.scene = p.engine.sceneName();

@@ -119,7 +119,7 @@ void GameController::StopSound() {
 
 void GameController::Logic() {
   if (nowState != GameState::Start) return;
-  if (!isMenu) gameTime += engine().deltaTime();
+  if (!isMenu) gameTime += static_cast<float>(engine().realDeltaTime());  // the wall clock, not the animation step
   const bool over = nowPlayer < 2 ? player1_.nowPoemPart >= player1_.totalPoemPart
                                   : player1_.isComplete && player2_.isComplete;
   if (over) OnEnd();

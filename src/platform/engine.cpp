@@ -285,12 +285,14 @@ void Engine::RunInvokes() {
     if (Component* owner = LiveOwner(i.owner)) owner->CallByName(i.name);
 }
 
-void Engine::Frame(float dt) {
+void Engine::Frame(double elapsedSeconds) {
   if (inFrame_) throw std::logic_error("Frame inside a frame");
   FlagScope inFrame(inFrame_);
   ++frame_;
-  delta_ = dt;
-  nowUs_ += static_cast<int64_t>(std::llround(static_cast<double>(dt) * 1e6));
+  realDelta_ = std::max(0.0, elapsedSeconds);
+  const double step = std::min(realDelta_, kMaxStepSeconds);
+  delta_ = static_cast<float>(step);
+  nowUs_ += static_cast<int64_t>(std::llround(step * 1e6));
 
   StartPending();
   UpdateLayout();

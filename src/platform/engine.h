@@ -36,7 +36,13 @@ class Engine {
   void Log(const std::string& line);
 
   // --- time (sampled once per frame)
+  // The longest step animation takes: after a stall (a debugger, a slow disk, a weak
+  // device) fades and delayed calls move one long step on instead of jumping ahead.
+  static constexpr double kMaxStepSeconds = 0.1;
+  // The frame's step for animation, fades and engine time: at most kMaxStepSeconds.
   float deltaTime() const { return delta_; }
+  // The frame's whole length, for clocks that follow the wall (the game clock).
+  double realDeltaTime() const { return realDelta_; }
   double time() const { return static_cast<double>(nowUs_) / 1e6; }
   int64_t timeUs() const { return nowUs_; }
   uint64_t frameCount() const { return frame_; }
@@ -67,7 +73,8 @@ class Engine {
   void Destroy(Element* e);
 
   // --- frame
-  void Frame(float dt);
+  // elapsedSeconds: time since the last frame, as the host measured it.
+  void Frame(double elapsedSeconds);
   using Hook = std::function<void()>;
   void AddFrameHook(Hook hook) { hooks_.push_back(std::move(hook)); }
 
@@ -145,6 +152,7 @@ class Engine {
   Services services_;
   int64_t nowUs_ = 0;
   float delta_ = 0;
+  double realDelta_ = 0;
   uint64_t frame_ = 0;
   uint64_t nextSerial_ = 1;
   uint64_t nextInvokeSeq_ = 1;
