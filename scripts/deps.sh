@@ -17,7 +17,7 @@ pt_install() {
 # What building and running the game needs.
 PT_GAME_PACKAGES=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libdeflate-dev libutfcpp-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libdeflate-dev libutfcpp-dev libcurl4-openssl-dev ca-certificates
   fonts-arphic-ukai fonts-noto-cjk
 )
 # What the tests and benchmarks need on top.

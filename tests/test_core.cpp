@@ -281,7 +281,8 @@ TEST(Settings, FileValuesEnvironmentOverridesAndBadValues) {
 
   problems.clear();
   std::map<std::string, std::string> env = {{"POEM_TILES_VERSION", "abc"}, {"POEM_TILES_DEVICE", "Android"},
-                                            {"POEM_TILES_SERVICE_URL", "http://127.0.0.1:9000"}};
+                                            {"POEM_TILES_SERVICE_URL", "http://127.0.0.1:9000"},
+                                            {"POEM_TILES_CA_FILE", " /tmp/test-ca.pem "}};
   s.ApplyEnvironment(
       [&](const char* k) -> const char* {
         auto it = env.find(k);
@@ -291,6 +292,7 @@ TEST(Settings, FileValuesEnvironmentOverridesAndBadValues) {
   EXPECT_FLOAT_EQ(s.version, 0.9f);
   EXPECT_EQ(s.device, "Android");
   EXPECT_EQ(s.serviceUrl, "http://127.0.0.1:9000");
+  EXPECT_EQ(s.caFile, "/tmp/test-ca.pem");
   EXPECT_EQ(problems.size(), 1u);
 }
 

@@ -13,6 +13,7 @@
 #include "app/launch.h"
 #include "core/settings.h"
 #include "platform/engine.h"
+#include "platform/curl/curl_http.h"
 #include "platform/file_prefs.h"
 #include "platform/random.h"
 #include "platform/render.h"
@@ -122,6 +123,7 @@ struct GameApp::Parts {
         prefs(sdl::PrefsFilePath(&log), &log),
         random(o.seed ? *o.seed : std::random_device{}()),
         links(&log),
+        http(CurlConfig{}, &log),
         engine(ServicesOf(*this)),
         shots{o.frameShots, o.timeShots} {}
 
@@ -139,6 +141,7 @@ struct GameApp::Parts {
     s.random = &p.random;
     s.links = &p.links;
     s.log = &p.log;
+    s.http = &p.http;
     return s;
   }
 
@@ -157,6 +160,7 @@ struct GameApp::Parts {
   FilePrefs prefs;
   SeededRandom random;
   sdl::SdlLinks links;
+  CurlHttp http;
   Engine engine;
   sdl::SdlInput input;
   PendingShots shots;
@@ -173,6 +177,7 @@ GameApp::GameApp(const Options& options, Clock clock) : options_(options), clock
   Parts& p = *p_;
   p.audio.StreamLongClipsWith([&p](const std::string& path) { return p.resources.Open(path); });
   LoadAppSettings(p.resources, &p.log);
+  p.http.SetCaFile(AppSettings::Current().caFile);
   RegisterScenes(p.engine);
   p.engine.LoadSceneNow(kFirstScene);
   p.phases.Mark("scene");

@@ -12,6 +12,7 @@ struct AppSettings {
   std::string contactEmail = "hello@poemtiles.invalid";  // POEM_TILES_CONTACT_EMAIL
   float version = 0.8f;                                // POEM_TILES_VERSION
   std::string device = "Android";                      // POEM_TILES_DEVICE: "Android" or "IOS"
+  std::string caFile;  // POEM_TILES_CA_FILE: certificates trusted for https; empty = the system's
 
   // Parses "key = value" lines ("#" starts a comment). Unknown keys and bad values are
   // reported through problems and leave the default in place.

@@ -1,0 +1,55 @@
+#pragma once
+// The HTTP client on libcurl's multi interface. Poll (once per frame, main thread) moves
+// every transfer on without blocking; the multi handle keeps connections for reuse.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/http.h"
+
+namespace pt {
+
+class Logger;
+
+struct CurlConfig {
+  std::string caFile;  // empty: the system's certificates
+  long connectTimeoutMs = 5000;
+  long totalTimeoutMs = 20000;
+  size_t maxReplyBytes = 64 * 1024;
+  std::string userAgent = "poem-tiles";
+};
+
+// The reason a URL is refused before any transfer, or empty when it may be fetched:
+// https anywhere, plain http only to a loopback address.
+std::string RefusalOf(const std::string& url);
+
+class CurlHttp : public HttpClient {
+ public:
+  explicit CurlHttp(CurlConfig config = {}, Logger* log = nullptr);
+  ~CurlHttp() override;
+  CurlHttp(const CurlHttp&) = delete;
+  CurlHttp& operator=(const CurlHttp&) = delete;
+
+  void Poll() override;
+  // For transfers started from now on.
+  void SetCaFile(std::string path) { config_.caFile = std::move(path); }
+  size_t running() const { return transfers_.size(); }
+  // Connections opened so far (a reused one is counted once).
+  long connectionsOpened() const { return connections_; }
+
+  struct Transfer;
+
+ protected:
+  void Begin(std::shared_ptr<HttpCall> call) override;
+
+ private:
+  void End(void* easy, const std::string& error);
+
+  CurlConfig config_;
+  Logger* log_;
+  void* multi_ = nullptr;
+  std::map<void*, std::unique_ptr<Transfer>> transfers_;  // by easy handle
+  long connections_ = 0;
+};
+
+}  // namespace pt

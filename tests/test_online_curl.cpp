@@ -1,0 +1,288 @@
+// The libcurl client against a small HTTP server on loopback, run by the test on a
+// thread of its own.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/curl/curl_http.h"
+
+namespace pt {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Answers every request on a kept-alive connection with reply(request).
+class LoopbackServer {
+ public:
+  struct Seen {
+    std::string method, path, contentType, body;
+  };
+  struct Answer {
+    int status = 200;
+    std::string body;
+    bool chunked = false;
+    std::chrono::milliseconds delay{0};
+  };
+  explicit LoopbackServer(std::function<Answer(const Seen&)> reply) : reply_(std::move(reply)) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd_, 8);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~LoopbackServer() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  int accepted() const { return accepted_; }
+  std::vector<Seen> seen() {
+    std::lock_guard<std::mutex> l(mu_);
+    return seen_;
+  }
+
+ private:
+  void Run() {
+    std::vector<int> conns;
+    std::vector<std::string> bufs;
+    while (!stop_) {
+      std::vector<pollfd> fds{{fd_, POLLIN, 0}};
+      for (int c : conns) fds.push_back({c, POLLIN, 0});
+      if (poll(fds.data(), fds.size(), 20) <= 0) continue;
+      if (fds[0].revents & POLLIN) {
+        conns.push_back(accept(fd_, nullptr, nullptr));
+        bufs.emplace_back();
+        ++accepted_;
+      }
+      for (size_t i = 1; i < fds.size(); ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+        char tmp[4096];
+        const ssize_t n = read(conns[i - 1], tmp, sizeof tmp);
+        if (n <= 0) {
+          close(conns[i - 1]);
+          conns[i - 1] = -1;
+          continue;
+        }
+        bufs[i - 1].append(tmp, static_cast<size_t>(n));
+        Serve(conns[i - 1], bufs[i - 1]);
+      }
+      for (size_t i = conns.size(); i-- > 0;)
+        if (conns[i] < 0) {
+          conns.erase(conns.begin() + static_cast<long>(i));
+          bufs.erase(bufs.begin() + static_cast<long>(i));
+        }
+    }
+    for (int c : conns) close(c);
+  }
+  static std::string Header(const std::string& head, const std::string& name) {
+    const auto at = head.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return "";
+    const auto from = at + name.size() + 4;
+    return head.substr(from, head.find("\r\n", from) - from);
+  }
+  void Serve(int c, std::string& buf) {
+    const auto end = buf.find("\r\n\r\n");
+    if (end == std::string::npos) return;
+    const std::string head = buf.substr(0, end);
+    const std::string lenText = Header(head, "Content-Length");
+    const size_t len = lenText.empty() ? 0 : std::stoul(lenText);
+    if (buf.size() < end + 4 + len) return;
+    Seen s;
+    s.method = head.substr(0, head.find(' '));
+    s.path = head.substr(s.method.size() + 1, head.find(' ', s.method.size() + 1) - s.method.size() - 1);
+    s.contentType = Header(head, "Content-Type");
+    s.body = buf.substr(end + 4, len);
+    buf.erase(0, end + 4 + len);
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      seen_.push_back(s);
+    }
+    const Answer a = reply_(s);
+    std::this_thread::sleep_for(a.delay);
+    std::string out = "HTTP/1.1 " + std::to_string(a.status) + " X\r\n";
+    if (a.chunked) {
+      out += "Transfer-Encoding: chunked\r\n\r\n";
+      char size[32];
+      snprintf(size, sizeof size, "%zx\r\n", a.body.size());
+      out += size + a.body + "\r\n0\r\n\r\n";
+    } else {
+      out += "Content-Length: " + std::to_string(a.body.size()) + "\r\n\r\n" + a.body;
+    }
+    for (size_t off = 0; off < out.size();) {
+      const ssize_t w = write(c, out.data() + off, out.size() - off);
+      if (w <= 0) break;
+      off += static_cast<size_t>(w);
+    }
+  }
+
+  std::function<Answer(const Seen&)> reply_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> accepted_{0};
+  std::thread thread_;
+  std::mutex mu_;
+  std::vector<Seen> seen_;
+};
+
+// Polls as the engine would, a frame at a time, until the request is done.
+void PollUntilDone(CurlHttp& http, const HttpRequest& r, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!r.done() && std::chrono::steady_clock::now() < end) {
+    http.Poll();
+    std::this_thread::sleep_for(2ms);
+  }
+}
+
+TEST(CurlHttp, GetsAReplyOnlyThroughPolling) {
+  LoopbackServer server([](const auto&) { return LoopbackServer::Answer{200, "0.9,0.9,a,b"}; });
+  CurlHttp http;
+  HttpRequest r = http.Get(server.Url("/App/Version.php"));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(r.done());  // nothing moves between polls
+  PollUntilDone(http, r);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.text(), "0.9,0.9,a,b");
+  ASSERT_EQ(server.seen().size(), 1u);
+  EXPECT_EQ(server.seen()[0].method, "GET");
+  EXPECT_EQ(server.seen()[0].path, "/App/Version.php");
+}
+
+TEST(CurlHttp, PostsTheFormInFieldOrderAndReusesTheConnection) {
+  LoopbackServer server([](const LoopbackServer::Seen& s) { return LoopbackServer::Answer{200, "ok " + s.body}; });
+  CurlHttp http;
+  HttpForm form;
+  form.AddField("id", "0").AddField("poem", "靜夜思").AddField("time", "75").AddField("playerName", "李 白");
+  for (int i = 0; i < 3; ++i) {
+    HttpRequest r = http.Post(server.Url("/App/UploadRecord.php"), form);
+    PollUntilDone(http, r);
+    ASSERT_TRUE(r.ok()) << r.error();
+  }
+  auto seen = server.seen();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[2].method, "POST");
+  EXPECT_EQ(seen[2].contentType, "application/x-www-form-urlencoded");
+  EXPECT_EQ(seen[2].body, "id=0&poem=%E9%9D%9C%E5%A4%9C%E6%80%9D&time=75&playerName=%E6%9D%8E+%E7%99%BD");
+  EXPECT_EQ(server.accepted(), 1);
+  EXPECT_EQ(http.connectionsOpened(), 1);
+}
+
+struct ReplyCase {
+  const char* name;
+  LoopbackServer::Answer answer;
+  bool ok;
+  const char* errorPart;
+};
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class CurlReplies : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(CurlReplies, EndAsSuccessOrWithAnErrorText) {
+  const ReplyCase& c = GetParam();
+  LoopbackServer server([&](const auto&) { return c.answer; });
+  CurlConfig cfg;
+  cfg.totalTimeoutMs = 400;
+  CurlHttp http(cfg);
+  HttpRequest r = http.Get(server.Url("/x"));
+  PollUntilDone(http, r);
+  ASSERT_TRUE(r.done());
+  EXPECT_EQ(r.ok(), c.ok) << r.error();
+  if (c.ok) {
+    EXPECT_EQ(r.text(), c.answer.body);
+  } else {
+    EXPECT_NE(r.error().find(c.errorPart), std::string::npos) << r.error();
+    EXPECT_EQ(r.text(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurlReplies,
+    ::testing::Values(ReplyCase{"reply of exactly 64 KB", {200, std::string(65536, 'a')}, true, ""},
+                      ReplyCase{"announced reply over 64 KB", {200, std::string(65537, 'a')}, false, "64 KB"},
+                      ReplyCase{"chunked reply over 64 KB", {200, std::string(70000, 'a'), true}, false, "64 KB"},
+                      ReplyCase{"empty reply", {200, ""}, true, ""},
+                      ReplyCase{"server error", {500, "oops"}, false, "HTTP status 500"},
+                      ReplyCase{"not found", {404, "gone"}, false, "HTTP status 404"},
+                      ReplyCase{"redirect not followed", {302, ""}, false, "HTTP status 302"},
+                      ReplyCase{"reply later than the whole-request limit", {200, "late", false, 900ms}, false, "imed out"}),
+    [](const ::testing::TestParamInfo<ReplyCase>& p) {
+      std::string n = p.param.name;
+      for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+struct UrlCase {
+  const char* url;
+  bool allowed;
+};
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.url; }
+class CurlAddresses : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(CurlAddresses, PlainHttpGoesOnlyToThisMachine) {
+  EXPECT_EQ(RefusalOf(GetParam().url).empty(), GetParam().allowed) << RefusalOf(GetParam().url);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CurlAddresses,
+                         ::testing::Values(UrlCase{"https://scores.example.org/App/Version.php", true},
+                                           UrlCase{"http://127.0.0.1:8080/App/Version.php", true},
+                                           UrlCase{"http://127.8.9.10/x", true}, UrlCase{"http://localhost:9/x", true},
+                                           UrlCase{"http://LOCALHOST/x", true}, UrlCase{"http://[::1]:8080/x", true},
+                                           UrlCase{"http://scores.example.org/App/Version.php", false},
+                                           UrlCase{"http://127.0.0.1.example.org/x", false},
+                                           UrlCase{"http://10.0.0.1/x", false}, UrlCase{"http://[::2]/x", false},
+                                           UrlCase{"ftp://127.0.0.1/x", false}, UrlCase{"file:///etc/passwd", false},
+                                           UrlCase{"not a url", false}));
+
+TEST(CurlHttp, ARefusedAddressFailsInsideTheCallWithoutATransfer) {
+  CurlHttp http;
+  HttpRequest r = http.Get("http://scores.example.org/App/Version.php");
+  ASSERT_TRUE(r.done());
+  EXPECT_NE(r.error().find("plain http"), std::string::npos) << r.error();
+  EXPECT_EQ(http.running(), 0u);
+}
+
+TEST(CurlHttp, NothingListeningEndsWithAnError) {
+  int port;
+  {
+    LoopbackServer gone([](const auto&) { return LoopbackServer::Answer{}; });
+    port = std::stoi(gone.Url("").substr(17));
+  }
+  CurlHttp http;
+  HttpRequest r = http.Get("http://127.0.0.1:" + std::to_string(port) + "/x");
+  PollUntilDone(http, r);
+  ASSERT_TRUE(r.done());
+  EXPECT_FALSE(r.ok());
+  EXPECT_FALSE(r.error().empty());
+}
+
+TEST(CurlHttp, DroppingTheHandleEndsTheTransfer) {
+  LoopbackServer server([](const auto&) { return LoopbackServer::Answer{200, "slow", false, 300ms}; });
+  CurlHttp http;
+  {
+    HttpRequest r = http.Get(server.Url("/x"));
+    http.Poll();
+    EXPECT_EQ(http.running(), 1u);
+  }
+  http.Poll();
+  EXPECT_EQ(http.running(), 0u);
+}
+
+}  // namespace
+}  // namespace pt
