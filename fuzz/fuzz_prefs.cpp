@@ -3,13 +3,19 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "platform/file_prefs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/pt-fuzz-prefs-" + std::to_string(getpid()) + ".txt";
+  // One file per process, removed when the fuzzer exits.
+  static const struct Scratch {
+    std::string path = "/tmp/pt-fuzz-prefs-" + std::to_string(getpid()) + ".txt";
+    ~Scratch() { std::remove(path.c_str()); }
+  } scratch;
+  const std::string& path = scratch.path;
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

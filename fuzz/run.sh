@@ -1,16 +1,57 @@
 #!/usr/bin/env bash
-# Builds the fuzzers with clang and runs each for a while (default 30 s):
-#   fuzz/run.sh [SECONDS]
+# Builds the fuzzers with clang and runs each for a while:
+#   fuzz/run.sh [SECONDS [NAME...]]      every target, or the named ones (default 30 s each)
+#   fuzz/run.sh --build                  builds only
+#   fuzz/run.sh --no-build SECONDS NAME  runs a target already built (as ctest does)
+# PT_FUZZ_BUILD is the build folder (default build/fuzz), PT_FUZZ_JOBS the build's jobs.
+# Exits non-zero, with the fuzzer's report, when a target crashes or fails a check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+out=${PT_FUZZ_BUILD:-build/fuzz}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+build() {
+  local log="$out/build.log"
+  if ! { cmake -S fuzz -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+         cmake --build "$out" -j"${PT_FUZZ_JOBS:-6}"; } >"$log" 2>&1; then
+    grep -E 'error|Error' "$log" | head -20
+    echo "fuzz build failed; the whole log is $log"
+    return 1
+  fi
+}
+
+run() {
+  local name=$1 secs=$2 corpus="$out/corpus/$1" log="$out/$1.log"
+  mkdir -p "$corpus"
+  case $name in
+    library) cp assets/Data*_1.txt "$corpus/" 2>/dev/null || true ;;
+    png) cp assets/pictures/logo_*.png "$corpus/" 2>/dev/null || true ;;
+  esac
+  echo "fuzz_$name: ${secs}s"
+  local rc=0
+  "$out/fuzz_$name" -max_total_time="$secs" -max_len=65536 -artifact_prefix="$out/$name-" "$corpus" >"$log" 2>&1 || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    tail -40 "$log"
+    echo "fuzz_$name failed ($rc); the input is saved as $out/$name-*"
+    return "$rc"
+  fi
+  grep -E '^#[0-9]+.*DONE' "$log" | tail -1
+}
+
+skip_build=false
+case ${1:-} in
+  --build) build; exit 0 ;;
+  --no-build) skip_build=true; shift ;;
+esac
 secs=${1:-30}
-cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/fuzz -j"$(nproc)" >/dev/null
-mkdir -p build/fuzz/corpus
-for f in library settings markup prefs png; do
-  mkdir -p "build/fuzz/corpus/$f"
-  [ "$f" = library ] && cp assets/Data*_1.txt "build/fuzz/corpus/$f/" 2>/dev/null || true
-  [ "$f" = png ] && cp assets/pictures/logo_*.png "build/fuzz/corpus/$f/" 2>/dev/null || true
-  echo "fuzz_$f: ${secs}s"
-  "build/fuzz/fuzz_$f" -max_total_time="$secs" -max_len=65536 "build/fuzz/corpus/$f" 2>&1 | grep -E '^#[0-9]+.*(DONE|pulse)|ERROR|SUMMARY' | tail -2
-done
+[ $# -gt 0 ] && shift
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  for f in fuzz/fuzz_*.cpp; do
+    n=$(basename "$f" .cpp)
+    names+=("${n#fuzz_}")
+  done
+fi
+$skip_build || build
+for n in "${names[@]}"; do run "$n" "$secs"; done

@@ -23,4 +23,5 @@ PT_GAME_PACKAGES=(
 # What the tests and benchmarks need on top.
 PT_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev imagemagick time
+  clang libclang-rt-14-dev
 )
