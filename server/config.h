@@ -1,0 +1,44 @@
+#pragma once
+// The server's settings: flags, then POEM_TILES_SERVER_* environment variables, then a
+// settings file of "name = value" lines, then the defaults.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pts {
+
+struct Config {
+  std::string listenHost = "127.0.0.1";
+  unsigned short listenPort = 8443;
+  std::string dataDir = "poem-tiles-data";
+  std::string dbUrl;  // postgresql://... instead of SQLite when set
+  std::string assetsDir;
+  std::string titlesFile;
+  std::string certFile;
+  std::string keyFile;
+  std::string versionReply = "0.8,0.8,,";
+  std::string webDir;
+  int rateLimit = 30;  // uploads a minute per client address; 0 turns the limit off
+  int rateBurst = 10;
+  bool trustProxy = false;
+  int threads = 0;  // 0: one per core
+  int dbThreads = 4;
+  int maxConnections = 1024;
+  int headerTimeoutMs = 10000;
+  int bodyTimeoutMs = 10000;
+  int idleTimeoutMs = 30000;
+  int cacheMs = 500;  // boards are kept this long at most; other processes' uploads show after it
+  bool quiet = false;
+  std::vector<std::string> admin;  // the words after "admin"
+};
+
+struct ParseResult {
+  std::optional<Config> config;  // nullopt: print message and exit with exitCode
+  std::string message;
+  int exitCode = 0;
+};
+
+ParseResult ParseCommandLine(int argc, const char* const* argv, const char* const* envp);
+std::string HelpText();
+
+}  // namespace pts

@@ -1,0 +1,262 @@
+#include "http_server.h"
+
+#include <unistd.h>
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <ctime>
+
+namespace pts {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+struct HttpServer::Session {
+  std::atomic<bool> idle{false};
+  bool alive = true;             // false once the stream is gone; touched on its executor only
+  std::function<void()> cancel;  // posts a cancel to the connection's executor
+};
+
+namespace {
+// Marks the session dead before its stream is destroyed, so a posted cancel finds it gone.
+struct StreamGuard {
+  HttpServer::Session& s;
+  ~StreamGuard() { s.alive = false; }
+};
+}  // namespace
+
+namespace {
+
+// The last address of X-Forwarded-For: the one our own proxy appended.
+std::string ForwardedClient(std::string_view header, const std::string& fallback) {
+  const size_t comma = header.rfind(',');
+  std::string_view last = comma == std::string_view::npos ? header : header.substr(comma + 1);
+  while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+  while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+  boost::system::error_code ec;
+  const auto addr = asio::ip::make_address(std::string(last), ec);
+  return ec ? fallback : addr.to_string();
+}
+
+}  // namespace
+
+HttpServer::HttpServer(asio::io_context& ioc, const Config& config, Service& service)
+    : ioc_(ioc), config_(config), service_(service), acceptor_(ioc) {
+  if (!config_.certFile.empty()) {
+    tls_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+    tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                      asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+    tls_->use_certificate_chain_file(config_.certFile);
+    tls_->use_private_key_file(config_.keyFile, asio::ssl::context::pem);
+  }
+}
+
+HttpServer::~HttpServer() = default;
+
+void HttpServer::Start() {
+  const tcp::endpoint ep(asio::ip::make_address(config_.listenHost), config_.listenPort);
+  acceptor_.open(ep.protocol());
+  acceptor_.set_option(asio::socket_base::reuse_address(true));
+  acceptor_.bind(ep);
+  acceptor_.listen(asio::socket_base::max_listen_connections);
+  asio::co_spawn(acceptor_.get_executor(), AcceptLoop(), asio::detached);
+}
+
+unsigned short HttpServer::Port() const { return acceptor_.local_endpoint().port(); }
+
+void HttpServer::Stop() {
+  stopping_ = true;
+  asio::post(acceptor_.get_executor(), [this] {
+    boost::system::error_code ec;
+    acceptor_.close(ec);
+  });
+  std::lock_guard lock(sessionsMutex_);
+  for (const auto& s : sessions_)
+    if (s->idle) s->cancel();
+}
+
+void HttpServer::Log(const std::string& client, std::string_view method, std::string_view target, int status,
+                     long long micros) {
+  if (config_.quiet) return;
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm t{};
+  gmtime_r(&ts.tv_sec, &t);
+  char when[80];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec, ts.tv_nsec / 1000000);
+  const size_t q = target.find('?');
+  std::string path(q == std::string_view::npos ? target : target.substr(0, q));
+  // Control characters in a path would let a client forge log lines.
+  for (char& c : path)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == ' ') c = '?';
+  std::string line = std::string(when) + " " + client + " " + std::string(method) + " " + path + " " +
+                     std::to_string(status) + " " + std::to_string(micros) + "us\n";
+  // One write per line keeps lines whole between threads.
+  [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
+}
+
+asio::awaitable<void> HttpServer::AcceptLoop() {
+  for (;;) {
+    boost::system::error_code ec;
+    const auto strand = asio::make_strand(ioc_);
+    tcp::socket socket = co_await acceptor_.async_accept(strand, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) {
+      if (stopping_ || ec == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
+      continue;  // e.g. out of file descriptors: keep serving the open connections
+    }
+    if (open_.load() >= config_.maxConnections) {
+      socket.close(ec);
+      continue;
+    }
+    ++open_;
+    const auto ex = socket.get_executor();
+    asio::co_spawn(ex, Connection(std::move(socket)), [this](std::exception_ptr) { --open_; });
+  }
+}
+
+asio::awaitable<void> HttpServer::Connection(tcp::socket socket) {
+  boost::system::error_code ec;
+  socket.set_option(tcp::no_delay(true), ec);
+  const auto remote = socket.remote_endpoint(ec);
+  const std::string peer = ec ? std::string("-") : remote.address().to_string();
+  auto session = std::make_shared<Session>();
+  {
+    std::lock_guard lock(sessionsMutex_);
+    sessions_.insert(session);
+  }
+  struct Unregister {
+    HttpServer* self;
+    std::shared_ptr<Session> s;
+    ~Unregister() {
+      std::lock_guard lock(self->sessionsMutex_);
+      self->sessions_.erase(s);
+    }
+  } unregister{this, session};
+  try {
+    if (tls_) {
+      beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), *tls_);
+      StreamGuard guard{*session};
+      session->cancel = [&stream, weak = std::weak_ptr<Session>(session), ex = stream.get_executor()] {
+        asio::post(ex, [&stream, weak] {
+          if (auto s = weak.lock(); s && s->alive) beast::get_lowest_layer(stream).cancel();
+        });
+      };
+      beast::get_lowest_layer(stream).expires_after(std::chrono::milliseconds(config_.headerTimeoutMs));
+      co_await stream.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) co_return;
+      co_await Serve(stream, peer, *session);
+      beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(2));
+      co_await stream.async_shutdown(asio::redirect_error(asio::use_awaitable, ec));
+    } else {
+      beast::tcp_stream stream(std::move(socket));
+      StreamGuard guard{*session};
+      session->cancel = [&stream, weak = std::weak_ptr<Session>(session), ex = stream.get_executor()] {
+        asio::post(ex, [&stream, weak] {
+          if (auto s = weak.lock(); s && s->alive) stream.cancel();
+        });
+      };
+      co_await Serve(stream, peer, *session);
+      stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    }
+  } catch (const std::exception&) {
+    // A connection's failure ends that connection only.
+  }
+  std::lock_guard lock(sessionsMutex_);
+  session->idle = false;
+}
+
+template <class Stream>
+asio::awaitable<void> HttpServer::Serve(Stream& stream, const std::string& peer, Session& session) {
+  auto& tcpStream = beast::get_lowest_layer(stream);
+  beast::flat_buffer buffer;
+  boost::system::error_code ec;
+  for (;;) {
+    if (buffer.size() == 0) {
+      // Waiting for the next request on a kept-alive connection.
+      {
+        std::lock_guard lock(sessionsMutex_);
+        session.idle = true;
+      }
+      if (stopping_) co_return;
+      tcpStream.expires_after(std::chrono::milliseconds(config_.idleTimeoutMs));
+      const size_t n = co_await stream.async_read_some(buffer.prepare(2048), asio::redirect_error(asio::use_awaitable, ec));
+      session.idle = false;
+      if (ec) co_return;
+      buffer.commit(n);
+    }
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(8192);
+    parser.body_limit(kMaxBody);
+    tcpStream.expires_after(std::chrono::milliseconds(config_.headerTimeoutMs));
+    co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+    const auto start = Clock::now();
+    int early = 0;  // a status to answer without reading the body, then close
+    if (ec == http::error::header_limit) early = 431;
+    else if (ec == http::error::body_limit) early = 413;  // a Content-Length over the limit
+    else if (ec == beast::error::timeout || ec == asio::error::operation_aborted) co_return;
+    else if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset) co_return;
+    else if (ec) early = 400;
+    else if (parser.content_length() && *parser.content_length() > kMaxBody) early = 413;
+    if (!early) {
+      tcpStream.expires_after(std::chrono::milliseconds(config_.bodyTimeoutMs));
+      co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+      if (ec == http::error::body_limit) early = 413;
+      else if (ec == beast::error::timeout) co_return;
+      else if (ec) early = 400;
+    }
+    const auto& req = parser.get();
+    std::string client = peer;
+    if (config_.trustProxy && !early) {
+      auto it = req.find("X-Forwarded-For");
+      if (it != req.end()) client = ForwardedClient(it->value(), peer);
+    }
+    const bool known = parser.is_header_done();
+    const std::string method(known ? std::string_view(req.method_string()) : std::string_view("-"));
+    const std::string target(known ? std::string_view(req.target()) : std::string_view("-"));
+    Reply reply;
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (early) {
+      reply.status = early;
+      reply.body = early == 413 ? "request body over 4096 bytes" : early == 431 ? "request headers too large" : "bad request";
+    } else {
+      const Request request{req.method_string(), req.target(), req.body(), client};
+      std::optional<Reply> extra;
+      if (extra_) {
+        auto ae = req.find(http::field::accept_encoding);
+        auto inm = req.find(http::field::if_none_match);
+        extra = extra_(request, ae == req.end() ? std::string_view() : std::string_view(ae->value()),
+                       inm == req.end() ? std::string_view() : std::string_view(inm->value()), headers);
+      }
+      if (extra) {
+        reply = std::move(*extra);
+      } else {
+        Reply handled = co_await service_.Handle(request);
+        reply = std::move(handled);
+      }
+    }
+    http::response<http::string_body> res{static_cast<http::status>(reply.status), req.version() ? req.version() : 11};
+    res.set(http::field::server, "poem-tiles-server");
+    bool hasType = false;
+    for (auto& [k, v] : headers) {
+      hasType |= beast::iequals(k, "Content-Type");
+      res.set(k, v);
+    }
+    if (!hasType) res.set(http::field::content_type, "text/plain; charset=utf-8");
+    if (reply.retryAfter > 0) res.set(http::field::retry_after, std::to_string(reply.retryAfter));
+    if (reply.allow) res.set(http::field::allow, reply.allow);
+    const bool keepAlive = !early && req.keep_alive() && !stopping_;
+    res.keep_alive(keepAlive);
+    res.body() = std::move(reply.body);
+    res.prepare_payload();
+    tcpStream.expires_after(std::chrono::milliseconds(config_.bodyTimeoutMs));
+    co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
+    Log(client, method, target, reply.status,
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    if (ec || !keepAlive) co_return;
+  }
+}
+
+}  // namespace pts

@@ -1,0 +1,128 @@
+// poem-tiles-server: the Poem Tiles leaderboard service, and its operator commands.
+#include <utility>  // boost/asio/awaitable.hpp uses std::exchange without it
+#include <boost/asio.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "config.h"
+#include "http_server.h"
+#include "service.h"
+
+#ifndef PT_ASSETS_DIR
+#define PT_ASSETS_DIR "assets"
+#endif
+
+extern char** environ;
+
+namespace {
+
+using namespace pts;
+
+std::unique_ptr<Store> OpenStore(const Config& c) {
+  if (!c.dbUrl.empty()) return OpenPostgresStore(c.dbUrl, c.dbThreads + 1);
+  return OpenSqliteStore(c.dataDir);
+}
+
+void PrintRow(const AdminRow& r) {
+  std::printf("%lld\t%s\t%d\t%s\t%d\t%d\t%s\t%s\t%s\n", static_cast<long long>(r.id), r.poem.c_str(), r.level,
+              r.playerName.c_str(), r.time, r.score, r.clientId.c_str(), r.createdAt.c_str(), r.deleted ? "deleted" : "");
+}
+
+constexpr const char* kRowHeader = "id\tpoem\tlevel\tplayerName\ttime\tscore\tclientId\tcreatedAt\tdeleted\n";
+
+int Admin(const Config& c) {
+  const std::vector<std::string>& a = c.admin;
+  auto usage = [] {
+    std::fprintf(stderr, "usage: poem-tiles-server [--data DIR | --db URL] admin list POEM LEVEL | delete ID | export\n");
+    return 2;
+  };
+  if (a.empty()) return usage();
+  std::unique_ptr<Store> store = OpenStore(c);
+  if (a[0] == "list" && a.size() == 3) {
+    std::optional<int> level = ParseInt(a[2], 0, 2);
+    if (!level) return usage();
+    std::fputs(kRowHeader, stdout);
+    for (const AdminRow& r : store->List(a[1], *level)) PrintRow(r);
+    return 0;
+  }
+  if (a[0] == "delete" && a.size() == 2) {
+    std::optional<int> id = ParseInt(a[1], 1, 2147483647);
+    if (!id) return usage();
+    if (!store->Delete(*id)) {
+      std::fprintf(stderr, "no record %d (or it is deleted already)\n", *id);
+      return 1;
+    }
+    std::printf("deleted %d\n", *id);
+    return 0;
+  }
+  if (a[0] == "export" && a.size() == 1) {
+    std::fputs(kRowHeader, stdout);
+    store->Export(PrintRow);
+    return 0;
+  }
+  return usage();
+}
+
+int Serve(const Config& c) {
+  Titles titles = !c.titlesFile.empty() ? LoadTitlesFromFile(c.titlesFile)
+                                        : LoadTitlesFromAssets(c.assetsDir.empty() ? PT_ASSETS_DIR : c.assetsDir);
+  Service service(c, OpenStore(c), std::move(titles));
+  asio::io_context ioc;
+  HttpServer server(ioc, c, service);
+  server.Start();
+  std::printf("poem-tiles-server listening on %s:%u (%s, %s)\n", c.listenHost.c_str(), server.Port(),
+              c.certFile.empty() ? "HTTP" : "HTTPS", c.dbUrl.empty() ? ("SQLite in " + c.dataDir).c_str() : "PostgreSQL");
+  std::fflush(stdout);
+
+  asio::signal_set signals(ioc, SIGINT, SIGTERM);
+  asio::steady_timer poll(ioc);
+  Clock::time_point giveUp;
+  // After a stop, run() ends once the last connection has closed (or at giveUp).
+  std::function<void()> waitForConnections = [&] {
+    if (server.OpenConnections() == 0 || Clock::now() > giveUp) {
+      ioc.stop();
+      return;
+    }
+    poll.expires_after(std::chrono::milliseconds(20));
+    poll.async_wait([&](const boost::system::error_code& e) {
+      if (!e) waitForConnections();
+    });
+  };
+  signals.async_wait([&](const boost::system::error_code& ec, int) {
+    if (ec) return;
+    std::printf("stopping: answering the requests in flight\n");
+    std::fflush(stdout);
+    server.Stop();
+    giveUp = Clock::now() + std::chrono::seconds(15);
+    waitForConnections();
+  });
+  const unsigned n = c.threads > 0 ? static_cast<unsigned>(c.threads) : std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < n; ++i) threads.emplace_back([&] { ioc.run(); });
+  ioc.run();
+  for (auto& t : threads) t.join();
+  service.Stop();
+  std::printf("stopped\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ParseResult parsed = ParseCommandLine(argc, argv, environ);
+  if (!parsed.config) {
+    std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
+    if (parsed.exitCode != 0) std::fputc('\n', stderr);
+    return parsed.exitCode;
+  }
+  try {
+    if (!parsed.config->admin.empty() || (argc > 1 && std::string(argv[argc - 1]) == "admin"))
+      return Admin(*parsed.config);
+    return Serve(*parsed.config);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "poem-tiles-server: %s\n", e.what());
+    return 1;
+  }
+}

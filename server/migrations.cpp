@@ -1,0 +1,28 @@
+#include "store.h"
+
+namespace pts {
+
+const std::vector<Migration>& Migrations() {
+  static const std::vector<Migration> kAll = {
+      {1,
+       "CREATE TABLE records ("
+       " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+       " poem TEXT NOT NULL, level INTEGER NOT NULL, player_name TEXT NOT NULL,"
+       " time_s INTEGER NOT NULL, score INTEGER NOT NULL, client_id TEXT,"
+       " created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),"
+       " deleted_at TEXT);"
+       "CREATE INDEX records_board ON records (poem, level, score DESC, time_s, id)"
+       " WHERE deleted_at IS NULL;",
+       "CREATE TABLE records ("
+       " id BIGSERIAL PRIMARY KEY,"
+       " poem TEXT NOT NULL, level INTEGER NOT NULL, player_name TEXT NOT NULL,"
+       " time_s INTEGER NOT NULL, score INTEGER NOT NULL, client_id TEXT,"
+       " created_at TIMESTAMPTZ NOT NULL DEFAULT now(),"
+       " deleted_at TIMESTAMPTZ);"
+       "CREATE INDEX records_board ON records (poem, level, score DESC, time_s, id)"
+       " WHERE deleted_at IS NULL;"},
+  };
+  return kAll;
+}
+
+}  // namespace pts

@@ -1,0 +1,246 @@
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "store.h"
+
+namespace pts {
+
+namespace {
+
+constexpr const char* kBoardSql =
+    "SELECT id, player_name, time_s, score FROM records"
+    " WHERE poem = ?1 AND level = ?2 AND deleted_at IS NULL"
+    " ORDER BY score DESC, time_s ASC, id ASC LIMIT ?3";
+constexpr const char* kInsertSql =
+    "INSERT INTO records (poem, level, player_name, time_s, score, client_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr const char* kAdminColumns =
+    "SELECT id, poem, level, player_name, time_s, score, coalesce(client_id, ''), created_at,"
+    " deleted_at IS NOT NULL FROM records";
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK)
+      throw StoreError(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+  }
+  ~Statement() { sqlite3_finalize(st_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() { return st_; }
+  void Text(int i, const std::string& s) { sqlite3_bind_text(st_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT); }
+  void Int(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
+  void Null(int i) { sqlite3_bind_null(st_, i); }
+  // SQLITE_ROW or SQLITE_DONE; anything else throws.
+  int Step() {
+    const int rc = sqlite3_step(st_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+      throw StoreError(std::string("sqlite: ") + sqlite3_errmsg(sqlite3_db_handle(st_)));
+    return rc;
+  }
+  void Reset() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+  }
+  std::string ColText(int i) {
+    const unsigned char* t = sqlite3_column_text(st_, i);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st_, i))) : std::string();
+  }
+  int64_t ColInt(int i) { return sqlite3_column_int64(st_, i); }
+
+ private:
+  sqlite3_stmt* st_ = nullptr;
+};
+
+void Exec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : sqlite3_errmsg(db);
+    sqlite3_free(err);
+    throw StoreError("sqlite: " + msg + " (" + sql + ")");
+  }
+}
+
+sqlite3* OpenConnection(const std::string& path) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw StoreError("cannot open " + path + ": " + msg);
+  }
+  sqlite3_busy_timeout(db, 5000);
+  Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+  return db;
+}
+
+AdminRow ReadAdminRow(Statement& st) {
+  AdminRow r;
+  r.id = st.ColInt(0);
+  r.poem = st.ColText(1);
+  r.level = static_cast<int>(st.ColInt(2));
+  r.playerName = st.ColText(3);
+  r.time = static_cast<int>(st.ColInt(4));
+  r.score = static_cast<int>(st.ColInt(5));
+  r.clientId = st.ColText(6);
+  r.createdAt = st.ColText(7);
+  r.deleted = st.ColInt(8) != 0;
+  return r;
+}
+
+class SqliteStore final : public Store {
+ public:
+  explicit SqliteStore(std::string path) : path_(std::move(path)) {
+    writer_ = OpenConnection(path_);
+    Migrate();
+  }
+  ~SqliteStore() override {
+    for (sqlite3* r : readers_) sqlite3_close(r);
+    sqlite3_close(writer_);
+  }
+
+  std::vector<BoardEntry> Board(const std::string& poem, int level) override {
+    sqlite3* db = TakeReader();
+    std::vector<BoardEntry> out;
+    try {
+      Statement st(db, kBoardSql);
+      st.Text(1, poem);
+      st.Int(2, level);
+      st.Int(3, kBoardSize);
+      while (st.Step() == SQLITE_ROW)
+        out.push_back({st.ColInt(0), st.ColText(1), static_cast<int>(st.ColInt(2)), static_cast<int>(st.ColInt(3))});
+    } catch (...) {
+      GiveReader(db);
+      throw;
+    }
+    GiveReader(db);
+    return out;
+  }
+
+  std::vector<int64_t> AddAll(const std::vector<Upload>& uploads) override {
+    std::lock_guard lock(writeMutex_);
+    std::vector<int64_t> ids;
+    ids.reserve(uploads.size());
+    Exec(writer_, "BEGIN IMMEDIATE");
+    try {
+      Statement st(writer_, kInsertSql);
+      for (const Upload& u : uploads) {
+        st.Text(1, u.poem);
+        st.Int(2, u.level);
+        st.Text(3, u.playerName);
+        st.Int(4, u.time);
+        st.Int(5, u.score);
+        if (u.clientId) st.Text(6, *u.clientId); else st.Null(6);
+        st.Step();
+        st.Reset();
+        ids.push_back(sqlite3_last_insert_rowid(writer_));
+      }
+      Exec(writer_, "COMMIT");
+    } catch (...) {
+      sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+    return ids;
+  }
+
+  void Ping() override {
+    sqlite3* db = TakeReader();
+    try {
+      Statement st(db, "SELECT count(*) FROM schema_migrations");
+      st.Step();
+    } catch (...) {
+      GiveReader(db);
+      throw;
+    }
+    GiveReader(db);
+  }
+
+  std::vector<AdminRow> List(const std::string& poem, int level) override {
+    std::lock_guard lock(writeMutex_);
+    Statement st(writer_, (std::string(kAdminColumns) +
+                           " WHERE poem = ?1 AND level = ?2 ORDER BY deleted_at IS NOT NULL, score DESC, time_s, id").c_str());
+    st.Text(1, poem);
+    st.Int(2, level);
+    std::vector<AdminRow> out;
+    while (st.Step() == SQLITE_ROW) out.push_back(ReadAdminRow(st));
+    return out;
+  }
+
+  bool Delete(int64_t id) override {
+    std::lock_guard lock(writeMutex_);
+    Statement st(writer_,
+                 "UPDATE records SET deleted_at = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id = ?1 AND deleted_at IS NULL");
+    st.Int(1, id);
+    st.Step();
+    return sqlite3_changes(writer_) > 0;
+  }
+
+  void Export(const std::function<void(const AdminRow&)>& row) override {
+    std::lock_guard lock(writeMutex_);
+    Statement st(writer_, (std::string(kAdminColumns) + " ORDER BY id").c_str());
+    while (st.Step() == SQLITE_ROW) row(ReadAdminRow(st));
+  }
+
+  int SchemaVersion() override {
+    std::lock_guard lock(writeMutex_);
+    Statement st(writer_, "SELECT coalesce(max(version), 0) FROM schema_migrations");
+    st.Step();
+    return static_cast<int>(st.ColInt(0));
+  }
+
+ private:
+  void Migrate() {
+    Exec(writer_, "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)");
+    for (const Migration& m : Migrations()) {
+      Exec(writer_, "BEGIN IMMEDIATE");
+      try {
+        Statement has(writer_, "SELECT 1 FROM schema_migrations WHERE version = ?1");
+        has.Int(1, m.version);
+        if (has.Step() != SQLITE_ROW) {
+          Exec(writer_, m.sqlite);
+          Statement mark(writer_, "INSERT INTO schema_migrations (version, applied_at) VALUES (?1, strftime('%Y-%m-%dT%H:%M:%fZ','now'))");
+          mark.Int(1, m.version);
+          mark.Step();
+        }
+        Exec(writer_, "COMMIT");
+      } catch (...) {
+        sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+      }
+    }
+  }
+
+  sqlite3* TakeReader() {
+    {
+      std::lock_guard lock(readMutex_);
+      if (!readers_.empty()) {
+        sqlite3* db = readers_.back();
+        readers_.pop_back();
+        return db;
+      }
+    }
+    return OpenConnection(path_);
+  }
+  void GiveReader(sqlite3* db) {
+    std::lock_guard lock(readMutex_);
+    readers_.push_back(db);
+  }
+
+  std::string path_;
+  sqlite3* writer_ = nullptr;
+  std::mutex writeMutex_;
+  std::mutex readMutex_;
+  std::vector<sqlite3*> readers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& dataDir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+  if (ec) throw StoreError("cannot create " + dataDir + ": " + ec.message());
+  return std::make_unique<SqliteStore>(dataDir + "/records.sqlite3");
+}
+
+}  // namespace pts

@@ -1,0 +1,62 @@
+#pragma once
+// Storage of the leaderboard records: SQLite in a folder, or a PostgreSQL database.
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "records.h"
+
+namespace pts {
+
+struct StoreError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A stored row with everything an operator may want to see.
+struct AdminRow {
+  int64_t id = 0;
+  std::string poem;
+  int level = 0;
+  std::string playerName;
+  int time = 0;
+  int score = 0;
+  std::string clientId;  // empty when none was sent
+  std::string createdAt;
+  bool deleted = false;
+};
+
+// Every method may be called from several threads at once; they block and throw
+// StoreError when the database fails.
+class Store {
+ public:
+  virtual ~Store() = default;
+  // The best kBoardSize records of one poem and level, deleted ones left out.
+  virtual std::vector<BoardEntry> Board(const std::string& poem, int level) = 0;
+  // Stores all uploads in one transaction, committed and synced before it returns; the
+  // new record ids in the same order.
+  virtual std::vector<int64_t> AddAll(const std::vector<Upload>& uploads) = 0;
+  virtual void Ping() = 0;
+  // Operator tools. Delete keeps the row (audits see it) but every reply leaves it out.
+  virtual std::vector<AdminRow> List(const std::string& poem, int level) = 0;
+  virtual bool Delete(int64_t id) = 0;
+  virtual void Export(const std::function<void(const AdminRow&)>& row) = 0;
+  virtual int SchemaVersion() = 0;
+};
+
+// Opens (creating when needed) DIR/records.sqlite3 in WAL mode and brings its schema up to date.
+std::unique_ptr<Store> OpenSqliteStore(const std::string& dataDir);
+// Connects to a postgresql:// URL and brings the schema up to date.
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url, int connections);
+
+// Numbered schema changes, applied in order; each store keeps the applied numbers in its
+// schema_migrations table.
+struct Migration {
+  int version;
+  const char* sqlite;
+  const char* postgres;
+};
+const std::vector<Migration>& Migrations();
+
+}  // namespace pts
