@@ -19,9 +19,11 @@ PT_GAME_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libdeflate-dev libutfcpp-dev libcurl4-openssl-dev ca-certificates
   fonts-arphic-ukai fonts-noto-cjk
+  libboost-dev libssl-dev libsqlite3-dev libpqxx-dev
 )
 # What the tests and benchmarks need on top.
 PT_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev imagemagick time
   clang libclang-rt-14-dev
+  python3 postgresql openssl wrk nginx-light
 )

@@ -1,0 +1,435 @@
+#!/usr/bin/env python3
+"""The real poem-tiles-server process over loopback: SQLite, HTTPS, limits, kill -9, PostgreSQL.
+
+Usage: e2e_server.py SERVER_BINARY GROUP   (GROUP: sqlite, https, limits, durability, postgres)
+"""
+import http.client
+import os
+import re
+import shutil
+import signal
+import socket
+import sqlite3
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+SERVER = os.path.abspath(sys.argv[1])
+GROUP = sys.argv[2]
+TITLES = ["靜夜思", "春曉", "登鸛雀樓"]
+FAILURES = []
+
+
+def check(cond, what):
+    print(("ok   " if cond else "FAIL ") + what, flush=True)
+    if not cond:
+        FAILURES.append(what)
+
+
+class Server:
+    def __init__(self, work, *args, env=None):
+        self.work = work
+        self.args = list(args)
+        self.log_path = os.path.join(work, "server-%d.log" % time.monotonic_ns())
+        self.log = open(self.log_path, "wb")
+        titles = os.path.join(work, "titles.txt")
+        with open(titles, "w", encoding="utf-8") as f:
+            f.write("\n".join(TITLES) + "\n")
+        cmd = [SERVER, "--listen", "127.0.0.1:0", "--titles", titles, *self.args]
+        self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=self.log, env=env)
+        line = self.proc.stdout.readline().decode()
+        m = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
+        if not m:
+            raise RuntimeError("server did not start: %r %s" % (line, open(self.log_path).read()))
+        self.port = int(m.group(1))
+        self.lines = []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            self.lines.append(raw.decode("utf-8", "replace"))
+
+    def stop(self, sig=signal.SIGTERM, timeout=20):
+        self.proc.send_signal(sig)
+        try:
+            rc = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            rc = self.proc.wait()
+        self.reader.join(5)
+        return rc
+
+
+def request(port, method, path, fields=None, headers=None, tls_ctx=None, body=None):
+    if tls_ctx:
+        conn = http.client.HTTPSConnection("127.0.0.1", port, timeout=10, context=tls_ctx)
+    else:
+        conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    if fields is not None:
+        body = urllib.parse.urlencode(fields).encode()
+    hdrs = {"Content-Type": "application/x-www-form-urlencoded"} if body is not None else {}
+    hdrs.update(headers or {})
+    conn.request(method, path, body=body, headers=hdrs)
+    r = conn.getresponse()
+    data = r.read().decode("utf-8")
+    out = (r.status, data, dict(r.getheaders()))
+    conn.close()
+    return out
+
+
+def upload(port, poem, name, time_s, score, level=1, **kw):
+    return request(port, "POST", "/App/UploadRecord.php",
+                   {"poem": poem, "time": time_s, "score": score, "playerName": name, "level": level}, **kw)
+
+
+def query(port, p1, p2, level=1, **kw):
+    return request(port, "POST", "/App/GetRecord_Game.php", {"P1": p1, "P2": p2, "level": level}, **kw)
+
+
+def names(reply):
+    out = []
+    for piece in reply.split("&List&"):
+        for rec in piece.split("&Record&"):
+            if rec:
+                out.append(rec.split("|")[1])
+    return out
+
+
+def admin(*args):
+    r = subprocess.run([SERVER, *args], capture_output=True, timeout=60)
+    return r.returncode, r.stdout.decode(), r.stderr.decode()
+
+
+def raw_socket(port):
+    s = socket.create_connection(("127.0.0.1", port), timeout=10)
+    return s
+
+
+def closed_within(sock, seconds):
+    """True when the server closes the connection within the given time."""
+    sock.settimeout(seconds)
+    try:
+        while True:
+            data = sock.recv(4096)
+            if not data:
+                return True
+    except (socket.timeout, TimeoutError):
+        return False
+    except ConnectionResetError:
+        return True
+
+
+# ---------------------------------------------------------------- groups
+
+def group_sqlite(work):
+    data = os.path.join(work, "data")
+    s = Server(work, "--data", data, "--rate-limit", "0")
+    st, body, _ = upload(s.port, "靜夜思", "李白", 75, 100, level=2)
+    check(st == 200 and body.startswith("saved "), "an upload is answered 200 with a short text (%s)" % body)
+    upload(s.port, "靜夜思", "杜甫", 62, 100, level=2)
+    upload(s.port, "春曉", "王維", 80, 95, level=2)
+    st, body, hdr = query(s.port, "靜夜思", "春曉", level=2)
+    check(st == 200 and names(body) == ["杜甫", "李白", "王維"] and body.count("&List&") == 1,
+          "two titles give two pieces, each best first (%s)" % body)
+    check(hdr.get("Content-Type", "").startswith("text/plain"), "replies are plain text")
+    check(query(s.port, "登鸛雀樓", "登鸛雀樓", level=2)[1] == "", "a poem without records gives the empty reply")
+    st, body, _ = upload(s.port, "靜夜思", "Glass", 10, 90)
+    check(st == 400 and "\n" not in body.strip(), "a refused name gets 400 with one line (%s)" % body)
+    check(request(s.port, "GET", "/App/Version.php")[1] == "0.8,0.8,,", "the version reply has its default")
+    check(request(s.port, "GET", "/healthz")[0] == 200, "healthz answers 200 with the database up")
+    check(request(s.port, "GET", "/missing")[0] == 404, "an unknown path is 404")
+    st, _, hdr = request(s.port, "DELETE", "/App/UploadRecord.php")
+    check(st == 405 and hdr.get("Allow") == "POST", "a wrong method is 405 with Allow")
+
+    # The operator deletes a record while the server runs; it leaves every reply within a second.
+    rc, out, err = admin("--data", data, "admin", "list", "靜夜思", "2")
+    check(rc == 0 and "杜甫" in out and "李白" in out, "admin list shows the board's records")
+    victim = [l.split("\t")[0] for l in out.splitlines() if "\t杜甫\t" in l][0]
+    rc, out, _ = admin("--data", data, "admin", "delete", victim)
+    check(rc == 0, "admin delete succeeds")
+    deadline = time.monotonic() + 1.0
+    gone = False
+    while time.monotonic() < deadline and not gone:
+        gone = "杜甫" not in query(s.port, "靜夜思", "靜夜思", level=2)[1]
+        time.sleep(0.05)
+    check(gone, "a deleted record is gone from the replies within one second")
+    check(admin("--data", data, "admin", "delete", victim)[0] != 0, "deleting it again reports that nothing was deleted")
+    rc, out, _ = admin("--data", data, "admin", "export")
+    check(rc == 0 and out.count("\n") == 4 and "deleted" in out, "admin export lists every record, the deleted one marked")
+
+    # Log: one line per request with time, address, method, path, status and microseconds; no body.
+    time.sleep(0.2)
+    log = "".join(s.lines)
+    line_re = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 127\.0\.0\.1 POST /App/UploadRecord\.php 200 \d+us$", re.M)
+    check(bool(line_re.search(log)), "the request log line has time, address, method, path, status, microseconds")
+    check("李白" not in log and "%E6%9D%8E" not in log and "playerName" not in log, "the log never holds a request body")
+
+    # Ctrl+C / SIGTERM while an upload is half sent: it is still answered and stored.
+    sock = raw_socket(s.port)
+    body = urllib.parse.urlencode({"poem": "春曉", "time": 5, "score": 99, "playerName": "inflight", "level": 0}).encode()
+    sock.sendall(b"POST /App/UploadRecord.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                 b"Content-Length: %d\r\n\r\n" % len(body) + body[:10])
+    time.sleep(0.3)
+    idle = raw_socket(s.port)  # an idle keep-alive connection must not hold up the stop
+    time.sleep(0.1)
+    s.proc.send_signal(signal.SIGINT)
+    time.sleep(0.3)
+    sock.sendall(body[10:])
+    reply = sock.recv(4096).decode()
+    check(reply.startswith("HTTP/1.1 200") and "Connection: close" in reply, "an upload in flight at Ctrl+C is answered 200")
+    try:
+        rc = s.proc.wait(10)
+    except subprocess.TimeoutExpired:
+        rc = None
+    check(rc == 0, "the server exits cleanly after Ctrl+C (rc %s)" % rc)
+    idle.close()
+    sock.close()
+    rc, out, _ = admin("--data", data, "admin", "list", "春曉", "0")
+    check("inflight" in out, "the upload answered during the stop is stored")
+    db = sqlite3.connect(os.path.join(data, "records.sqlite3"))
+    check(db.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the database is clean after the stop")
+    check(db.execute("PRAGMA journal_mode").fetchone()[0] == "wal", "the database is in WAL mode")
+    db.close()
+
+
+def group_https(work):
+    cert, key = os.path.join(work, "cert.pem"), os.path.join(work, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
+                    "-subj", "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"],
+                   check=True, capture_output=True)
+    s = Server(work, "--data", os.path.join(work, "data"), "--cert", cert, "--key", key, "--rate-limit", "0",
+               "--version-reply", "0.9,0.9,https://apple.example/app,https://play.example/app")
+    ctx = ssl.create_default_context(cafile=cert)
+    st, body, _ = upload(s.port, "春曉", "孟浩然", 33, 88, tls_ctx=ctx)
+    check(st == 200, "an upload over HTTPS is stored")
+    st, body, _ = query(s.port, "春曉", "春曉", tls_ctx=ctx)
+    check(st == 200 and names(body) == ["孟浩然"], "the query over HTTPS returns it (%s)" % body)
+    check(request(s.port, "GET", "/App/Version.php", tls_ctx=ctx)[1] == "0.9,0.9,https://apple.example/app,https://play.example/app",
+          "the version reply is the configured one")
+    strict = ssl.create_default_context()
+    try:
+        request(s.port, "GET", "/healthz", tls_ctx=strict)
+        refused = False
+    except ssl.SSLError:
+        refused = True
+    check(refused, "a client that does not trust the certificate is refused")
+    try:
+        st = request(s.port, "GET", "/healthz")[0]
+        plain_ok = st == 200
+    except Exception:
+        plain_ok = False
+    check(not plain_ok, "plain HTTP is not answered on the HTTPS port")
+    check(s.stop() == 0, "the HTTPS server stops cleanly")
+
+
+def group_limits(work):
+    s = Server(work, "--data", os.path.join(work, "data"), "--rate-limit", "6", "--rate-burst", "2",
+               "--header-timeout-ms", "700", "--body-timeout-ms", "700", "--idle-timeout-ms", "700", "--max-connections", "4")
+    a = [upload(s.port, "春曉", "n%d" % i, 10, 60)[0] for i in range(2)]
+    st, body, hdr = upload(s.port, "春曉", "n3", 10, 60)
+    check(a == [200, 200] and st == 429, "the third quick upload from one address is 429 (%s, %s)" % (a, st))
+    check(hdr.get("Retry-After", "").isdigit() and 1 <= int(hdr["Retry-After"]) <= 10,
+          "429 carries Retry-After in seconds (%s)" % hdr.get("Retry-After"))
+    check(upload(s.port, "春曉", "n4", 10, 60, headers={"X-Forwarded-For": "203.0.113.9"})[0] == 429,
+          "without --trust-proxy X-Forwarded-For changes nothing")
+    check(query(s.port, "春曉", "春曉")[0] == 200, "queries are not rate limited")
+    check(names(query(s.port, "春曉", "春曉")[1]) == ["n0", "n1"], "a 429 stores nothing")
+
+    # 413: declared too large, and chunked past the limit.
+    st = request(s.port, "POST", "/App/UploadRecord.php", body=b"a=" + b"x" * 5000)[0]
+    check(st == 413, "a body over 4096 bytes is 413 (%s)" % st)
+    sock = raw_socket(s.port)
+    chunk = b"x" * 3000
+    sock.sendall(b"POST /App/UploadRecord.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                 (b"%x\r\n" % len(chunk) + chunk + b"\r\n") * 2 + b"0\r\n\r\n")
+    check(sock.recv(4096).startswith(b"HTTP/1.1 413"), "a chunked body over 4096 bytes is 413")
+    sock.close()
+
+    # A slow client is cut off; the others are served meanwhile.
+    slow = raw_socket(s.port)
+    slow.sendall(b"POST /App/GetRecord_Game.php HTTP/1.1\r\nHost: x\r\n")
+    check(query(s.port, "春曉", "春曉")[0] == 200, "other clients are served while a slow one sends its headers")
+    check(closed_within(slow, 3.0), "a client that never finishes its headers is cut off")
+    slow.close()
+    slow_body = raw_socket(s.port)
+    slow_body.sendall(b"POST /App/GetRecord_Game.php HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nP1=")
+    check(closed_within(slow_body, 3.0), "a client that never finishes its body is cut off")
+    slow_body.close()
+    idle = raw_socket(s.port)
+    idle.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+    first = idle.recv(4096)
+    check(first.startswith(b"HTTP/1.1 200") and closed_within(idle, 3.0), "an idle kept-alive connection is closed")
+    idle.close()
+
+    # Connection cap: with four open, a fifth is closed at once; after one closes, there is room.
+    held = [raw_socket(s.port) for _ in range(4)]
+    time.sleep(0.2)
+    extra = raw_socket(s.port)
+    check(closed_within(extra, 0.5), "a connection past the cap is closed at once")
+    extra.close()
+    held.pop().close()
+    time.sleep(0.2)
+    check(request(s.port, "GET", "/healthz")[0] == 200, "a connection is accepted again once one closes")
+    for h in held:
+        h.close()
+    s.stop()
+
+    t = Server(work, "--data", os.path.join(work, "data2"), "--rate-limit", "6", "--rate-burst", "1", "--trust-proxy")
+    st1 = upload(t.port, "春曉", "p1", 10, 60, headers={"X-Forwarded-For": "198.51.100.1"})[0]
+    st2 = upload(t.port, "春曉", "p2", 10, 60, headers={"X-Forwarded-For": "198.51.100.1"})[0]
+    st3 = upload(t.port, "春曉", "p3", 10, 60, headers={"X-Forwarded-For": "10.0.0.1, 198.51.100.2"})[0]
+    check((st1, st2, st3) == (200, 429, 200), "with --trust-proxy the limit follows X-Forwarded-For's last address (%s)" % [st1, st2, st3])
+    t.stop()  # the log line is written just after the reply; stopping flushes it
+    log = "".join(t.lines)
+    check("198.51.100.2 POST" in log, "with --trust-proxy the log shows the forwarded address")
+
+
+def hammer(port, prefix, acked, stop, errors):
+    """Uploads unique names until stop is set; keeps the names that got a 200."""
+    n = 0
+    while not stop.is_set():
+        name = "%s%d" % (prefix, n)
+        n += 1
+        try:
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
+            body = urllib.parse.urlencode({"poem": "靜夜思", "time": n % 500, "score": 60, "playerName": name, "level": 0})
+            conn.request("POST", "/App/UploadRecord.php", body=body,
+                         headers={"Content-Type": "application/x-www-form-urlencoded"})
+            r = conn.getresponse()
+            r.read()
+            if r.status == 200:
+                acked.append(name)
+            conn.close()
+        except Exception:
+            if not stop.is_set():
+                errors.append(name)
+            return
+
+
+def durability_rounds(work, store_args, exported_names, rounds=3, seconds=1.5):
+    total = 0
+    for rnd in range(rounds):
+        s = Server(work, *store_args, "--rate-limit", "0", "--quiet")
+        acked, stop, errors = [], threading.Event(), []
+        threads = [threading.Thread(target=hammer, args=(s.port, "r%dt%d-" % (rnd, i), acked, stop, errors)) for i in range(8)]
+        for t in threads:
+            t.start()
+        time.sleep(seconds)
+        s.proc.send_signal(signal.SIGKILL)
+        s.proc.wait()
+        stop.set()
+        for t in threads:
+            t.join(10)
+        stored = exported_names()
+        missing = [n for n in acked if n not in stored]
+        total += len(acked)
+        check(len(acked) > 0 and not missing,
+              "round %d: all %d uploads answered 200 before kill -9 are stored (%d missing)" % (rnd, len(acked), len(missing)))
+    return total
+
+
+def group_durability(work):
+    data = os.path.join(work, "data")
+
+    def exported():
+        rc, out, err = admin("--data", data, "admin", "export")
+        check(rc == 0, "the database opens after kill -9 (%s)" % err.strip())
+        return set(l.split("\t")[3] for l in out.splitlines()[1:])
+
+    durability_rounds(work, ["--data", data], exported)
+    db = sqlite3.connect(os.path.join(data, "records.sqlite3"))
+    check(db.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the SQLite database is clean after kill -9")
+    db.close()
+
+
+class Postgres:
+    """A throwaway cluster in a temporary folder on a free port, run as the postgres user when we are root."""
+
+    def __init__(self, work):
+        bindir = os.environ.get("PG_BINDIR", "/usr/lib/postgresql/15/bin")
+        self.dir = os.path.join(work, "pg")
+        self.sock = os.path.join(work, "pgsock")
+        os.makedirs(self.sock)
+        self.as_user = []
+        if os.geteuid() == 0:
+            shutil.chown(work, "postgres")
+            shutil.chown(self.sock, "postgres")
+            os.chmod(work, 0o755)
+            self.as_user = ["runuser", "-u", "postgres", "--"]
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            self.port = probe.getsockname()[1]
+        self.pg_ctl = os.path.join(bindir, "pg_ctl")
+        subprocess.run(self.as_user + [os.path.join(bindir, "initdb"), "-D", self.dir, "-U", "postgres", "-A", "trust",
+                                       "--no-sync"], check=True, capture_output=True)
+        subprocess.run(self.as_user + [self.pg_ctl, "-D", self.dir, "-w", "-l", os.path.join(work, "pg.log"), "-o",
+                                       "-p %d -k %s -c listen_addresses='' -c max_connections=100" % (self.port, self.sock),
+                                       "start"], check=True, capture_output=True)
+        self.url = "postgresql://postgres@/postgres?host=%s&port=%d" % (urllib.parse.quote(self.sock, safe=""), self.port)
+
+    def stop(self):
+        subprocess.run(self.as_user + [self.pg_ctl, "-D", self.dir, "-m", "immediate", "stop"], capture_output=True)
+
+
+def group_postgres(work):
+    pg = Postgres(work)
+    try:
+        a = Server(work, "--db", pg.url, "--rate-limit", "0")
+        b = Server(work, "--db", pg.url, "--rate-limit", "0")
+        check(request(b.port, "GET", "/healthz")[0] == 200, "healthz answers on PostgreSQL")
+        check(query(b.port, "春曉", "春曉")[1] == "", "an empty board through the second process")  # now cached there
+        worst = 0.0
+        for i in range(5):
+            st, _, _ = upload(a.port, "春曉", "pg%d" % i, 10 + i, 70)
+            acked = time.monotonic()
+            seen = False
+            while time.monotonic() - acked < 1.0:
+                if "pg%d" % i in names(query(b.port, "春曉", "春曉")[1]):
+                    seen = True
+                    break
+                time.sleep(0.02)
+            worst = max(worst, time.monotonic() - acked)
+            check(st == 200 and seen, "upload %d through one process is in a query through the other within 1 s" % i)
+        print("     slowest cross-process visibility: %.0f ms" % (worst * 1000))
+        rc, out, _ = admin("--db", pg.url, "admin", "list", "春曉", "1")
+        check(rc == 0 and out.count("\tpg") == 5, "admin list works on PostgreSQL")
+        victim = [l.split("\t")[0] for l in out.splitlines() if "\tpg0\t" in l][0]
+        check(admin("--db", pg.url, "admin", "delete", victim)[0] == 0, "admin delete works on PostgreSQL")
+        time.sleep(1.0)
+        check("pg0" not in query(a.port, "春曉", "春曉")[1] and "pg0" not in query(b.port, "春曉", "春曉")[1],
+              "the deleted record is gone from both processes")
+        check(a.stop() == 0 and b.stop() == 0, "both servers stop cleanly")
+
+        def exported():
+            rc, out, err = admin("--db", pg.url, "admin", "export")
+            check(rc == 0, "PostgreSQL answers after the server's kill -9 (%s)" % err.strip())
+            return set(l.split("\t")[3] for l in out.splitlines()[1:])
+
+        durability_rounds(work, ["--db", pg.url], exported, rounds=2)
+        r = subprocess.run(pg.as_user + [os.path.join(os.path.dirname(pg.pg_ctl), "psql"), "-h", pg.sock, "-p", str(pg.port),
+                                         "-U", "postgres", "-tAc", "SELECT max(version) FROM schema_migrations"],
+                           capture_output=True, text=True)
+        check(r.stdout.strip() == "1", "the schema version table holds the applied migration (%s)" % r.stdout.strip())
+    finally:
+        pg.stop()
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="pt-server-%s-" % GROUP)
+    try:
+        {"sqlite": group_sqlite, "https": group_https, "limits": group_limits,
+         "durability": group_durability, "postgres": group_postgres}[GROUP](work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if FAILURES:
+        print("%d check(s) failed" % len(FAILURES))
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,362 @@
+// The service's pure parts (form parser, upload checks, reply writer, rate limit, settings)
+// and its request handling over a real SQLite database.
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "config.h"
+#include "form.h"
+#include "records.h"
+#include "service.h"
+#include "store.h"
+
+namespace {
+
+using namespace pts;
+
+// ---- Form parser ----
+
+struct FormCase {
+  const char* label;
+  std::string body;
+  bool ok;
+  std::vector<std::pair<std::string, std::string>> fields;
+};
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.label; }
+
+class FormParser : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(FormParser, DecodesFieldsOrRefusesTheBody) {
+  const FormCase& c = GetParam();
+  std::string error;
+  std::optional<Form> form = ParseForm(c.body, &error);
+  ASSERT_EQ(form.has_value(), c.ok) << error;
+  if (!form) {
+    EXPECT_FALSE(error.empty());
+    return;
+  }
+  EXPECT_EQ(form->fields.size(), c.fields.size());
+  for (const auto& [k, v] : c.fields) EXPECT_EQ(form->Get(k), v) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, FormParser,
+    ::testing::Values(
+        FormCase{"plain fields", "a=1&b=2", true, {{"a", "1"}, {"b", "2"}}},
+        FormCase{"plus is a space and percent escapes are bytes", "n=a+b%20c%E6%9D%8E", true, {{"n", "a b c\xE6\x9D\x8E"}}},
+        FormCase{"escaped ampersand and equals stay inside the value", "n=%26x%3Dy", true, {{"n", "&x=y"}}},
+        FormCase{"empty pieces are skipped", "&&a=1&", true, {{"a", "1"}}},
+        FormCase{"a name without equals has an empty value", "a&b=", true, {{"a", ""}, {"b", ""}}},
+        FormCase{"empty body", "", true, {}},
+        FormCase{"escape cut short at the end", "a=%4", false, {}},
+        FormCase{"escape with a non-hex digit", "a=%G1", false, {}},
+        FormCase{"escaped name decoded too", "%50%31=x", true, {{"P1", "x"}}},
+        FormCase{"field given twice", "a=1&a=2", false, {}},
+        FormCase{"same field twice once escaped", "level=1&%6cevel=2", false, {}}));
+
+// ---- Upload checks ----
+
+const Titles kTitles = {"靜夜思", "春曉"};
+
+struct UploadCase {
+  const char* label;
+  std::string body;
+  std::string refusal;  // empty: accepted
+};
+void PrintTo(const UploadCase& c, std::ostream* os) { *os << c.label; }
+
+class UploadChecks : public ::testing::TestWithParam<UploadCase> {};
+
+TEST_P(UploadChecks, AcceptOnlyWellFormedRecordsOfKnownPoems) {
+  const UploadCase& c = GetParam();
+  std::optional<Form> form = ParseForm(c.body, nullptr);
+  ASSERT_TRUE(form);
+  std::variant<Upload, Refusal> r = CheckUpload(*form, kTitles);
+  if (c.refusal.empty()) {
+    ASSERT_TRUE(std::holds_alternative<Upload>(r)) << std::get<Refusal>(r).reason;
+  } else {
+    ASSERT_TRUE(std::holds_alternative<Refusal>(r));
+    EXPECT_NE(std::get<Refusal>(r).reason.find(c.refusal), std::string::npos) << std::get<Refusal>(r).reason;
+    EXPECT_EQ(std::get<Refusal>(r).reason.find('\n'), std::string::npos);
+  }
+}
+
+// 靜夜思 = %E9%9D%9C%E5%A4%9C%E6%80%9D, 李白 = %E6%9D%8E%E7%99%BD
+#define POEM "poem=%E9%9D%9C%E5%A4%9C%E6%80%9D"
+INSTANTIATE_TEST_SUITE_P(
+    Uploads, UploadChecks,
+    ::testing::Values(
+        UploadCase{"full record in the game's order", "id=3&" POEM "&time=75&score=100&playerName=%E6%9D%8E%E7%99%BD&level=2", ""},
+        UploadCase{"no id and fields in another order", "level=0&playerName=Tom&score=0&time=0&" POEM, ""},
+        UploadCase{"unknown fields are ignored", POEM "&time=1&score=1&playerName=a&level=1&extra=x", ""},
+        UploadCase{"longest time and sixteen characters",
+                   POEM "&time=86400&score=51&level=1&playerName=%E6%9D%8E%E6%9D%8E%E6%9D%8E%E6%9D%8E%E6%9D%8E%E6%9D%8E%E6%9D%8E%E6%9D%8E"
+                        "%E6%9D%8E%E6%9D%8E%E6%9D%8E%E6%9D%8E%E6%9D%8E%E6%9D%8E%E6%9D%8E%E6%9D%8E",
+                   ""},
+        UploadCase{"unknown poem", "poem=Nope&time=1&score=1&playerName=a&level=1", "poem"},
+        UploadCase{"title with the author is not a title", POEM "%E3%80%80%E6%9D%8E%E7%99%BD&time=1&score=1&playerName=a&level=1", "poem"},
+        UploadCase{"level 3", POEM "&time=1&score=1&playerName=a&level=3", "level"},
+        UploadCase{"level not a number", POEM "&time=1&score=1&playerName=a&level=x", "level"},
+        UploadCase{"score over 100", POEM "&time=1&score=101&playerName=a&level=1", "score"},
+        UploadCase{"negative score", POEM "&time=1&score=-1&playerName=a&level=1", "score"},
+        UploadCase{"fractional score", POEM "&time=1&score=9.5&playerName=a&level=1", "score"},
+        UploadCase{"score with a space", POEM "&time=1&score=+9&playerName=a&level=1", "score"},
+        UploadCase{"time over a day", POEM "&time=86401&score=1&playerName=a&level=1", "time"},
+        UploadCase{"huge time", POEM "&time=99999999999999999999&score=1&playerName=a&level=1", "time"},
+        UploadCase{"missing poem", "time=1&score=1&playerName=a&level=1", "missing field poem"},
+        UploadCase{"missing level", POEM "&time=1&score=1&playerName=a", "missing field level"},
+        UploadCase{"missing name", POEM "&time=1&score=1&level=1", "missing field playerName"},
+        UploadCase{"empty name", POEM "&time=1&score=1&playerName=&level=1", "empty"},
+        UploadCase{"seventeen characters", POEM "&time=1&score=1&level=1&playerName=abcdefghijklmnopq", "longer"},
+        UploadCase{"name not UTF-8", POEM "&time=1&score=1&level=1&playerName=%FF%FE", "UTF-8"},
+        UploadCase{"overlong UTF-8", POEM "&time=1&score=1&level=1&playerName=%C0%AF", "UTF-8"},
+        UploadCase{"UTF-16 surrogate in UTF-8", POEM "&time=1&score=1&level=1&playerName=%ED%A0%80", "UTF-8"},
+        UploadCase{"bar in the name", POEM "&time=1&score=1&level=1&playerName=a%7Cb", "forbidden"},
+        UploadCase{"newline in the name", POEM "&time=1&score=1&level=1&playerName=a%0Ab", "forbidden"},
+        UploadCase{"forbidden word", POEM "&time=1&score=1&level=1&playerName=Glass", "forbidden"},
+        UploadCase{"reply marker in the name", POEM "&time=1&score=1&level=1&playerName=%26List%26", "forbidden"},
+        UploadCase{"overlong id", POEM "&time=1&score=1&level=1&playerName=a&id=012345678901234567890123456789012", "id"}));
+#undef POEM
+
+TEST(UploadChecks, KeepTheIdExactlyAsSent) {
+  std::optional<Form> form = ParseForm("id=07&poem=a&time=1&score=2&playerName=n&level=1", nullptr);
+  std::variant<Upload, Refusal> r = CheckUpload(*form, {"a"});
+  ASSERT_TRUE(std::holds_alternative<Upload>(r));
+  EXPECT_EQ(std::get<Upload>(r).clientId, "07");
+  std::variant<Upload, Refusal> none = CheckUpload(*ParseForm("poem=a&time=1&score=2&playerName=n&level=1", nullptr), {"a"});
+  EXPECT_FALSE(std::get<Upload>(none).clientId.has_value());
+}
+
+// ---- Reply writer ----
+
+TEST(ReplyWriter, JoinsRecordsWithTheMarkersInBoardOrder) {
+  EXPECT_EQ(WriteBoard({}), "");
+  EXPECT_EQ(WriteBoard({{7, "乙", 62, 100}}), "7|乙|62|100");
+  EXPECT_EQ(WriteBoard({{7, "乙", 62, 100}, {3, "甲", 75, 100}, {5, "丙", 80, 95}}),
+            "7|乙|62|100&Record&3|甲|75|100&Record&5|丙|80|95");
+}
+
+TEST(ReplyWriter, LeavesOutStoredNamesThatWouldBreakTheGrammar) {
+  EXPECT_EQ(WriteBoard({{1, "a|b", 1, 1}, {2, "ok", 2, 2}, {3, "x&Record&y", 3, 3}, {4, "&List&", 4, 4}, {5, "", 5, 5}}),
+            "2|ok|2|2");
+}
+
+TEST(ReplyWriter, KeepsEmptyPiecesAlignedWithTheTitles) {
+  EXPECT_EQ(WriteQueryReply(true, "1|a|1|1", "ignored"), "1|a|1|1");
+  EXPECT_EQ(WriteQueryReply(false, "1|a|1|1", ""), "1|a|1|1&List&");
+  EXPECT_EQ(WriteQueryReply(false, "", "2|b|2|2"), "&List&2|b|2|2");
+  EXPECT_EQ(WriteQueryReply(true, "", ""), "");
+}
+
+// ---- Rate limit ----
+
+TEST(RateLimiter, LetsABurstThroughThenAsksToWaitForTheNextToken) {
+  RateLimiter limiter(60, 3);  // one a second
+  const Clock::time_point t0 = Clock::now();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(limiter.Take("1.2.3.4", t0), 0) << i;
+  EXPECT_EQ(limiter.Take("1.2.3.4", t0), 1);
+  EXPECT_EQ(limiter.Take("5.6.7.8", t0), 0) << "another address has its own bucket";
+  EXPECT_EQ(limiter.Take("1.2.3.4", t0 + std::chrono::milliseconds(1100)), 0);
+  EXPECT_EQ(limiter.Take("1.2.3.4", t0 + std::chrono::milliseconds(1100)), 1);
+  RateLimiter slow(6, 1);  // one every ten seconds
+  EXPECT_EQ(slow.Take("a", t0), 0);
+  EXPECT_EQ(slow.Take("a", t0 + std::chrono::seconds(3)), 7);
+}
+
+// ---- Settings ----
+
+struct Args {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+  ParseResult Parse() const {
+    std::vector<const char*> a = {"poem-tiles-server"};
+    for (const auto& s : argv) a.push_back(s.c_str());
+    std::vector<const char*> e;
+    for (const auto& s : env) e.push_back(s.c_str());
+    e.push_back(nullptr);
+    return ParseCommandLine(static_cast<int>(a.size()), a.data(), e.data());
+  }
+};
+
+TEST(Settings, FlagsWinOverTheEnvironmentWhichWinsOverTheSettingsFile) {
+  const std::string file = testing::TempDir() + "/server-settings.ini";
+  std::ofstream(file) << "# comment\nthreads = 3\nrate-limit = 7\nversion-reply = 0.9,1.0,https://a,https://b\n";
+  ParseResult r = Args{{"--settings", file, "--threads", "5"}, {"POEM_TILES_SERVER_RATE_LIMIT=9"}}.Parse();
+  ASSERT_TRUE(r.config) << r.message;
+  EXPECT_EQ(r.config->threads, 5);
+  EXPECT_EQ(r.config->rateLimit, 9);
+  EXPECT_EQ(r.config->versionReply, "0.9,1.0,https://a,https://b");
+}
+
+TEST(Settings, ListenAndAdminWordsAreRead) {
+  ParseResult r = Args{{"--listen", "0.0.0.0:9000", "--data=/tmp/x", "admin", "list", "靜夜思", "1"}, {}}.Parse();
+  ASSERT_TRUE(r.config) << r.message;
+  EXPECT_EQ(r.config->listenHost, "0.0.0.0");
+  EXPECT_EQ(r.config->listenPort, 9000);
+  EXPECT_EQ(r.config->dataDir, "/tmp/x");
+  EXPECT_EQ(r.config->admin, (std::vector<std::string>{"list", "靜夜思", "1"}));
+}
+
+struct BadArgs {
+  const char* label;
+  std::vector<std::string> argv;
+};
+void PrintTo(const BadArgs& c, std::ostream* os) { *os << c.label; }
+class BadSettings : public ::testing::TestWithParam<BadArgs> {};
+
+TEST_P(BadSettings, AreRefusedWithAMessage) {
+  ParseResult r = Args{GetParam().argv, {}}.Parse();
+  EXPECT_FALSE(r.config);
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_FALSE(r.message.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, BadSettings,
+    ::testing::Values(BadArgs{"unknown flag", {"--nope"}}, BadArgs{"port out of range", {"--listen", "1.2.3.4:70000"}},
+                      BadArgs{"listen without port", {"--listen", "localhost"}},
+                      BadArgs{"version reply with three fields", {"--version-reply", "0.9,0.9,x"}},
+                      BadArgs{"version reply without a number", {"--version-reply", "new,0.9,x,y"}},
+                      BadArgs{"cert without key", {"--cert", "c.pem"}},
+                      BadArgs{"database that is not PostgreSQL", {"--db", "mysql://x"}},
+                      BadArgs{"negative rate", {"--rate-limit", "-1"}},
+                      BadArgs{"flag without its value", {"--threads"}}));
+
+TEST(Settings, HelpListsEveryFlagTheOperatorNeeds) {
+  const std::string help = HelpText();
+  for (const char* flag : {"--listen", "--data", "--db", "--assets", "--titles", "--cert", "--key", "--version-reply",
+                           "--rate-limit", "--trust-proxy", "--threads", "admin list POEM LEVEL"})
+    EXPECT_NE(help.find(flag), std::string::npos) << flag;
+}
+
+// ---- Requests over a real SQLite database ----
+
+class ServiceOnSqlite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing::TempDir() + "/service-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir_);
+    Config c;
+    c.rateLimit = 0;
+    c.dbThreads = 2;
+    service_ = std::make_unique<Service>(c, OpenSqliteStore(dir_), Titles{"A", "B", "C"});
+  }
+  void TearDown() override {
+    service_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  Reply Send(std::string method, std::string target, std::string body) {
+    asio::io_context ioc;
+    Reply out;
+    Request req{method, target, body, "127.0.0.1"};
+    asio::co_spawn(ioc, service_->Handle(req), [&](std::exception_ptr e, Reply r) {
+      if (e) std::rethrow_exception(e);
+      out = std::move(r);
+    });
+    ioc.run();
+    return out;
+  }
+  void Upload(const std::string& poem, int level, const std::string& name, int time, int score) {
+    Reply r = Send("POST", "/App/UploadRecord.php",
+                   "poem=" + poem + "&level=" + std::to_string(level) + "&playerName=" + name +
+                       "&time=" + std::to_string(time) + "&score=" + std::to_string(score));
+    ASSERT_EQ(r.status, 200) << r.body;
+  }
+  std::string Query(const std::string& p1, const std::string& p2, const std::string& level) {
+    Reply r = Send("POST", "/App/GetRecord_Game.php", "P1=" + p1 + "&P2=" + p2 + "&level=" + level);
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.body;
+  }
+  // The names of a reply's first list, in order.
+  static std::vector<std::string> Names(const std::string& reply) {
+    std::vector<std::string> out;
+    const std::string list = reply.substr(0, reply.find("&List&"));
+    size_t at = 0;
+    while (at < list.size()) {
+      size_t end = list.find("&Record&", at);
+      if (end == std::string::npos) end = list.size();
+      const std::string rec = list.substr(at, end - at);
+      const size_t a = rec.find('|');
+      out.push_back(rec.substr(a + 1, rec.find('|', a + 1) - a - 1));
+      at = end + 8;
+    }
+    return out;
+  }
+  std::string dir_;
+  std::unique_ptr<Service> service_;
+};
+
+TEST_F(ServiceOnSqlite, OrdersByScoreThenTimeThenUploadOrderAndCutsAtTen) {
+  Upload("A", 1, "s90t50", 50, 90);
+  Upload("A", 1, "s95t80", 80, 95);
+  Upload("A", 1, "tieFirst", 60, 90);
+  Upload("A", 1, "tieSecond", 60, 90);
+  for (int i = 0; i < 8; ++i) Upload("A", 1, "low" + std::to_string(i), 100 + i, 10);
+  Upload("A", 2, "otherLevel", 1, 100);
+  Upload("B", 1, "otherPoem", 1, 100);
+  EXPECT_EQ(Names(Query("A", "A", "1")), (std::vector<std::string>{"s95t80", "s90t50", "tieFirst", "tieSecond", "low0",
+                                                                    "low1", "low2", "low3", "low4", "low5"}));
+}
+
+TEST_F(ServiceOnSqlite, AnswersTwoTitlesWithAlignedPiecesAndUnknownOnesWithNothing) {
+  Upload("A", 0, "a", 10, 80);
+  Upload("B", 0, "b", 20, 70);
+  const std::string a = Query("A", "A", "0");
+  EXPECT_EQ(a.find("&List&"), std::string::npos);
+  EXPECT_NE(a.find("|a|10|80"), std::string::npos);
+  EXPECT_EQ(Query("A", "B", "0"), a + "&List&" + Query("B", "B", "0"));
+  EXPECT_EQ(Query("C", "A", "0"), "&List&" + a) << "a poem without records gives an empty piece";
+  EXPECT_EQ(Query("A", "C", "0"), a + "&List&");
+  EXPECT_EQ(Query("C", "C", "0"), "");
+  EXPECT_EQ(Query("A", "Unknown", "0"), "");
+  EXPECT_EQ(Send("POST", "/App/GetRecord_Game.php", "level=0&P2=A&P1=A&junk=1").body, a) << "field order and extras do not matter";
+}
+
+TEST_F(ServiceOnSqlite, RefusesBadLevelsAndBadRequests) {
+  struct Case {
+    const char* method;
+    const char* target;
+    const char* body;
+    int status;
+  };
+  for (const Case& c : {Case{"POST", "/App/GetRecord_Game.php", "P1=A&P2=A", 400},
+                        Case{"POST", "/App/GetRecord_Game.php", "P1=A&P2=A&level=3", 400},
+                        Case{"POST", "/App/GetRecord_Game.php", "P1=A&P2=A&level=", 400},
+                        Case{"POST", "/App/GetRecord_Game.php", "P1=A&P2=A&level=%zz", 400},
+                        Case{"GET", "/App/GetRecord_Game.php", "", 405},
+                        Case{"POST", "/App/Version.php", "", 405},
+                        Case{"GET", "/App/Nothing.php", "", 404},
+                        Case{"GET", "/healthz", "", 200},
+                        Case{"GET", "/App/Version.php?x=1", "", 200}}) {
+    EXPECT_EQ(Send(c.method, c.target, c.body).status, c.status) << c.method << " " << c.target << " " << c.body;
+  }
+  EXPECT_EQ(Send("GET", "/App/Version.php", "").body, "0.8,0.8,,");
+}
+
+TEST_F(ServiceOnSqlite, RefusedUploadsStoreNothingAndDeletedRecordsDisappear) {
+  EXPECT_EQ(Send("POST", "/App/UploadRecord.php", "poem=A&level=1&playerName=Glass&time=1&score=99").status, 400);
+  EXPECT_EQ(Query("A", "A", "1"), "");
+  Upload("A", 1, "keep", 10, 60);
+  Upload("A", 1, "drop", 5, 99);
+  // The board is cached; an operator's delete shows once the cache entry expires.
+  ASSERT_TRUE(service_->store().Delete(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{"keep"});
+  std::vector<AdminRow> rows = service_->store().List("A", 1);
+  ASSERT_EQ(rows.size(), 2u) << "a deleted record is kept for audits";
+  EXPECT_TRUE(rows[1].deleted);
+  EXPECT_EQ(service_->store().SchemaVersion(), static_cast<int>(Migrations().size()));
+}
+
+TEST_F(ServiceOnSqlite, AnUploadIsInTheVeryNextQuery) {
+  Upload("A", 1, "first", 10, 60);
+  EXPECT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{"first"});
+  Upload("A", 1, "second", 5, 99);
+  EXPECT_EQ(Names(Query("A", "A", "1")), (std::vector<std::string>{"second", "first"}));
+}
+
+}  // namespace
