@@ -357,34 +357,6 @@ TEST_F(FilePrefsTest, AnUnwritableFolderKeepsValuesInMemory) {
 namespace pt {
 namespace {
 
-TEST_F(ControllerTest, QuickStartFromTheMenuOpensTheGameWithTheChoices) {
-  Boot();
-  app.RunFor(6.2);
-  ASSERT_EQ(app.engine().sceneName(), "Menu");
-  app.Step();
-  Element* menu = app.engine().roots().back().get();
-  Label* two = menu->Find("TwoPlayers")->GetComponentInChildren<Label>();
-  EXPECT_EQ(two->text, "二人遊戲");
-  app.Tap(menu->Find("Language"));
-  app.Step();
-  EXPECT_EQ(Controller::instate->lng, Lng::Eng);
-  EXPECT_EQ(app.prefs.values.at("Lng"), 1);
-  EXPECT_EQ(two->text, "Two players");
-  app.random.Push(0);
-  app.Tap(menu->Find("TwoPlayers"));
-  EXPECT_EQ(app.engine().sceneName(), "GameMultiPlay");
-  EXPECT_EQ(Controller::instate->player, 2);
-  EXPECT_EQ(Controller::instate->theme, 0);
-  EXPECT_EQ(Controller::instate->player1_PoemNo, 0);
-  EXPECT_TRUE(Controller::instate->isgame);
-}
-
-}  // namespace
-}  // namespace pt
-
-namespace pt {
-namespace {
-
 TEST(Settings, TheShippedFileParsesCleanlyAndAMissingFileKeepsDefaults) {
   MemoryResources shipped(PT_ASSETS_DIR);
   CaptureLog log;

@@ -2,6 +2,7 @@
 
 #include "core/audio_controller.h"
 #include "core/poem_library.h"
+#include "menu/menu_controller.h"
 #include "platform/engine.h"
 
 namespace pt {
@@ -48,7 +49,7 @@ Task Controller::LoadingData() {
   if (tables.themeName_Eng) themeName_Eng = std::move(tables.themeName_Eng);
   if (tables.poemName) poemName = std::move(tables.poemName);
   if (tables.poemContent) poemContent = std::move(tables.poemContent);
-  // The menu builds its theme buttons from these tables once it exists (see the menu).
+  if (MenuController::instate) MenuController::instate->LoadTheme();
   co_await NextFrame{};
 }
 

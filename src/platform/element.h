@@ -62,11 +62,16 @@ class Component {
   virtual bool HandlesClick() const { return false; }
   virtual bool HandlesDrag() const { return false; }
   virtual bool HandlesDrop() const { return false; }
+  virtual bool HandlesScroll() const { return false; }
   virtual void OnPointerClick(PointerEvent&) {}
   virtual void OnBeginDrag(PointerEvent&) {}
   virtual void OnDrag(PointerEvent&) {}
   virtual void OnEndDrag(PointerEvent&) {}
   virtual void OnDrop(PointerEvent&) {}
+  // Mouse wheel or trackpad over the element; delta is in notches, y up = away from the user.
+  virtual void OnScroll(PointerEvent&) {}
+  // The Back key (Escape, Android back), given to every live component.
+  virtual void OnBackKey() {}
 
   // Copying for templates. RemapReferences fixes pointers into the copied subtree.
   virtual std::unique_ptr<Component> Clone() const = 0;

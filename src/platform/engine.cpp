@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/http.h"
+#include "platform/scroll_view.h"
 #include "platform/ui.h"
 
 namespace pt {
@@ -322,6 +323,12 @@ void LayoutPostOrder(Element& e) {
   if (auto* g = e.GetComponent<LayoutGroup>()) g->Apply(e);
 }
 
+// A point outside a clipping element's rectangle reaches nothing under it.
+bool ClippedAway(const Element& e, Vec2 p) {
+  const std::optional<Rect> clip = ClipOf(e);
+  return clip && !clip->Contains(p);
+}
+
 bool IsHitTarget(const Element& e) {
   if (auto* img = e.GetComponent<Image>(); img && img->hitTarget) return true;
   if (auto* lbl = e.GetComponent<Label>(); lbl && lbl->hitTarget) return true;
@@ -331,16 +338,18 @@ bool IsHitTarget(const Element& e) {
 void HitWalk(const Element& e, Vec2 p, const Element*& best) {
   if (!e.shown()) return;
   if (auto* panel = e.GetComponent<Panel>(); panel && !panel->takesInput) return;
+  if (ClippedAway(e, p)) return;
   if (IsHitTarget(e) && e.WorldRect().Contains(p)) best = &e;
   for (auto& ch : e.children()) HitWalk(*ch, p, best);
 }
 
-enum class Want { Click, Drag, Drop };
+enum class Want { Click, Drag, Drop, Scroll };
 bool Handles(const Component& c, Want w) {
   switch (w) {
     case Want::Click: return c.HandlesClick();
     case Want::Drag: return c.HandlesDrag();
     case Want::Drop: return c.HandlesDrop();
+    case Want::Scroll: return c.HandlesScroll();
   }
   return false;
 }
@@ -382,12 +391,20 @@ Element* Engine::HitTest(Vec2 p) const {
   return const_cast<Element*>(best);
 }
 
+bool Engine::IsPressed(const Element* e) const {
+  for (auto& [id, st] : pointers_)
+    if (e && st.pressTarget == e && !st.dragging) return true;
+  return false;
+}
+
 void Engine::PointerDown(int id, Vec2 pos) { input_.push_back({InputEvent::Down, id, pos, {}, {}}); }
 void Engine::PointerMove(int id, Vec2 pos, Vec2 delta) { input_.push_back({InputEvent::Move, id, pos, delta, {}}); }
 void Engine::PointerUp(int id, Vec2 pos) { input_.push_back({InputEvent::Up, id, pos, {}, {}}); }
 void Engine::TextInput(const std::string& t) { input_.push_back({InputEvent::Text, 0, {}, {}, t}); }
 void Engine::KeyBackspace() { input_.push_back({InputEvent::Backspace, 0, {}, {}, {}}); }
 void Engine::KeyReturn() { input_.push_back({InputEvent::Return, 0, {}, {}, {}}); }
+void Engine::KeyBack() { input_.push_back({InputEvent::Back, 0, {}, {}, {}}); }
+void Engine::Wheel(Vec2 pos, Vec2 notches) { input_.push_back({InputEvent::Wheel, 0, pos, notches, {}}); }
 
 void Engine::Dispatch(const InputEvent& ev) {
   switch (ev.kind) {
@@ -437,6 +454,19 @@ void Engine::Dispatch(const InputEvent& ev) {
         Element* upOn = FindHandler(HitTest(ev.pos), Want::Click);
         if (upOn == st.pressTarget) ForHandlers(upOn, Want::Click, [&](Component& c) { c.OnPointerClick(pe); });
       }
+      break;
+    }
+    case InputEvent::Wheel: {
+      PointerEvent pe{ev.id, ev.pos, ev.delta, nullptr};
+      ForHandlers(FindHandler(HitTest(ev.pos), Want::Scroll), Want::Scroll, [&](Component& c) { c.OnScroll(pe); });
+      break;
+    }
+    case InputEvent::Back: {
+      std::vector<Component*> live;
+      for (auto& [serial, c] : components_)
+        if (c->started_ && c->element_->ActiveInHierarchy()) live.push_back(c);
+      for (Component* c : live)
+        if (!c->element_->destroyed_) c->OnBackKey();
       break;
     }
     case InputEvent::Text:

@@ -85,9 +85,15 @@ class Engine {
   void TextInput(const std::string& utf8);
   void KeyBackspace();
   void KeyReturn();
+  void KeyBack();
+  // Wheel or trackpad scrolling at pos, in notches (y up = away from the user).
+  void Wheel(Vec2 canvasPos, Vec2 notches);
   void Focus(InputField* field) { focused_ = field; }
   InputField* focused() const { return focused_; }
   float dragThresholdPixels = 8;
+
+  // A pointer is down on e (e handles the click) and has not turned into a drag.
+  bool IsPressed(const Element* e) const;
 
   // Topmost element under pos that takes pointer input, or null.
   Element* HitTest(Vec2 canvasPos) const;
@@ -121,7 +127,7 @@ class Engine {
     uint64_t seq;
   };
   struct InputEvent {
-    enum Kind { Down, Move, Up, Text, Backspace, Return } kind;
+    enum Kind { Down, Move, Up, Text, Backspace, Return, Back, Wheel } kind;
     int id = 0;
     Vec2 pos, delta;
     std::string text;

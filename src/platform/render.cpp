@@ -1,16 +1,31 @@
 #include "platform/render.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "platform/scroll_view.h"
 
 namespace pt {
 
 namespace {
-void Draw(const Element& e, float alpha, Renderer& r) {
+void Draw(const Element& e, float alpha, Renderer& r, const std::optional<Rect>& clip);
+
+// Draws e's children inside e's clip, narrowed by the one around it.
+void DrawClipped(const Element& e, const Rect& own, float alpha, Renderer& r, const std::optional<Rect>& outer) {
+  const Rect clip = outer ? Intersect(*outer, own) : own;
+  if (clip.w <= 0 || clip.h <= 0) return;
+  r.PushClip(clip);
+  for (auto& ch : e.children()) Draw(*ch, alpha, r, clip);
+  r.PopClip();
+}
+
+void Draw(const Element& e, float alpha, Renderer& r, const std::optional<Rect>& clip) {
   if (!e.shown()) return;
   if (auto* panel = e.GetComponent<Panel>()) alpha *= panel->alpha;
   if (alpha <= 0.002f) return;
   const Rect rect = e.WorldRect();
-  if (auto* img = e.GetComponent<Image>()) {
+  const bool visible = !clip || Overlaps(*clip, rect);
+  if (auto* img = visible ? e.GetComponent<Image>() : nullptr) {
     Color c = img->color;
     c.a *= alpha;
     if (auto* btn = e.GetComponent<Button>(); btn && !btn->interactable) {
@@ -26,8 +41,9 @@ void Draw(const Element& e, float alpha, Renderer& r) {
     else
       r.FillRect(rect, c, img->cornerRadius);
   }
-  if (auto* lbl = e.GetComponent<Label>(); lbl && !lbl->text.empty()) r.DrawText(*lbl, rect, alpha);
-  for (auto& ch : e.children()) Draw(*ch, alpha, r);
+  if (auto* lbl = visible ? e.GetComponent<Label>() : nullptr; lbl && !lbl->text.empty()) r.DrawText(*lbl, rect, alpha);
+  if (const std::optional<Rect> own = ClipOf(e)) return DrawClipped(e, *own, alpha, r, clip);
+  for (auto& ch : e.children()) Draw(*ch, alpha, r, clip);
 }
 }  // namespace
 
@@ -38,7 +54,7 @@ void RenderScene(const Engine& engine, Renderer& renderer) {
   std::stable_sort(canvases.begin(), canvases.end(), [](const Element* a, const Element* b) {
     return a->GetComponent<Canvas>()->sortOrder < b->GetComponent<Canvas>()->sortOrder;
   });
-  for (const Element* c : canvases) Draw(*c, 1, renderer);
+  for (const Element* c : canvases) Draw(*c, 1, renderer, std::nullopt);
 }
 
 }  // namespace pt

@@ -1,10 +1,14 @@
-// The menu scene. Until the full menu's screens are built it is one screen: the title, a
-// line that says the menu is on its way, quick starts for one and two players on a poem
-// drawn from the first theme, and the language switch.
-#include "core/audio_controller.h"
-#include "core/controller.h"
-#include "core/poem_library.h"
+// The menu scene: the title screen and the screens for players, the two-player mode,
+// theme, poem, level, the leaderboard (level choice and rows) and the settings, one
+// panel each in the controller's panel order; the Back, menu and language buttons, the
+// pull-out menu and the loading indicator above them; the templates of the theme, poem
+// and leaderboard buttons and rows.
+#include <cmath>
+
+#include "core/settings.h"
+#include "menu/menu_controller.h"
 #include "opening/language.h"
+#include "platform/scroll_view.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 
@@ -12,74 +16,329 @@ namespace pt {
 
 namespace {
 
-// Keeps the screen's texts and pictures in the controller's language.
-class QuickMenu : public ComponentOf<QuickMenu> {
+constexpr Color kCardLight{0.992f, 0.976f, 0.933f, 1};
+constexpr float kTitleY = 440;
+
+// Darkens a button while a finger or the mouse is down on it.
+class PressTint : public ComponentOf<PressTint> {
  public:
-  void Start() override { Apply(); }
   void Update() override {
-    if (Controller::instate && static_cast<int>(Controller::instate->lng) != applied_) Apply();
-  }
-  static void QuickStart(int players) {
-    Controller* c = Controller::instate;
-    if (!c || !c->poemName || c->poemName->empty()) return;
-    if (AudioController::instate) AudioController::instate->PlaySound(kClickSound);
-    const int count = static_cast<int>(PoemTitles((*c->poemName)[0]).size());
-    c->player = players;
-    c->theme = 0;
-    c->level = 0;
-    c->isMultiTheme = false;
-    c->player1_PoemNo = Engine::Current().services().random->Range(0, count);
-    c->ToGame();
-  }
-  static void SwitchLanguage() {
-    if (!Controller::instate) return;
-    Controller::instate->lng = Controller::instate->lng == Lng::Chs ? Lng::Eng : Lng::Chs;
-    Controller::instate->SetLng();
+    const bool pressed = engine().IsPressed(element());
+    if (pressed == pressed_) return;
+    pressed_ = pressed;
+    auto* img = element()->GetComponent<Image>();
+    if (!img) return;
+    if (pressed) {
+      rest_ = img->color;
+      img->color = {rest_.r * 0.72f, rest_.g * 0.72f, rest_.b * 0.72f, rest_.a};
+    } else {
+      img->color = rest_;
+    }
   }
 
  private:
-  void Apply() {
-    applied_ = Controller::instate ? static_cast<int>(Controller::instate->lng) : 0;
-    if (Language_TextController::instate) Language_TextController::instate->ChangeLanguege(applied_);
-    if (Language_ImageController::instate) Language_ImageController::instate->ChangeLanguege(applied_);
-  }
-  int applied_ = -1;
+  bool pressed_ = false;
+  Color rest_;
 };
+
+// What the scene keeps in step with the controller besides its own pass: the player
+// caption follows the theme and poem panels, the shade behind the pull-out menu follows
+// "Open", and the loading dots turn.
+class MenuSceneFeel : public ComponentOf<MenuSceneFeel> {
+ public:
+  MenuController* menu = nullptr;
+  Panel* caption = nullptr;
+  Element* shade = nullptr;
+  std::vector<Image*> dots;
+
+  void Update() override {
+    if (!menu) return;
+    if (caption) {
+      float a = 0;
+      for (size_t i : {size_t{2}, size_t{3}})
+        if (Panel* p = menu->myCanvs[i]; p && p->element()->shown()) a = std::max(a, p->alpha);
+      caption->alpha = a;
+      caption->element()->SetShown(a > 0);
+    }
+    if (shade) shade->SetShown(menu->isMenu);
+    if (menu->LoadingObj && menu->LoadingObj->shown() && !dots.empty()) {
+      spin_ += engine().deltaTime() * 10;
+      const float n = static_cast<float>(dots.size());
+      for (size_t i = 0; i < dots.size(); ++i) {
+        const float behind = std::fmod(spin_ - static_cast<float>(i) + n * 8, n);
+        dots[i]->color.a = 0.2f + 0.8f * std::max(0.0f, 1 - behind / (n * 0.6f));
+      }
+    }
+  }
+
+ private:
+  float spin_ = 0;
+};
+
+struct Build {
+  Engine& engine;
+  MenuController* m;
+  Language_TextController* texts;
+
+  Label* Say(Label* l, const char* chs, const char* eng) {
+    l->text = chs;
+    texts->textObjs.push_back(l);
+    texts->Chs.push_back(chs);
+    texts->Eng.push_back(eng);
+    return l;
+  }
+  Label* Words(Element* parent, const std::string& name, const char* chs, const char* eng, float size, Vec2 pos,
+               Vec2 box, Color c = kit::kInk, FontFace face = FontFace::Ui) {
+    return Say(kit::Text(parent, name, chs, size, pos, box, c, face), chs, eng);
+  }
+  Element* Button(Element* parent, const std::string& name, const char* chs, const char* eng, Vec2 pos, Vec2 box,
+                  std::function<void()> fn, Color card = kit::kInk, Color text = kit::kPaper, float size = 56) {
+    ::pt::Button* b = kit::MakeButton(parent, name, chs, pos, box, std::move(fn), card, text, size);
+    Say(b->element()->GetComponentInChildren<Label>(), chs, eng);
+    b->element()->AddComponent<PressTint>();
+    return b->element();
+  }
+  Element* Screen(Element* root, const std::string& name, const char* chs, const char* eng) {
+    Panel* p = kit::PanelFill(root, name, kit::kClear, false);
+    if (chs) Words(p->element(), "Title", chs, eng, 80, {0, kTitleY}, {1100, 120}, kit::kInk, FontFace::Poem);
+    return p->element();
+  }
+};
+
+Element* ThemeTemplate(Engine& engine) {
+  Element* t = engine.CreateTemplate("themeObj");
+  t->size = {780, 150};
+  auto* img = t->AddComponent<Image>();
+  img->color = kCardLight;
+  img->cornerRadius = 22;
+  t->AddComponent<Button>();
+  t->AddComponent<ThemeBtnController>();
+  t->AddComponent<PressTint>();
+  Element* edge = t->CreateChild("Edge");
+  edge->stretch = true;
+  auto* e = edge->AddComponent<Image>();
+  e->color = kit::kInkSoft;
+  e->border = 3;
+  e->cornerRadius = 22;
+  e->hitTarget = false;
+  kit::Text(t, "Text", "", 60, {0, 0}, {720, 120}, kit::kInk, FontFace::Poem);
+  return t;
+}
+
+Element* PoemTemplate(Engine& engine) {
+  Element* t = engine.CreateTemplate("poemObj");
+  t->size = {800, 136};
+  auto* img = t->AddComponent<Image>();
+  img->color = kCardLight;
+  img->cornerRadius = 20;
+  t->AddComponent<Button>();
+  t->AddComponent<PoemBtnController>();
+  t->AddComponent<PressTint>();
+  Element* edge = t->CreateChild("Edge");
+  edge->stretch = true;
+  auto* e = edge->AddComponent<Image>();
+  e->color = kit::kInkSoft;
+  e->border = 2;
+  e->cornerRadius = 20;
+  e->hitTarget = false;
+  kit::Text(t, "Title", "", 54, {0, 18}, {740, 76}, kit::kInk, FontFace::Poem);
+  kit::Text(t, "Author", "", 36, {0, -40}, {740, 44}, kit::kInkSoft, FontFace::Poem);
+  return t;
+}
+
+// One leaderboard row: rank, name, score and time.
+Element* RatingTemplate(Engine& engine) {
+  Element* t = engine.CreateTemplate("ratingObj");
+  t->size = {1360, 96};
+  auto* img = t->AddComponent<Image>();
+  img->color = kCardLight;
+  img->cornerRadius = 14;
+  img->hitTarget = false;
+  kit::Text(t, "noTxt", "", 44, {-560, 0}, {160, 80}, kit::kVermilion)->hAlign = HAlign::Left;
+  kit::Text(t, "NameTxt", "", 44, {-200, 0}, {560, 80}, kit::kInk, FontFace::Poem)->hAlign = HAlign::Left;
+  kit::Text(t, "TitleTxt", "", 44, {250, 0}, {220, 80});
+  kit::Text(t, "TimeTxt", "", 44, {520, 0}, {220, 80});
+  return t;
+}
+
+Element* Spinner(Element* parent, MenuSceneFeel* feel) {
+  Element* ring = parent->CreateChild("Dots");
+  ring->size = {180, 180};
+  ring->anchoredPosition = {0, 40};
+  constexpr int kDots = 8;
+  for (int i = 0; i < kDots; ++i) {
+    const float a = 2 * 3.14159265f * static_cast<float>(i) / kDots;
+    Element* d = kit::Box(ring, "Dot" + std::to_string(i), {70 * std::sin(a), 70 * std::cos(a)}, {28, 28},
+                          kit::kVermilion);
+    auto* img = d->GetComponent<Image>();
+    img->cornerRadius = 14;
+    img->hitTarget = false;
+    feel->dots.push_back(img);
+  }
+  return ring;
+}
 
 }  // namespace
 
 void BuildMenuScene(Engine& engine) {
   Element* root = kit::CanvasRoot(engine, "MenuCanvas");
-  kit::Fill(root, "Paper", kit::kPaper);
+  kit::Fill(root, "Paper", kit::kPaper)->GetComponent<Image>()->hitTarget = false;
   auto* texts = root->AddComponent<Language_TextController>();
   auto* images = root->AddComponent<Language_ImageController>();
-  root->AddComponent<QuickMenu>();
+  auto* m = root->AddComponent<MenuController>();
+  auto* feel = root->AddComponent<MenuSceneFeel>();
+  feel->menu = m;
+  Build b{engine, m, texts};
 
+  // 0 Wait: the title screen.
+  Element* wait = b.Screen(root, "WaitPanel", nullptr, nullptr);
   Resources& res = *engine.services().resources;
   const Picture chs = res.LoadPicture("pictures/logo_chs.png");
   const Picture eng = res.LoadPicture("pictures/logo_eng.png");
   if (chs.width > 0 && eng.width > 0) {
-    images->ImgObjs.push_back(kit::PictureBox(root, "Logo", chs, {0, 250}, 900));
+    images->ImgObjs.push_back(kit::PictureBox(wait, "Logo", chs, {0, 150}, 1000));
     images->Chs.push_back(chs);
     images->Eng.push_back(eng);
   } else {
-    kit::Text(root, "Title", "詩句拼圖 Poem Tiles", 140, {0, 250}, {1400, 240}, kit::kInk, FontFace::Poem);
+    b.Words(wait, "Logo", "詩句拼圖", "Poem Tiles", 160, {0, 150}, {1400, 260}, kit::kInk, FontFace::Poem);
   }
+  b.Button(wait, "StartBtn", "開始", "Start", {0, -300}, {560, 150}, [m] { m->OnStart(); }, kit::kVermilion);
 
-  auto localised = [&](Label* l, const char* zh, const char* en) {
-    texts->textObjs.push_back(l);
-    texts->Chs.push_back(zh);
-    texts->Eng.push_back(en);
-  };
-  localised(kit::Text(root, "Notice", "", 52, {0, 20}, {1400, 90}, kit::kInkSoft, FontFace::Poem),
-            "完整選單即將推出，先來一首吧", "The full menu is on its way: try a poem now");
-  Button* one = kit::MakeButton(root, "OnePlayer", "", {-260, -170}, {440, 150}, [] { QuickMenu::QuickStart(1); });
-  localised(one->element()->GetComponentInChildren<Label>(), "一人遊戲", "One player");
-  Button* two = kit::MakeButton(root, "TwoPlayers", "", {260, -170}, {440, 150}, [] { QuickMenu::QuickStart(2); });
-  localised(two->element()->GetComponentInChildren<Label>(), "二人遊戲", "Two players");
-  Button* lang = kit::MakeButton(root, "Language", "", {780, 440}, {260, 110}, [] { QuickMenu::SwitchLanguage(); },
-                                 kit::kVermilion, kit::kPaper, 44);
-  localised(lang->element()->GetComponentInChildren<Label>(), "English", "中文");
+  // 1 Player.
+  Element* players = b.Screen(root, "PlayerPanel", "幾位玩家？", "How many players?");
+  b.Button(players, "OnePlayerBtn", "一人遊戲", "One player", {-380, -20}, {640, 200}, [m] { m->OnPlayer(1); });
+  b.Button(players, "TwoPlayersBtn", "二人遊戲", "Two players", {380, -20}, {640, 200}, [m] { m->OnPlayer(2); });
+
+  // 2 Theme.
+  Element* themes = b.Screen(root, "ThemePanel", "選擇主題", "Choose a theme");
+  ScrollView* themeList = MakeScrollView(themes, "ThemeList", {0, -110}, {1660, 740}, "themeParent");
+  themeList->columns = 2;
+  themeList->cellSize = {780, 150};
+  themeList->spacing = {36, 32};
+
+  // 3 poem.
+  Element* poems = b.Screen(root, "PoemPanel", nullptr, nullptr);
+  Label* themeTitle = kit::Text(poems, "poemTitleTxt", "", 80, {0, kTitleY}, {1100, 120}, kit::kInk, FontFace::Poem);
+  ScrollView* poemList = MakeScrollView(poems, "PoemList", {0, -110}, {1720, 740}, "poemParent");
+  poemList->columns = 2;
+  poemList->cellSize = {800, 136};
+  poemList->spacing = {40, 24};
+
+  // 4 Level.
+  Element* level = b.Screen(root, "LevelPanel", "選擇難度", "Choose a level");
+  const char* levelChs[] = {"簡單", "普通", "困難"};
+  const char* levelEng[] = {"Easy", "Normal", "Hard"};
+  const char* levelName[] = {"EasyBtn", "NormalBtn", "HardBtn"};
+  const Color levelCard[] = {kit::kJade, kit::kInk, kit::kVermilion};
+  for (int i = 0; i < 3; ++i)
+    b.Button(level, levelName[i], levelChs[i], levelEng[i], {static_cast<float>(i - 1) * 600, -20}, {520, 180},
+             [m, i] { m->OnLevel(i); }, levelCard[i]);
+
+  // 5 MultiTheme.
+  Element* multi = b.Screen(root, "MultiThemePanel", "二人模式", "Two players");
+  b.Button(multi, "SharedPoemBtn", "同一首詩", "One shared poem", {-380, -20}, {660, 200},
+           [m] { m->OnMultiTheme(0); });
+  b.Button(multi, "OwnPoemBtn", "各選一首", "One poem each", {380, -20}, {660, 200}, [m] { m->OnMultiTheme(1); });
+
+  // 6 RatingSelect: the level buttons are bound by the leaderboard's handlers.
+  Element* ratingSelect = b.Screen(root, "RatingSelectPanel", "排行榜", "Leaderboard");
+  b.Words(ratingSelect, "Hint", "選擇難度", "Choose a level", 52, {0, 300}, {1000, 80}, kit::kInkSoft);
+  const char* ratingName[] = {"RatingEasyBtn", "RatingNormalBtn", "RatingHardBtn"};
+  for (int i = 0; i < 3; ++i)
+    b.Button(ratingSelect, ratingName[i], levelChs[i], levelEng[i], {static_cast<float>(i - 1) * 600, -20},
+             {520, 180}, nullptr, levelCard[i]);
+
+  // 7 Rating: rows under ratingParent.
+  Element* rating = b.Screen(root, "RatingPanel", "排行榜", "Leaderboard");
+  Element* head = rating->CreateChild("RatingHead");
+  head->anchoredPosition = {0, 320};
+  head->size = {1360, 70};
+  b.Words(head, "Rank", "名次", "Rank", 40, {-560, 0}, {160, 64}, kit::kInkSoft)->hAlign = HAlign::Left;
+  b.Words(head, "Name", "玩家", "Player", 40, {-200, 0}, {560, 64}, kit::kInkSoft)->hAlign = HAlign::Left;
+  b.Words(head, "Score", "正確率", "Score", 40, {250, 0}, {220, 64}, kit::kInkSoft);
+  b.Words(head, "Time", "時間", "Time", 40, {520, 0}, {220, 64}, kit::kInkSoft);
+  ScrollView* ratingList = MakeScrollView(rating, "RatingList", {0, -150}, {1420, 660}, "ratingParent");
+  ratingList->cellSize = {1360, 96};
+  ratingList->spacing = {0, 14};
+
+  // 8 Setting.
+  Element* setting = b.Screen(root, "SettingPanel", "設定", "Settings");
+  b.Words(setting, "MusicLabel", "音樂", "Music", 60, {-260, 200}, {420, 110});
+  Element* tog = kit::Box(setting, "MusicStatetog", {240, 200}, {260, 112}, kit::kPaperDeep);
+  tog->GetComponent<Image>()->cornerRadius = 56;
+  b.Words(tog, "Off", "關", "Off", 48, {50, 0}, {120, 90}, kit::kInkSoft);
+  Element* on = kit::Box(tog, "On", {0, 0}, {260, 112}, kit::kJade);
+  on->stretch = true;
+  on->GetComponent<Image>()->cornerRadius = 56;
+  on->GetComponent<Image>()->hitTarget = false;
+  b.Words(on, "OnText", "開", "On", 48, {-50, 0}, {120, 90}, kit::kPaper);
+  auto* toggle = tog->AddComponent<Toggle>();
+  toggle->checkmark = on;
+  toggle->onValueChanged.push_back([m](bool) { m->OnChangeMusic(); });
+  b.Words(setting, "LanguageLabel", "語言", "Language", 60, {-260, 40}, {420, 110});
+  b.Button(setting, "LanguageSwitch", "English", "中文", {240, 40}, {260, 112}, [m] { m->OnChangeLanguage(); },
+           kit::kInk, kit::kPaper, 48);
+  b.Button(setting, "ContactBtn", "聯絡我們", "Contact us", {0, -180}, {560, 130}, [m] { m->CallInfo(); },
+           kit::kVermilion);
+  kit::Text(setting, "ContactAddress", AppSettings::Current().contactEmail, 36, {0, -290}, {1000, 60}, kit::kInkSoft);
+
+  Element* panels[] = {wait, players, themes, poems, level, multi, ratingSelect, rating, setting};
+  for (size_t i = 0; i < 9; ++i) m->myCanvs[i] = panels[i]->GetComponent<Panel>();
+
+  // Player caption of the theme and poem screens, shown with them.
+  Panel* caption = kit::PanelFill(root, "PlayerCaption", kit::kClear, false);
+  Label* playerCaption = kit::Text(caption->element(), "playerPoemTitleTxt", "", 52, {0, 350}, {700, 70},
+                                   kit::kVermilion, FontFace::Poem);
+  feel->caption = caption;
+
+  // The bar above the screens.
+  Element* backBtn = b.Button(root, "BackBtn", "返回", "Back", {-790, 455}, {300, 112}, [m] { m->OnBack(); },
+                              kit::kInk, kit::kPaper, 52);
+  Element* lanBtn = b.Button(root, "LanguageBtn", "English", "中文", {520, 455}, {260, 112},
+                             [m] { m->OnChangeLanguage(); }, kit::kVermilion, kit::kPaper, 48);
+
+  // The pull-out menu, with a shade behind it that closes it when tapped.
+  Element* shade = kit::Box(root, "MenuShade", {0, 0}, {kDesignWidth, kDesignHeight}, {0.118f, 0.102f, 0.086f, 0.25f});
+  shade->stretch = true;
+  shade->AddComponent<::pt::Button>()->AddListener([m] { m->OnMenu(); });
+  shade->SetShown(false);
+  feel->shade = shade;
+  Element* drawer = kit::Box(root, "MenuDrawer", {1220, 0}, {520, kDesignHeight}, kit::kPaperDeep);
+  auto* anim = drawer->AddComponent<Animator>();
+  anim->slideParameter = "Open";
+  anim->closedPosition = {1220, 0};
+  anim->openPosition = {700, 0};
+  b.Words(drawer, "DrawerTitle", "選單", "Menu", 64, {0, 300}, {420, 100}, kit::kInk, FontFace::Poem);
+  Element* ratingBtn = b.Button(drawer, "RatingBtn", "排行榜", "Leaderboard", {0, 150}, {420, 124}, nullptr);
+  b.Button(drawer, "SettingBtn", "設定", "Settings", {0, -10}, {420, 124}, [m] {
+    m->OnSetting();
+    if (m->isMenu) m->OnMenu();
+  });
+  Element* menuBtn = b.Button(root, "MenuBtn", "選單", "Menu", {800, 455}, {260, 112}, [m] { m->OnMenu(); },
+                              kit::kInk, kit::kPaper, 52);
+
+  // The loading indicator, over everything.
+  Element* loading = root->CreateChild("LoadingObj");
+  loading->size = {600, 400};
+  Spinner(loading, feel);
+  b.Words(loading, "LoadingText", "載入中…", "Loading…", 48, {0, -110}, {600, 80}, kit::kInkSoft);
+  loading->SetShown(false);
+
+  m->lanBtn = lanBtn;
+  m->backBtn = backBtn;
+  m->menuBtn = menuBtn;
+  m->MenuAnim = anim;
+  m->LoadingObj = loading;
+  m->themeParent = themeList->content;
+  m->themeObj = ThemeTemplate(engine);
+  m->playerPoemTitleTxt = playerCaption;
+  m->poemTitleTxt = themeTitle;
+  m->poemParent = poemList->content;
+  m->poemObj = PoemTemplate(engine);
+  m->ratingParent = ratingList->content;
+  m->ratingObj = RatingTemplate(engine);
+  m->ratingbtn = ratingBtn;
+  m->MusicStatetog = toggle;
 }
 
 }  // namespace pt

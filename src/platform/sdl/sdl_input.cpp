@@ -60,6 +60,24 @@ void SdlInput::Handle(const SDL_Event& e, Engine& engine, const Letterbox& lb, V
       engine.PointerUp(id, fingerAt(e.tfinger.x, e.tfinger.y));
       break;
     }
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      // Trackpads give fractions of a notch; "flipped" devices report the other way round.
+      const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+      const Vec2 notches{e.wheel.preciseX * flip, e.wheel.preciseY * flip};
+#else
+      const Vec2 notches{static_cast<float>(e.wheel.x) * flip, static_cast<float>(e.wheel.y) * flip};
+#endif
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+      const int x = e.wheel.mouseX, y = e.wheel.mouseY;  // where the pointer was, carried by the event
+#else
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+#endif
+      engine.Wheel(mouseAt(x, y), notches);
+      break;
+    }
     case SDL_TEXTINPUT:
       if (engine.focused()) engine.TextInput(e.text.text);
       break;
@@ -68,6 +86,8 @@ void SdlInput::Handle(const SDL_Event& e, Engine& engine, const Letterbox& lb, V
         engine.KeyBackspace();
       else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
         engine.KeyReturn();
+      else if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && e.key.repeat == 0)
+        engine.KeyBack();
       break;
     default:
       break;

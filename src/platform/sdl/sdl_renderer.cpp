@@ -72,10 +72,28 @@ void SdlRenderer::BeginFrame(const Letterbox& lb) {
   SDL_SetRenderDrawColor(sdl_, bar.r, bar.g, bar.b, 255);
   SDL_RenderClear(sdl_);
   const PixelRect area = lb.CanvasArea();
-  const SDL_Rect clip{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(std::ceil(area.w)),
-                      static_cast<int>(std::ceil(area.h))};
-  SDL_RenderSetClipRect(sdl_, &clip);
+  canvasClip_ = {static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(std::ceil(area.w)),
+                 static_cast<int>(std::ceil(area.h))};
+  clips_.clear();
+  ApplyClip();
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRenderer::ApplyClip() { SDL_RenderSetClipRect(sdl_, clips_.empty() ? &canvasClip_ : &clips_.back()); }
+
+void SdlRenderer::PushClip(const Rect& r) {
+  const PixelRect p = lb_.ToWindow(r);
+  const int x0 = static_cast<int>(std::floor(p.x)), y0 = static_cast<int>(std::floor(p.y));
+  const SDL_Rect want{x0, y0, static_cast<int>(std::ceil(p.x + p.w)) - x0, static_cast<int>(std::ceil(p.y + p.h)) - y0};
+  SDL_Rect clip{};
+  if (!SDL_IntersectRect(&want, &canvasClip_, &clip)) clip = {canvasClip_.x, canvasClip_.y, 0, 0};
+  clips_.push_back(clip);
+  ApplyClip();
+}
+
+void SdlRenderer::PopClip() {
+  if (!clips_.empty()) clips_.pop_back();
+  ApplyClip();
 }
 
 void SdlRenderer::EndFrame() {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/render.h"
 #include "platform/sdl/fonts.h"
@@ -94,6 +95,8 @@ class SdlRenderer : public Renderer {
   void FrameRect(const Rect& r, Color c, float thickness, float cornerRadius) override;
   void DrawPicture(const Picture& p, const Rect& r, Color tint) override;
   void DrawText(const Label& label, const Rect& r, float alpha) override;
+  void PushClip(const Rect& r) override;
+  void PopClip() override;
 
   const Letterbox& letterbox() const { return lb_; }
   const LruCache<TextKey, TextTexture, TextKeyHash>& textCache() const { return text_; }
@@ -106,11 +109,15 @@ class SdlRenderer : public Renderer {
   std::string PictureSource(const std::string& path, int width, int height);
   const TextTexture* PictureTexture(const std::string& path, int width, int height);
 
+  void ApplyClip();  // the innermost clip, or the canvas area
+
   SDL_Renderer* sdl_;
   Resources* resources_;
   Fonts& fonts_;
   Logger* log_;
   Letterbox lb_;
+  SDL_Rect canvasClip_{};
+  std::vector<SDL_Rect> clips_;  // pushed clips in window pixels, innermost last
   LruCache<TextKey, TextTexture, TextKeyHash> text_;
   LruCache<LayoutRequest, TextLayout, LayoutRequestHash> layouts_;
   LruCache<PictureKey, TextTexture, PictureKeyHash> pictures_;

@@ -1,0 +1,136 @@
+#pragma once
+// The menu scene's controller: its screens as states, one panel per state faded in and
+// out on a change, Back and the pull-out menu, the settings, and the choice of players,
+// theme, poem and level handed to the application controller.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/controller.h"
+#include "online/record.h"
+#include "platform/ui.h"
+
+namespace pt {
+
+enum class MenuState : int {
+  Wait = 0,
+  Player = 1,
+  MultiTheme = 2,
+  Theme = 3,
+  poem = 4,
+  Level = 5,
+  Loading = 6,
+  RatingSelect = 7,
+  Rating = 8,
+  Setting = 9,
+};
+
+const char* MenuStateName(MenuState s);
+
+class MenuController : public ComponentOf<MenuController> {
+ public:
+  static MenuController* instate;
+
+  MenuState nowState = MenuState::Wait;
+  MenuState oldState = MenuState::Wait;
+  MenuState backState = MenuState::Wait;
+  Lng lng = Lng::Chs;
+  Element* lanBtn = nullptr;
+  Element* backBtn = nullptr;
+  Element* menuBtn = nullptr;
+  std::array<Panel*, 9> myCanvs{};
+  Animator* MenuAnim = nullptr;
+  Element* LoadingObj = nullptr;
+  Element* themeParent = nullptr;
+  Element* themeObj = nullptr;
+  Label* playerPoemTitleTxt = nullptr;
+  Label* poemTitleTxt = nullptr;
+  Element* poemParent = nullptr;
+  Element* poemObj = nullptr;
+  Element* ratingParent = nullptr;
+  Element* ratingObj = nullptr;
+  Element* ratingbtn = nullptr;
+  Toggle* MusicStatetog = nullptr;
+  std::optional<std::vector<std::string>> poemName;
+  std::optional<std::vector<std::string>> themeName;
+  std::optional<std::vector<std::string>> themeName_Eng;
+  bool isMenu = false;
+  bool isloading = false;
+  bool isMultiTheme = false;
+  int player = 0;
+  int theme = 0;
+  int nowPlayerSelect = 0;
+  bool isback = false;
+  std::array<std::string, 2> pName{"玩家", "Player"};
+  std::array<std::string, 2> pNoOne{"一", "1"};
+  std::array<std::string, 2> pNoTwo{"二", "2"};
+  std::vector<Label*> themeNameTextList;
+  std::optional<std::vector<Record>> ratingList;
+
+  ~MenuController() override;
+  void Awake() override;
+  void Start() override;
+  void Update() override { UIController(); }
+  void OnBackKey() override { OnBack(); }
+  void RemapReferences(const CloneMap&) override {}
+
+  // Screens and settings.
+  void OnBack();
+  void OnMenu();
+  void OnSetting();
+  void OnMusic();
+  void OnChangeMusic();
+  void OnChangeLanguage();
+  void CallInfo();
+  void PlaySound();
+
+  // Choosing.
+  void OnStart();
+  void OnPlayer(int num);
+  void OnMultiTheme(int num);
+  void OnTheme(int num);
+  void OnPoem(int num);
+  void OnLevel(int num);
+  void LoadTheme();
+  void RenewThemeBtnText();
+  void LoadPoem();
+  void GotoGame();
+
+  // True while a poem-list build runs.
+  bool poemListBuilding() const { return poemBuild_ != finishedBuild_; }
+
+ private:
+  void UIController();
+  void ChangeCanvas();
+  void FadeIn(Panel* panel);
+  void FadeOut(Panel* panel);
+  // Shown and not on its way out.
+  bool Showing(const Panel* panel) const;
+  Task LoadingPoem(uint64_t build);
+  void SetThemeLabels(const std::vector<std::string>& names);
+  void ToTop(Element* container);
+  void Localise();
+
+  uint64_t poemBuild_ = 0;      // the current build; an older one ends at its next step
+  uint64_t finishedBuild_ = 0;  // the last build that ran to its end
+  std::vector<Panel*> fadingOut_;
+};
+
+class ThemeBtnController : public ComponentOf<ThemeBtnController> {
+ public:
+  int themeNo = 0;
+  void OnTheme();
+  bool HandlesClick() const override { return true; }
+  void OnPointerClick(PointerEvent&) override { OnTheme(); }
+};
+
+class PoemBtnController : public ComponentOf<PoemBtnController> {
+ public:
+  int poemNo = 0;
+  void OnPoem();
+  bool HandlesClick() const override { return true; }
+  void OnPointerClick(PointerEvent&) override { OnPoem(); }
+};
+
+}  // namespace pt
