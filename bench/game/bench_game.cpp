@@ -15,6 +15,7 @@
 
 #include "game/items.h"
 #include "game_screen.h"
+#include "percentiles.h"
 
 using namespace pt;
 using namespace pt::bench;
@@ -27,14 +28,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kSevens =
     "七言|Sevens\n"
     "早發白帝城\u3000李白|朝辭白帝彩雲間，千里江陵一日還。兩岸猿聲啼不住，輕舟已過萬重山。\n";
-
-void Report(benchmark::State& state, std::vector<double>& us) {
-  if (us.empty()) return;
-  std::sort(us.begin(), us.end());
-  state.counters["median_us"] = us[us.size() / 2];
-  state.counters["p99_us"] = us[std::min(us.size() - 1, static_cast<size_t>(static_cast<double>(us.size()) * 0.99))];
-  state.counters["max_us"] = us.back();
-}
 
 double Micro(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 

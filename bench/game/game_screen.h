@@ -35,6 +35,7 @@ class GameScreen {
   // Presses the start button (one player) or both Ready buttons (two players).
   void StartPlay();
   void Draw();
+  void Present() { window_->Present(); }
   bool Save(const std::string& path, std::string& error);
 
  private:

@@ -154,23 +154,9 @@ void GameController::UIController() {
   if (musicTog && Controller::instate) musicTog->SetIsOn(Controller::instate->isMusic);
 }
 
-void GameController::FadeIn(Panel* p) {
-  if (!p) return;
-  std::erase(fadingOut_, p);
-  StartFadeIn(*p);
-}
-
-void GameController::FadeOut(Panel* p) {
-  if (!p) return;
-  if (std::find(fadingOut_.begin(), fadingOut_.end(), p) == fadingOut_.end()) fadingOut_.push_back(p);
-  StartFadeOut(*p);
-}
-
-bool GameController::Showing(const Panel* p) const {
-  if (!p || !p->element()->shown()) return false;
-  const bool leaving = std::find(fadingOut_.begin(), fadingOut_.end(), p) != fadingOut_.end();
-  return !(leaving && IsFading(*p));
-}
+void GameController::FadeIn(Panel* p) { fades_.FadeIn(p); }
+void GameController::FadeOut(Panel* p) { fades_.FadeOut(p); }
+bool GameController::Showing(const Panel* p) const { return fades_.Showing(p); }
 
 void GameController::ChangeCanvas() {
   auto canvas = [this](CanvasSlot i) -> Panel* { return i < myCanvs.size() ? myCanvs[i] : nullptr; };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "online/record.h"
+#include "platform/fade.h"
 #include "platform/ui.h"
 
 namespace pt {
@@ -194,7 +195,7 @@ class GameController : public ComponentOf<GameController> {
   bool IsEnglish() const;
   // A panel on its way out counts as hidden, so that re-entering its state brings it back.
   bool Showing(const Panel* p) const;
-  std::vector<const Panel*> fadingOut_;
+  PanelFades fades_;
 };
 
 }  // namespace pt

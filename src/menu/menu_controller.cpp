@@ -112,23 +112,8 @@ void MenuController::UIController() {
 
 // ---------------------------------------------------------------- panels
 
-void MenuController::FadeIn(Panel* panel) {
-  if (!panel) return;
-  std::erase(fadingOut_, panel);
-  StartFadeIn(*panel);
-}
-
-void MenuController::FadeOut(Panel* panel) {
-  if (!panel) return;
-  if (std::find(fadingOut_.begin(), fadingOut_.end(), panel) == fadingOut_.end()) fadingOut_.push_back(panel);
-  StartFadeOut(*panel);
-}
-
-bool MenuController::Showing(const Panel* panel) const {
-  if (!panel || !panel->element()->shown()) return false;
-  const bool leaving = std::find(fadingOut_.begin(), fadingOut_.end(), panel) != fadingOut_.end();
-  return !(leaving && IsFading(*panel));
-}
+void MenuController::FadeIn(Panel* panel) { fades_.FadeIn(panel); }
+void MenuController::FadeOut(Panel* panel) { fades_.FadeOut(panel); }
 
 void MenuController::ChangeCanvas() {
   for (size_t i = 0; i < myCanvs.size(); ++i) {
@@ -138,7 +123,7 @@ void MenuController::ChangeCanvas() {
       LoadPoem();
     } else if (nowState == kPanelState[i]) {
       FadeIn(p);
-    } else if (Showing(p)) {
+    } else if (fades_.Showing(p)) {
       FadeOut(p);
     }
   }

@@ -9,6 +9,7 @@
 
 #include "core/controller.h"
 #include "online/record.h"
+#include "platform/fade.h"
 #include "platform/ui.h"
 
 namespace pt {
@@ -105,8 +106,6 @@ class MenuController : public ComponentOf<MenuController> {
   void ChangeCanvas();
   void FadeIn(Panel* panel);
   void FadeOut(Panel* panel);
-  // Shown and not on its way out.
-  bool Showing(const Panel* panel) const;
   Task LoadingPoem(uint64_t build);
   void SetThemeLabels(const std::vector<std::string>& names);
   void ToTop(Element* container);
@@ -114,7 +113,7 @@ class MenuController : public ComponentOf<MenuController> {
 
   uint64_t poemBuild_ = 0;      // the current build; an older one ends at its next step
   uint64_t finishedBuild_ = 0;  // the last build that ran to its end
-  std::vector<Panel*> fadingOut_;
+  PanelFades fades_;
 };
 
 class ThemeBtnController : public ComponentOf<ThemeBtnController> {

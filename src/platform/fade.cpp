@@ -1,5 +1,7 @@
 #include "platform/fade.h"
 
+#include <algorithm>
+
 #include "platform/engine.h"
 
 namespace pt {
@@ -38,5 +40,23 @@ uint64_t Claim(Panel& p) {
 void StartFadeIn(Panel& panel) { panel.StartTask(FadeInTask(&panel, Claim(panel))); }
 void StartFadeOut(Panel& panel) { panel.StartTask(FadeOutTask(&panel, Claim(panel))); }
 bool IsFading(const Panel& panel) { return panel.fading; }
+
+void PanelFades::FadeIn(Panel* p) {
+  if (!p) return;
+  std::erase(fadingOut_, p);
+  StartFadeIn(*p);
+}
+
+void PanelFades::FadeOut(Panel* p) {
+  if (!p) return;
+  if (std::find(fadingOut_.begin(), fadingOut_.end(), p) == fadingOut_.end()) fadingOut_.push_back(p);
+  StartFadeOut(*p);
+}
+
+bool PanelFades::Showing(const Panel* p) const {
+  if (!p || !p->element()->shown()) return false;
+  const bool leaving = std::find(fadingOut_.begin(), fadingOut_.end(), p) != fadingOut_.end();
+  return !(leaving && IsFading(*p));
+}
 
 }  // namespace pt

@@ -43,16 +43,27 @@ class PressTint : public ComponentOf<PressTint> {
 
 // What the scene keeps in step with the controller besides its own pass: the player
 // caption follows the theme and poem panels, the shade behind the pull-out menu follows
-// "Open", and the loading dots turn.
+// "Open", the loading dots turn, and headings and theme names are written with the
+// brush face in Chinese and the plain face in English (the brush face's Latin letters
+// are typewriter-like).
 class MenuSceneFeel : public ComponentOf<MenuSceneFeel> {
  public:
   MenuController* menu = nullptr;
   Panel* caption = nullptr;
   Element* shade = nullptr;
   std::vector<Image*> dots;
+  std::vector<Label*> headings;
 
   void Update() override {
     if (!menu) return;
+    if (menu->lng != facedLng_ || menu->themeNameTextList.size() != facedThemes_) {
+      facedLng_ = menu->lng;
+      facedThemes_ = menu->themeNameTextList.size();
+      const FontFace face = facedLng_ == Lng::Eng ? FontFace::Ui : FontFace::Poem;
+      for (Label* l : headings) l->face = face;
+      for (Label* l : menu->themeNameTextList)
+        if (l) l->face = face;
+    }
     if (caption) {
       float a = 0;
       for (size_t i : {size_t{2}, size_t{3}})
@@ -73,12 +84,15 @@ class MenuSceneFeel : public ComponentOf<MenuSceneFeel> {
 
  private:
   float spin_ = 0;
+  Lng facedLng_ = Lng::Chs;
+  size_t facedThemes_ = 0;
 };
 
 struct Build {
   Engine& engine;
   MenuController* m;
   Language_TextController* texts;
+  MenuSceneFeel* feel;
 
   Label* Say(Label* l, const char* chs, const char* eng) {
     l->text = chs;
@@ -100,47 +114,44 @@ struct Build {
   }
   Element* Screen(Element* root, const std::string& name, const char* chs, const char* eng) {
     Panel* p = kit::PanelFill(root, name, kit::kClear, false);
-    if (chs) Words(p->element(), "Title", chs, eng, 80, {0, kTitleY}, {1100, 120}, kit::kInk, FontFace::Poem);
+    if (chs) Heading(Words(p->element(), "Title", chs, eng, 80, {0, kTitleY}, {1100, 120}, kit::kInk, FontFace::Poem));
     return p->element();
+  }
+  Label* Heading(Label* l) {
+    feel->headings.push_back(l);
+    return l;
   }
 };
 
-Element* ThemeTemplate(Engine& engine) {
-  Element* t = engine.CreateTemplate("themeObj");
-  t->size = {780, 150};
+// A list button: a light card with an ink edge that darkens while pressed.
+Element* CardTemplate(Engine& engine, const std::string& name, Vec2 size, float radius, float edge) {
+  Element* t = engine.CreateTemplate(name);
+  t->size = size;
   auto* img = t->AddComponent<Image>();
   img->color = kCardLight;
-  img->cornerRadius = 22;
+  img->cornerRadius = radius;
   t->AddComponent<Button>();
-  t->AddComponent<ThemeBtnController>();
   t->AddComponent<PressTint>();
-  Element* edge = t->CreateChild("Edge");
-  edge->stretch = true;
-  auto* e = edge->AddComponent<Image>();
+  Element* frame = t->CreateChild("Edge");
+  frame->stretch = true;
+  auto* e = frame->AddComponent<Image>();
   e->color = kit::kInkSoft;
-  e->border = 3;
-  e->cornerRadius = 22;
+  e->border = edge;
+  e->cornerRadius = radius;
   e->hitTarget = false;
+  return t;
+}
+
+Element* ThemeTemplate(Engine& engine) {
+  Element* t = CardTemplate(engine, "themeObj", {780, 150}, 22, 3);
+  t->AddComponent<ThemeBtnController>();
   kit::Text(t, "Text", "", 60, {0, 0}, {720, 120}, kit::kInk, FontFace::Poem);
   return t;
 }
 
 Element* PoemTemplate(Engine& engine) {
-  Element* t = engine.CreateTemplate("poemObj");
-  t->size = {800, 136};
-  auto* img = t->AddComponent<Image>();
-  img->color = kCardLight;
-  img->cornerRadius = 20;
-  t->AddComponent<Button>();
+  Element* t = CardTemplate(engine, "poemObj", {800, 136}, 20, 2);
   t->AddComponent<PoemBtnController>();
-  t->AddComponent<PressTint>();
-  Element* edge = t->CreateChild("Edge");
-  edge->stretch = true;
-  auto* e = edge->AddComponent<Image>();
-  e->color = kit::kInkSoft;
-  e->border = 2;
-  e->cornerRadius = 20;
-  e->hitTarget = false;
   kit::Text(t, "Title", "", 54, {0, 18}, {740, 76}, kit::kInk, FontFace::Poem);
   kit::Text(t, "Author", "", 36, {0, -40}, {740, 44}, kit::kInkSoft, FontFace::Poem);
   return t;
@@ -155,7 +166,7 @@ Element* RatingTemplate(Engine& engine) {
   img->cornerRadius = 14;
   img->hitTarget = false;
   kit::Text(t, "noTxt", "", 44, {-560, 0}, {160, 80}, kit::kVermilion)->hAlign = HAlign::Left;
-  kit::Text(t, "NameTxt", "", 44, {-200, 0}, {560, 80}, kit::kInk, FontFace::Poem)->hAlign = HAlign::Left;
+  kit::Text(t, "NameTxt", "", 44, {-200, 0}, {560, 80}, kit::kInk)->hAlign = HAlign::Left;
   kit::Text(t, "TitleTxt", "", 44, {250, 0}, {220, 80});
   kit::Text(t, "TimeTxt", "", 44, {520, 0}, {220, 80});
   return t;
@@ -188,7 +199,7 @@ void BuildMenuScene(Engine& engine) {
   auto* m = root->AddComponent<MenuController>();
   auto* feel = root->AddComponent<MenuSceneFeel>();
   feel->menu = m;
-  Build b{engine, m, texts};
+  Build b{engine, m, texts, feel};
 
   // 0 Wait: the title screen.
   Element* wait = b.Screen(root, "WaitPanel", nullptr, nullptr);
@@ -218,7 +229,8 @@ void BuildMenuScene(Engine& engine) {
 
   // 3 poem.
   Element* poems = b.Screen(root, "PoemPanel", nullptr, nullptr);
-  Label* themeTitle = kit::Text(poems, "poemTitleTxt", "", 80, {0, kTitleY}, {1100, 120}, kit::kInk, FontFace::Poem);
+  Label* themeTitle =
+      b.Heading(kit::Text(poems, "poemTitleTxt", "", 80, {0, kTitleY}, {1240, 120}, kit::kInk, FontFace::Poem));
   ScrollView* poemList = MakeScrollView(poems, "PoemList", {0, -110}, {1720, 740}, "poemParent");
   poemList->columns = 2;
   poemList->cellSize = {800, 136};
@@ -251,7 +263,7 @@ void BuildMenuScene(Engine& engine) {
   // 7 Rating: rows under ratingParent.
   Element* rating = b.Screen(root, "RatingPanel", "排行榜", "Leaderboard");
   Element* head = rating->CreateChild("RatingHead");
-  head->anchoredPosition = {0, 320};
+  head->anchoredPosition = {0, 250};
   head->size = {1360, 70};
   b.Words(head, "Rank", "名次", "Rank", 40, {-560, 0}, {160, 64}, kit::kInkSoft)->hAlign = HAlign::Left;
   b.Words(head, "Name", "玩家", "Player", 40, {-200, 0}, {560, 64}, kit::kInkSoft)->hAlign = HAlign::Left;
@@ -287,8 +299,8 @@ void BuildMenuScene(Engine& engine) {
 
   // Player caption of the theme and poem screens, shown with them.
   Panel* caption = kit::PanelFill(root, "PlayerCaption", kit::kClear, false);
-  Label* playerCaption = kit::Text(caption->element(), "playerPoemTitleTxt", "", 52, {0, 350}, {700, 70},
-                                   kit::kVermilion, FontFace::Poem);
+  Label* playerCaption = b.Heading(kit::Text(caption->element(), "playerPoemTitleTxt", "", 52, {0, 350}, {700, 70},
+                                             kit::kVermilion, FontFace::Poem));
   feel->caption = caption;
 
   // The bar above the screens.
@@ -308,7 +320,7 @@ void BuildMenuScene(Engine& engine) {
   anim->slideParameter = "Open";
   anim->closedPosition = {1220, 0};
   anim->openPosition = {700, 0};
-  b.Words(drawer, "DrawerTitle", "選單", "Menu", 64, {0, 300}, {420, 100}, kit::kInk, FontFace::Poem);
+  b.Heading(b.Words(drawer, "DrawerTitle", "選單", "Menu", 64, {0, 300}, {420, 100}, kit::kInk, FontFace::Poem));
   Element* ratingBtn = b.Button(drawer, "RatingBtn", "排行榜", "Leaderboard", {0, 150}, {420, 124}, nullptr);
   b.Button(drawer, "SettingBtn", "設定", "Settings", {0, -10}, {420, 124}, [m] {
     m->OnSetting();
