@@ -415,11 +415,15 @@ TEST(Fade, ANewFadeEndsTheOneRunningOnThePanel) {
   auto* p = e->AddComponent<Panel>();
   StartFadeOut(*p);
   app.Step(3);
+  EXPECT_TRUE(IsFadingOut(*p));
   StartFadeIn(*p);  // re-entered before the fade-out ended
+  EXPECT_TRUE(IsFading(*p));
+  EXPECT_FALSE(IsFadingOut(*p));  // the fade knows its own direction
   app.Step(20);
   EXPECT_TRUE(e->shown());
   EXPECT_FLOAT_EQ(p->alpha, 1);
   EXPECT_FALSE(IsFading(*p));
+  EXPECT_FALSE(IsFadingOut(*p));
 }
 
 }  // namespace

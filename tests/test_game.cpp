@@ -7,6 +7,7 @@
 #include "game/game_controller.h"
 #include "game/items.h"
 #include "game/poem_text.h"
+#include "game/right_move.h"
 #include "opening/language.h"
 #include "platform/fade.h"
 #include "platform/headless/headless.h"
@@ -35,8 +36,6 @@ std::string Row(const std::vector<ItemSlotController*>& slots) {
   }
   return out;
 }
-
-std::u16string TextOf(const itemController* t) { return t ? ToU16(t->TxtObj->text) : u""; }
 
 // Theme 0 holds the given poems; the other themes one plain poem each.
 void AddThemes(MemoryResources& res, const std::vector<std::string>& poems) {
@@ -92,19 +91,9 @@ class GameTest : public ::testing::Test {
   void SolvePart(PlayerBoard& b) {
     const int part = b.nowPoemPart;
     for (int guard = 0; guard < 20 && b.nowPoemPart == part && !b.isComplete; ++guard) {
-      bool moved = false;
-      for (size_t i = 0; i < b.CheckList.size() && !moved; ++i) {
-        ItemSlotController* slot = b.CheckList[i];
-        const std::u16string want(1, b.myAns[i]);
-        if (slot->isLock || TextOf(slot->Tile()) == want) continue;
-        for (ItemSlotController* s : b.SelectList)
-          if (itemController* t = s->Tile(); t && TextOf(t) == want) {
-            app.Drag(t->element(), slot->element());
-            moved = true;
-            break;
-          }
-      }
-      ASSERT_TRUE(moved) << "no tile for the part";
+      const RightMove m = NextRightMove(b);
+      ASSERT_TRUE(m) << "no tile for the part";
+      app.Drag(m.tile->element(), m.to->element());
       app.RunFor(0.3);
     }
   }
@@ -470,7 +459,7 @@ TEST_P(TwoPointers, LeaveEverySlotWithAtMostOneTileAndEveryTileInOneSlot) {
     ASSERT_NE(slot, nullptr) << "a loose tile outside every slot";
     EXPECT_EQ(t->element()->parent(), t->parentPost);
     EXPECT_NE(std::find(slots.begin(), slots.end(), slot), slots.end());
-    ++homes[TextOf(t)];
+    ++homes[TileText(t)];
   }
   EXPECT_EQ(homes, (std::map<std::u16string, int>{{u"甲", 1}, {u"乙", 1}, {u"丙", 1}}));
 }

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "game/items.h"
+#include "game/right_move.h"
 #include "platform/render.h"
-#include "platform/utf.h"
 #include "scenes/scenes.h"
 
 namespace pt::bench {
@@ -78,23 +78,9 @@ bool GameScreen::Save(const std::string& path, std::string& error) {
 }
 
 bool PlaceOne(HeadlessApp& app, PlayerBoard& b) {
-  auto text = [](const itemController* t) { return t && t->TxtObj ? ToU16(t->TxtObj->text) : std::u16string(); };
-  for (size_t i = 0; i < b.CheckList.size() && i < b.myAns.size(); ++i) {
-    ItemSlotController* slot = b.CheckList[i];
-    const std::u16string want(1, b.myAns[i]);
-    if (slot->isLock || text(slot->Tile()) == want) continue;
-    for (ItemSlotController* s : b.SelectList)
-      if (itemController* t = s->Tile(); t && text(t) == want) {
-        app.Drag(t->element(), slot->element());
-        return true;
-      }
-    for (size_t j = i + 1; j < b.CheckList.size(); ++j)
-      if (itemController* t = b.CheckList[j]->Tile(); t && !t->isLock && text(t) == want) {
-        app.Drag(t->element(), slot->element());
-        return true;
-      }
-  }
-  return false;
+  const RightMove m = NextRightMove(b);
+  if (m) app.Drag(m.tile->element(), m.to->element());
+  return static_cast<bool>(m);
 }
 
 }  // namespace pt::bench

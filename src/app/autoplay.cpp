@@ -5,7 +5,7 @@
 
 #include "game/game_controller.h"
 #include "game/items.h"
-#include "platform/utf.h"
+#include "game/right_move.h"
 
 namespace pt::app {
 
@@ -19,27 +19,6 @@ std::vector<Element*> FindAll(Engine& engine, const std::string& name) {
   };
   for (auto& r : engine.roots()) walk(walk, r.get());
   return out;
-}
-
-struct Move {
-  Element* from = nullptr;
-  Element* to = nullptr;
-};
-
-std::u16string TextOf(const itemController* t) { return t && t->TxtObj ? ToU16(t->TxtObj->text) : std::u16string(); }
-
-Move NextMove(const PlayerBoard& b) {
-  for (size_t i = 0; i < b.CheckList.size() && i < b.myAns.size(); ++i) {
-    ItemSlotController* slot = b.CheckList[i];
-    const std::u16string want(1, b.myAns[i]);
-    if (slot->isLock || TextOf(slot->Tile()) == want) continue;
-    for (ItemSlotController* s : b.SelectList)
-      if (itemController* t = s->Tile(); t && TextOf(t) == want) return {t->element(), slot->element()};
-    for (size_t j = i + 1; j < b.CheckList.size(); ++j)
-      if (itemController* t = b.CheckList[j]->Tile(); t && !t->isLock && TextOf(t) == want)
-        return {t->element(), slot->element()};
-  }
-  return {};
 }
 
 }  // namespace
@@ -79,10 +58,10 @@ Task Autoplayer::Play() {
     for (int i = 0; i < (g->nowPlayer >= 2 ? 2 : 1); ++i) {
       if (boards[i]->isComplete) continue;
       eng.UpdateLayout();
-      const Move m = NextMove(*boards[i]);
-      if (!m.from) continue;
-      const Vec2 from = m.from->WorldRect().Center();
-      const Vec2 to = m.to->WorldRect().Center();
+      const RightMove m = NextRightMove(*boards[i]);
+      if (!m) continue;
+      const Vec2 from = m.tile->element()->WorldRect().Center();
+      const Vec2 to = m.to->element()->WorldRect().Center();
       const int id = i + 1;
       eng.PointerDown(id, from);
       co_await NextFrame{};

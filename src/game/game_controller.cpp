@@ -154,13 +154,17 @@ void GameController::UIController() {
   if (musicTog && Controller::instate) musicTog->SetIsOn(Controller::instate->isMusic);
 }
 
-void GameController::FadeIn(Panel* p) { fades_.FadeIn(p); }
-void GameController::FadeOut(Panel* p) { fades_.FadeOut(p); }
-bool GameController::Showing(const Panel* p) const { return fades_.Showing(p); }
+void GameController::FadeIn(Panel* p) {
+  if (p) StartFadeIn(*p);
+}
+
+void GameController::FadeOut(Panel* p) {
+  if (p) StartFadeOut(*p);
+}
 
 void GameController::ChangeCanvas() {
   auto canvas = [this](CanvasSlot i) -> Panel* { return i < myCanvs.size() ? myCanvs[i] : nullptr; };
-  auto shown = [this](Panel* p) { return Showing(p); };
+  auto shown = [](Panel* p) { return IsShowing(p); };
   // A panel that fades in whenever its state is entered, and out when left.
   auto stateRow = [&](Panel* p, bool on) {
     if (!p) return;

@@ -193,9 +193,6 @@ class GameController : public ComponentOf<GameController> {
   Element* MakeTile(Element* slot, char16_t ch, int textNO, bool locked);
   void WriteBoardResult(PlayerBoard& b, int& secs, int& percent);
   bool IsEnglish() const;
-  // A panel on its way out counts as hidden, so that re-entering its state brings it back.
-  bool Showing(const Panel* p) const;
-  PanelFades fades_;
 };
 
 }  // namespace pt

@@ -4,6 +4,7 @@
 
 #include "game/game_controller.h"
 #include "platform/engine.h"
+#include "platform/utf.h"
 
 namespace pt {
 
@@ -15,6 +16,8 @@ std::string Describe(const PointerEvent& ev) {
 }  // namespace
 
 // ---------------------------------------------------------------- itemController
+
+std::u16string TileText(const itemController* t) { return t && t->TxtObj ? ToU16(t->TxtObj->text) : std::u16string(); }
 
 void itemController::Awake() { layoutRect = element(); }
 

@@ -1,5 +1,7 @@
 #pragma once
 // The character tiles a player moves and the slots that hold them.
+#include <string>
+
 #include "platform/ui.h"
 
 namespace pt {
@@ -44,6 +46,9 @@ class itemController : public ComponentOf<itemController> {
   Element* layoutRect = nullptr;
   bool lifted_ = false;
 };
+
+// The character a tile shows, as UTF-16; empty for no tile.
+std::u16string TileText(const itemController* t);
 
 // One slot of an answer row or of a selection row. It holds at most one tile, as its
 // last child. Its frame image (the second Image of its subtree, depth-first) shows the

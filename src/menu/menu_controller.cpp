@@ -49,8 +49,7 @@ void MenuController::Awake() {
 
 void MenuController::Localise() {
   const int i = static_cast<int>(lng);
-  if (Language_TextController::instate) Language_TextController::instate->ChangeLanguege(i);
-  if (Language_ImageController::instate) Language_ImageController::instate->ChangeLanguege(i);
+  ApplyLanguage(i);
 }
 
 void MenuController::Start() {
@@ -112,8 +111,13 @@ void MenuController::UIController() {
 
 // ---------------------------------------------------------------- panels
 
-void MenuController::FadeIn(Panel* panel) { fades_.FadeIn(panel); }
-void MenuController::FadeOut(Panel* panel) { fades_.FadeOut(panel); }
+void MenuController::FadeIn(Panel* panel) {
+  if (panel) StartFadeIn(*panel);
+}
+
+void MenuController::FadeOut(Panel* panel) {
+  if (panel) StartFadeOut(*panel);
+}
 
 void MenuController::ChangeCanvas() {
   for (size_t i = 0; i < myCanvs.size(); ++i) {
@@ -123,7 +127,7 @@ void MenuController::ChangeCanvas() {
       LoadPoem();
     } else if (nowState == kPanelState[i]) {
       FadeIn(p);
-    } else if (fades_.Showing(p)) {
+    } else if (IsShowing(p)) {
       FadeOut(p);
     }
   }

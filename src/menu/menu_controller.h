@@ -113,7 +113,6 @@ class MenuController : public ComponentOf<MenuController> {
 
   uint64_t poemBuild_ = 0;      // the current build; an older one ends at its next step
   uint64_t finishedBuild_ = 0;  // the last build that ran to its end
-  PanelFades fades_;
 };
 
 class ThemeBtnController : public ComponentOf<ThemeBtnController> {

@@ -13,6 +13,25 @@ Language_ImageController::~Language_ImageController() {
   if (instate == this) instate = nullptr;
 }
 
+Label* Language_TextController::AddWorded(Label* l, std::string chs, std::string eng) {
+  textObjs.push_back(l);
+  Chs.push_back(std::move(chs));
+  Eng.push_back(std::move(eng));
+  return l;
+}
+
+Image* Language_ImageController::AddWorded(Image* img, Picture chs, Picture eng) {
+  ImgObjs.push_back(img);
+  Chs.push_back(std::move(chs));
+  Eng.push_back(std::move(eng));
+  return img;
+}
+
+void ApplyLanguage(int lng) {
+  if (Language_TextController::instate) Language_TextController::instate->ChangeLanguege(lng);
+  if (Language_ImageController::instate) Language_ImageController::instate->ChangeLanguege(lng);
+}
+
 void Language_TextController::ChangeLanguege(int i) {
   const std::vector<std::string>& texts = i == 1 ? Eng : Chs;
   for (size_t j = 0; j < textObjs.size() && j < texts.size(); ++j)

@@ -18,6 +18,8 @@ class Language_TextController : public ComponentOf<Language_TextController> {
   void Awake() override { instate = this; }
   // 1 chooses English; any other value Chinese.
   void ChangeLanguege(int i);  // the spelling is deliberate: the game binds to this name
+  // Registers a label worded in both languages; returns it.
+  Label* AddWorded(Label* l, std::string chs, std::string eng);
 };
 
 class Language_ImageController : public ComponentOf<Language_ImageController> {
@@ -32,6 +34,11 @@ class Language_ImageController : public ComponentOf<Language_ImageController> {
   // Gives each image its picture in the chosen language; the width stays and the
   // height follows the picture's proportions.
   void ChangeLanguege(int i);  // the spelling is deliberate: the game binds to this name
+  // Registers an image with its picture in each language; returns it.
+  Image* AddWorded(Image* img, Picture chs, Picture eng);
 };
+
+// Applies a language (as ChangeLanguege takes it) to the scene's localisers, where present.
+void ApplyLanguage(int lng);
 
 }  // namespace pt

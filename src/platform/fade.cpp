@@ -16,7 +16,7 @@ Task FadeInTask(Panel* p, uint64_t mine) {
     if (p->fadeGeneration != mine) co_return;
   }
   p->alpha = 1;
-  p->fading = false;
+  p->fade = Panel::Fade::None;
 }
 
 Task FadeOutTask(Panel* p, uint64_t mine) {
@@ -28,35 +28,20 @@ Task FadeOutTask(Panel* p, uint64_t mine) {
   }
   p->alpha = 0;
   p->element()->SetShown(false);
-  p->fading = false;
+  p->fade = Panel::Fade::None;
 }
 
-uint64_t Claim(Panel& p) {
-  p.fading = true;
+uint64_t Claim(Panel& p, Panel::Fade direction) {
+  p.fade = direction;
   return ++p.fadeGeneration;
 }
 }  // namespace
 
-void StartFadeIn(Panel& panel) { panel.StartTask(FadeInTask(&panel, Claim(panel))); }
-void StartFadeOut(Panel& panel) { panel.StartTask(FadeOutTask(&panel, Claim(panel))); }
-bool IsFading(const Panel& panel) { return panel.fading; }
+void StartFadeIn(Panel& panel) { panel.StartTask(FadeInTask(&panel, Claim(panel, Panel::Fade::In))); }
+void StartFadeOut(Panel& panel) { panel.StartTask(FadeOutTask(&panel, Claim(panel, Panel::Fade::Out))); }
+bool IsFading(const Panel& panel) { return panel.fade != Panel::Fade::None; }
+bool IsFadingOut(const Panel& panel) { return panel.fade == Panel::Fade::Out; }
 
-void PanelFades::FadeIn(Panel* p) {
-  if (!p) return;
-  std::erase(fadingOut_, p);
-  StartFadeIn(*p);
-}
-
-void PanelFades::FadeOut(Panel* p) {
-  if (!p) return;
-  if (std::find(fadingOut_.begin(), fadingOut_.end(), p) == fadingOut_.end()) fadingOut_.push_back(p);
-  StartFadeOut(*p);
-}
-
-bool PanelFades::Showing(const Panel* p) const {
-  if (!p || !p->element()->shown()) return false;
-  const bool leaving = std::find(fadingOut_.begin(), fadingOut_.end(), p) != fadingOut_.end();
-  return !(leaving && IsFading(*p));
-}
+bool IsShowing(const Panel* p) { return p && p->element()->shown() && !IsFadingOut(*p); }
 
 }  // namespace pt

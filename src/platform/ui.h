@@ -27,10 +27,10 @@ class Panel : public ComponentOf<Panel> {
  public:
   float alpha = 1;
   bool takesInput = true;  // false: neither this element nor its subtree takes pointer input
-  bool interactable = true;
   // Bumped by every fade that starts on this panel; a fade steps only while it is current.
   uint64_t fadeGeneration = 0;
-  bool fading = false;
+  enum class Fade { None, In, Out };
+  Fade fade = Fade::None;  // the fade running on this panel
 };
 
 class Image : public ComponentOf<Image> {

@@ -38,10 +38,7 @@ struct Words {
   Language_TextController* texts;
   Label* Add(Label* l, const char* chs, const char* eng) {
     l->text = chs;
-    texts->textObjs.push_back(l);
-    texts->Chs.push_back(chs);
-    texts->Eng.push_back(eng);
-    return l;
+    return texts->AddWorded(l, chs, eng);
   }
   Label* Text(Element* parent, const std::string& name, const char* chs, const char* eng, float size, Vec2 pos,
               Vec2 box, Color c = kit::kInk) {

@@ -96,10 +96,7 @@ struct Build {
 
   Label* Say(Label* l, const char* chs, const char* eng) {
     l->text = chs;
-    texts->textObjs.push_back(l);
-    texts->Chs.push_back(chs);
-    texts->Eng.push_back(eng);
-    return l;
+    return texts->AddWorded(l, chs, eng);
   }
   Label* Words(Element* parent, const std::string& name, const char* chs, const char* eng, float size, Vec2 pos,
                Vec2 box, Color c = kit::kInk, FontFace face = FontFace::Ui) {
@@ -207,9 +204,7 @@ void BuildMenuScene(Engine& engine) {
   const Picture chs = res.LoadPicture("pictures/logo_chs.png");
   const Picture eng = res.LoadPicture("pictures/logo_eng.png");
   if (chs.width > 0 && eng.width > 0) {
-    images->ImgObjs.push_back(kit::PictureBox(wait, "Logo", chs, {0, 150}, 1000));
-    images->Chs.push_back(chs);
-    images->Eng.push_back(eng);
+    images->AddWorded(kit::PictureBox(wait, "Logo", chs, {0, 150}, 1000), chs, eng);
   } else {
     b.Words(wait, "Logo", "詩句拼圖", "Poem Tiles", 160, {0, 150}, {1400, 260}, kit::kInk, FontFace::Poem);
   }

@@ -15,10 +15,7 @@ namespace {
 class OpeningLanguage : public ComponentOf<OpeningLanguage> {
  public:
   void Start() override {
-    if (Controller::instate && Language_ImageController::instate)
-      Language_ImageController::instate->ChangeLanguege(static_cast<int>(Controller::instate->lng));
-    if (Controller::instate && Language_TextController::instate)
-      Language_TextController::instate->ChangeLanguege(static_cast<int>(Controller::instate->lng));
+    if (Controller::instate) ApplyLanguage(static_cast<int>(Controller::instate->lng));
   }
 };
 
@@ -62,16 +59,11 @@ void BuildOpeningScene(Engine& engine) {
     const Picture chs = res.LoadPicture(std::string("pictures/") + s.picture + "_chs.png");
     const Picture eng = res.LoadPicture(std::string("pictures/") + s.picture + "_eng.png");
     if (chs.width > 0 && eng.width > 0) {
-      Image* img = kit::PictureBox(screen, "Picture", chs, {0, 0}, kDesignWidth);
-      images->ImgObjs.push_back(img);
-      images->Chs.push_back(chs);
-      images->Eng.push_back(eng);
+      images->AddWorded(kit::PictureBox(screen, "Picture", chs, {0, 0}, kDesignWidth), chs, eng);
     } else {
       // Without the pictures the screen still says what it is.
-      Label* l = kit::Text(screen, "Caption", s.fallback.chs, 96, {0, 0}, {1600, 400}, kit::kInk, FontFace::Poem);
-      texts->textObjs.push_back(l);
-      texts->Chs.push_back(s.fallback.chs);
-      texts->Eng.push_back(s.fallback.eng);
+      texts->AddWorded(kit::Text(screen, "Caption", s.fallback.chs, 96, {0, 0}, {1600, 400}, kit::kInk, FontFace::Poem),
+                       s.fallback.chs, s.fallback.eng);
     }
     opening->canvas.push_back(screen);
   }
