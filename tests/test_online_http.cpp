@@ -39,7 +39,7 @@ class HttpTaskTest : public ::testing::Test {
 };
 
 TEST_F(HttpTaskTest, TaskGoesOnInTheFrameAfterTheReplyArrives) {
-  app.http.Script("/App/Version.php", {"0.9,0.9,a,b", "", 3});
+  app.http.Script("/App/Version.php", FakeHttp::Reply::Text("0.9,0.9,a,b", 3));
   Seen seen;
   owner->StartTask(Fetch(app.http, "http://127.0.0.1:1/App/Version.php", seen));
   ASSERT_EQ(app.http.sent.size(), 1u);
@@ -54,7 +54,7 @@ TEST_F(HttpTaskTest, TaskGoesOnInTheFrameAfterTheReplyArrives) {
 }
 
 TEST_F(HttpTaskTest, AnAnswerInsideTheCallNeedsNoWaitAndAnErrorCarriesItsText) {
-  app.http.Script("/refused", {"", "plain http only to loopback", 0});
+  app.http.Script("/refused", FakeHttp::Reply::Error("plain http only to loopback", 0));
   Seen seen;
   owner->StartTask(Fetch(app.http, "http://example.org/refused", seen));
   EXPECT_TRUE(seen.finished);

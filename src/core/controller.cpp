@@ -3,6 +3,7 @@
 #include "core/audio_controller.h"
 #include "core/poem_library.h"
 #include "menu/menu_controller.h"
+#include "online/leaderboard.h"
 #include "platform/engine.h"
 
 namespace pt {
@@ -80,6 +81,18 @@ void Controller::SetMusic() {
     prefs.SetInt("Music", 0);
     if (AudioController::instate) AudioController::instate->StopMusic();
   }
+}
+
+void Controller::SaveRecord(const std::string& poem, const Record& r) { StartTask(SavingRecord(poem, r)); }
+
+Task Controller::SavingRecord(std::string poem, Record r) {
+  if (r.id >= 0) engine().Log("upload: id " + std::to_string(r.id));
+  HttpClient* http = engine().services().http;
+  if (!http) co_return;
+  HttpRequest request = http->Post(ServiceUrl(kRecordUploadPath), RecordUpload(poem, r));
+  while (!request.done()) co_await NextFrame{};
+  engine().Log("upload reply: " + (request.ok() ? request.text() : "error: " + request.error()));
+  co_await NextFrame{};
 }
 
 void Controller::SetLng() { engine().services().prefs->SetInt("Lng", static_cast<int>(lng)); }

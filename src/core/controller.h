@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "online/record.h"
 #include "platform/element.h"
 
 namespace pt {
@@ -46,6 +47,9 @@ class Controller : public ComponentOf<Controller> {
   void Tomenu();  // the spelling is deliberate: the game binds to this name
   void SetMusic();
   void SetLng();
+  // Starts the upload of r for the poem titled poem as a task of this controller, so it
+  // goes on after the game scene is gone; returns at once.
+  void SaveRecord(const std::string& poem, const Record& r);
 
   // Joined strings as loaded; for tools and tests.
   const std::string& joinedThemeData() const { return themeData; }
@@ -53,6 +57,7 @@ class Controller : public ComponentOf<Controller> {
 
  private:
   Task LoadingData();
+  Task SavingRecord(std::string poem, Record r);
   void LoadTextData();
 };
 

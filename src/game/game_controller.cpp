@@ -6,6 +6,8 @@
 #include "core/controller.h"
 #include "game/items.h"
 #include "game/poem_text.h"
+#include "online/leaderboard.h"
+#include "online/name_filter.h"
 #include "opening/language.h"
 #include "platform/engine.h"
 #include "platform/fade.h"
@@ -568,12 +570,22 @@ void GameController::OnCheck(ItemSlotController* item) {
 // ---------------------------------------------------------------- results
 
 Task GameController::CallWebRecord(std::string one, std::string two, int level) {
-  // The game has no leaderboard client yet; it behaves as a request that failed: both
-  // leaderboards stay absent, so no board qualifies and the share button stays hidden.
-  engine().Log("leaderboard: no request for \"" + one + "\" / \"" + two + "\" level " + std::to_string(level));
+  HttpClient* http = engine().services().http;
   player1_.scoreRecordList.reset();
   player2_.scoreRecordList.reset();
-  co_return;
+  if (!http) co_return;
+  HttpRequest request = http->Post(ServiceUrl(kRecordQueryPath), RecordQuery(one, two, level));
+  co_await Completion{request};
+  if (!request.ok()) {
+    engine().Log("leaderboard: " + request.error());
+    co_return;
+  }
+  engine().Log("leaderboard reply: " + request.text());
+  if (nowPlayer < 1) co_return;
+  GameBoards boards = ReadGameBoards(request, one == two);
+  if (!boards.one) engine().Log("leaderboard: the reply is not a list of records; taken as a failed request");
+  player1_.scoreRecordList = std::move(boards.one);
+  player2_.scoreRecordList = std::move(boards.two);
 }
 
 bool GameController::CheckPlayerRecord(int playerNo, const ::pt::Record& r) {
@@ -639,6 +651,54 @@ void GameController::OnShare() {
 void GameController::OnCancelShare() {
   PlaySound(kClickSound);
   nowState = GameState::Result;
+}
+
+bool GameController::TakeName(PlayerBoard& b) {
+  const std::string name = b.nameInput ? b.nameInput->text : std::string();
+  if (name.empty()) return false;
+  if (WordInVaild(name)) {
+    SetText(b.ShareWrongTxt, IsEnglish() ? "Please don't use symbols or uncivilized words" : "請不要使用符號或不文明的字詞");
+    return false;
+  }
+  b.Name = name;
+  if (b.Record) {
+    b.Record->playerName = name;
+    b.Record->id = b.shareReplaceId;
+    b.Record->level = nowLevel;
+  }
+  return true;
+}
+
+void GameController::Upload(PlayerBoard& b) {
+  // Only a board whose result qualified has a record to send.
+  if (b.Record && Controller::instate) Controller::instate->SaveRecord(b.poemName.value_or(""), *b.Record);
+}
+
+void GameController::OnFinishShare() {
+  PlaySound(kClickSound);
+  if (nowPlayer < 1) {
+    Tomenu();
+    return;
+  }
+  if (!TakeName(player1_)) return;
+  Upload(player1_);
+  Tomenu();
+}
+
+void GameController::OnFinishShare2() {
+  PlaySound(kClickSound);
+  if (nowSharePlayer != 0) {
+    if (!TakeName(player2_)) return;
+    Upload(player2_);
+    Tomenu();
+    return;
+  }
+  if (!TakeName(player1_)) return;
+  Upload(player1_);
+  if (!player2_.Record)
+    Tomenu();
+  else
+    ++nowSharePlayer;
 }
 
 }  // namespace pt

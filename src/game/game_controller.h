@@ -157,6 +157,8 @@ class GameController : public ComponentOf<GameController> {
   void OnEnd();
   void OnShare();
   void OnCancelShare();
+  void OnFinishShare();
+  void OnFinishShare2();
   bool CheckPlayerRecord(int playerNo, const ::pt::Record& r);
 
   // The board a slot belongs to (its answer or selection row), or null.
@@ -192,6 +194,9 @@ class GameController : public ComponentOf<GameController> {
   void ClearPart(PlayerBoard& b);
   Element* MakeTile(Element* slot, char16_t ch, int textNO, bool locked);
   void WriteBoardResult(PlayerBoard& b, int& secs, int& percent);
+  // Checks the board's typed name; an accepted one is stored in the board and its record.
+  bool TakeName(PlayerBoard& b);
+  void Upload(PlayerBoard& b);
   bool IsEnglish() const;
 };
 

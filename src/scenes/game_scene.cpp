@@ -155,7 +155,7 @@ InputField* NameInput(Element* parent, Words& w, Vec2 pos, Vec2 box) {
   Element* e = kit::Box(parent, "nameInput", pos, box, kCard);
   e->GetComponent<Image>()->cornerRadius = 14;
   auto* field = e->AddComponent<InputField>();
-  field->characterLimit = 12;
+  field->characterLimit = 16;  // the service keeps at most 16
   field->textLabel = kit::Text(e, "Text", "", 52, {0, 0}, {box.x - 40, box.y - 16});
   field->placeholder = w.Text(e, "Placeholder", "輸入名字", "Your name", 44, {0, 0}, {box.x - 40, box.y - 16},
                               kit::kInkSoft);
@@ -314,13 +314,14 @@ void BuildGameScene(Engine& engine) {
                kit::kVermilion);
   gc->myCanvs[kResultCanvas] = result;
 
-  // Share panel; its confirm stays unbound until results can be sent.
+  // Share panel.
   Panel* sharePanel = kit::PanelFill(c.root, "SharePanel", kit::kPaper, false);
   Element* sp = sharePanel->element();
   Card(sp, "Card", {0, 0}, {1200, 960});
   w.Text(sp, "Title", "登上排行榜", "Join the leaderboard", 84, {0, 400}, {900, 110});
   ShareLabels(c, sp, b, 0, 1000);
-  w.MakeButton(sp, "Confirm", "確定", "Confirm", {-240, -340}, {380, 116}, nullptr, kit::kJade);
+  w.MakeButton(sp, "Confirm", "確定", "Confirm", {-240, -340}, {380, 116}, [gc] { gc->OnFinishShare(); }, kit::kJade);
+  b.nameInput->onEndEdit = [gc](const std::string&) { gc->OnFinishShare(); };
   w.MakeButton(sp, "Cancel", "返回", "Back", {240, -340}, {380, 116}, [gc] { gc->OnCancelShare(); });
   gc->myCanvs[kShareCanvas] = sharePanel;
 
@@ -432,7 +433,9 @@ void BuildGameMultiPlayScene(Engine& engine) {
     ShareLabels(c, form, *boards[i], kBoardX[i], 840);
     boards[i]->ShareObj = form;
   }
-  w.MakeButton(sp, "Confirm", "確定", "Confirm", {-240, -380}, {380, 116}, nullptr, kit::kJade);
+  w.MakeButton(sp, "Confirm", "確定", "Confirm", {-240, -380}, {380, 116}, [gc] { gc->OnFinishShare2(); },
+               kit::kJade);
+  for (PlayerBoard* board : boards) board->nameInput->onEndEdit = [gc](const std::string&) { gc->OnFinishShare2(); };
   w.MakeButton(sp, "Cancel", "返回", "Back", {240, -380}, {380, 116}, [gc] { gc->OnCancelShare(); });
   gc->myCanvs[kShareCanvas] = sharePanel;
 

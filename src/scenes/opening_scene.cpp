@@ -2,6 +2,7 @@
 // opening screens.
 #include "core/audio_controller.h"
 #include "core/controller.h"
+#include "online/version_controller.h"
 #include "opening/language.h"
 #include "opening/opening.h"
 #include "scenes/scenes.h"
@@ -24,11 +25,28 @@ struct ScreenText {
   const char* eng;
 };
 
+constexpr int kAboveEveryScene = 1000;
+
+// The update notice: a shade over the whole screen that takes every press, a card with
+// the message and the store button.
+void VersionNotice(Element* app) {
+  auto* version = app->AddComponent<VersionController>();
+  Panel* notice = kit::PanelFill(app, "VersionPanel", kit::kShade, false);
+  version->VersionPanel = notice->element();
+  Element* card = kit::Box(notice->element(), "Card", {0, 0}, {1100, 560}, kit::kPaper);
+  card->GetComponent<Image>()->cornerRadius = 24;
+  version->msgTxt = kit::Text(card, "msgTxt", "", 64, {0, 110}, {980, 220});
+  Button* store =
+      kit::MakeButton(card, "StoreBtn", "", {0, -150}, {600, 130}, [version] { version->OnLink(); }, kit::kVermilion);
+  version->storeTxt = store->element()->Find("Text")->GetComponent<Label>();
+}
+
 }  // namespace
 
 void BuildOpeningScene(Engine& engine) {
-  // The controller comes first so that every later object finds it when it wakes.
-  Element* app = engine.CreateRoot("Controller");
+  // The controller comes first so that every later object finds it when it wakes. Its
+  // element survives every scene and draws above them all (the update notice).
+  Element* app = kit::CanvasRoot(engine, "Controller", kAboveEveryScene);
   app->AddComponent<Controller>();
   auto* audio = app->AddComponent<AudioController>();
   if (Audio* a = engine.services().audio) {
@@ -36,6 +54,7 @@ void BuildOpeningScene(Engine& engine) {
       audio->soundClip.push_back(a->LoadClip(clip));
     audio->musicClip = a->LoadClip("sounds/music.ogg");
   }
+  VersionNotice(app);
 
   Element* root = kit::CanvasRoot(engine, "OpeningCanvas");
   kit::Fill(root, "Paper", kit::kPaper);

@@ -16,6 +16,8 @@ class FakeHttp : public HttpClient {
     std::string text;
     std::string error;  // non-empty: the request fails with it
     int polls = 1;      // answered at this poll after the request; 0 = inside the call
+    static Reply Text(std::string t, int polls = 1) { return Reply{std::move(t), "", polls}; }
+    static Reply Error(std::string e, int polls = 1) { return Reply{"", std::move(e), polls}; }
   };
   // Requests whose URL ends with path take the replies in order; the last one stays for
   // every later request. A request with no script runs until Answer or Fail.

@@ -1,0 +1,51 @@
+#pragma once
+// The version check: asks the service for the newest version once, on its first frame,
+// and shows the update notice when this build is older. It sits on the element that
+// survives scene changes, so the notice covers whatever screen is up.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/element.h"
+
+namespace pt {
+
+class Label;
+
+// The store link of the version reply when it names a version newer than ver for this
+// device ("IOS" reads pieces 0 and 2, anything else 1 and 3); nothing otherwise, or when
+// the reply has too few pieces or its version is not a number.
+std::optional<std::string> NewerVersionLink(std::string_view reply, const std::string& device, float ver);
+// Only web addresses are opened: the link comes from the network.
+bool IsWebLink(const std::string& link);
+
+class VersionController : public ComponentOf<VersionController> {
+ public:
+  static VersionController* instate;
+
+  float ver = 0.8f;
+ private:
+  std::string link;
+ public:
+  Element* VersionPanel = nullptr;
+  Label* msgTxt = nullptr;
+  Label* storeTxt = nullptr;
+ private:
+  std::string downloadLink;
+  std::string device = "Android";
+  std::array<std::string, 2> MsgStr = {"請下載再新版本再繼續", "Please download the new version before continuing"};
+  std::array<std::string, 2> storeStr = {"往應用程式商店", "Go to App Store"};
+
+ public:
+  ~VersionController() override;
+  void Awake() override;
+  void Start() override;
+  void OnLink();
+  const std::string& storeLink() const { return downloadLink; }
+
+ private:
+  Task CheckVersion();
+};
+
+}  // namespace pt

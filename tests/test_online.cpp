@@ -1,0 +1,420 @@
+// The online parts of the game: the leaderboard reply reader and ordering, the fetch and
+// the share flow of the game screen, the record upload and the version check, on the
+// scripted HTTP client of the headless back end.
+#include <gtest/gtest.h>
+
+#include "core/controller.h"
+#include "core/settings.h"
+#include "game/game_controller.h"
+#include "online/leaderboard.h"
+#include "online/version_controller.h"
+#include "platform/headless/headless.h"
+#include "scenes/scenes.h"
+
+namespace pt {
+namespace {
+
+// "id|name|time|score" per record, lists joined by " / ".
+std::string Show(const std::vector<std::vector<Record>>& lists) {
+  std::string out;
+  for (size_t p = 0; p < lists.size(); ++p) {
+    if (p) out += " / ";
+    for (size_t i = 0; i < lists[p].size(); ++i) {
+      const Record& r = lists[p][i];
+      if (i) out += ", ";
+      out += std::to_string(r.id) + "|" + r.playerName + "|" + std::to_string(r.time) + "|" + std::to_string(r.score);
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- numbers and replies
+
+TEST(ReadInt, AcceptsOnlyWholeDecimalNumbersThatFit) {
+  const struct {
+    const char* text;
+    bool ok;
+    int value;
+  } cases[] = {{"75", true, 75},          {" 75 ", true, 75},          {"\t-3\r\n", true, -3},
+               {"+12", true, 12},         {"0", true, 0},              {"2147483647", true, 2147483647},
+               {"-2147483648", true, -2147483647 - 1},
+               {"2147483648", false, 0},  {"99999999999", false, 0},   {"", false, 0},
+               {"  ", false, 0},          {"7a", false, 0},            {"a7", false, 0},
+               {"1 2", false, 0},         {"+-1", false, 0},           {"--1", false, 0},
+               {"1.5", false, 0},         {"0x10", false, 0},          {"+", false, 0}};
+  for (const auto& c : cases) {
+    int v = -999;
+    EXPECT_EQ(ReadInt(c.text, v), c.ok) << '"' << c.text << '"';
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+    }
+  }
+}
+
+struct ReplyCase {
+  const char* name;
+  const char* reply;
+  std::optional<std::string> lists;  // as Show writes them, in reply order; nothing = refused
+};
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplyReader : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(ReplyReader, ReadsWellFormedRepliesAndRefusesTheRestWhole) {
+  const ReplyCase& c = GetParam();
+  auto lists = ReadRecordLists(c.reply);
+  ASSERT_EQ(lists.has_value(), c.lists.has_value()) << (lists ? Show(*lists) : "refused");
+  if (lists) {
+    EXPECT_EQ(Show(*lists), *c.lists);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplyReader,
+    ::testing::Values(
+        ReplyCase{"worked example", "3|甲|75|100&Record&7|乙|62|100&Record&5|丙|80|95",
+                  "3|甲|75|100, 7|乙|62|100, 5|丙|80|95"},
+        ReplyCase{"empty reply", "", ""}, ReplyCase{"one record without markers", "1|a|2|3", "1|a|2|3"},
+        ReplyCase{"fifth field ignored", "3|甲|75|100|x", "3|甲|75|100"},
+        ReplyCase{"white space around numbers", " 3 |名 字| 75\t|100\n", "3|名 字|75|100"},
+        ReplyCase{"two lists", "3|甲|75|100&List&9|丁|120|90", "3|甲|75|100 / 9|丁|120|90"},
+        ReplyCase{"empty first list keeps the second in its place", "&List&9|丁|120|90", " / 9|丁|120|90"},
+        ReplyCase{"empty second list", "3|甲|75|100&List&", "3|甲|75|100 / "},
+        ReplyCase{"same record twice", "1|a|5|9&Record&1|a|5|9", "1|a|5|9, 1|a|5|9"},
+        ReplyCase{"empty record text", "1|a|5|9&Record&&Record&2|b|6|9", std::nullopt},
+        ReplyCase{"three fields", "1|a|5", std::nullopt},
+        ReplyCase{"score not a number", "1|a|5|high", std::nullopt},
+        ReplyCase{"time with a fraction", "1|a|5.5|9", std::nullopt},
+        ReplyCase{"id too large", "99999999999|a|5|9", std::nullopt},
+        ReplyCase{"bad record after good ones", "1|a|5|9&Record&2|b|6|9&Record&x", std::nullopt},
+        ReplyCase{"bad record in the second list", "1|a|5|9&List&oops", std::nullopt},
+        ReplyCase{"an error page", "<html>500 Internal Server Error</html>", std::nullopt}));
+
+TEST(OrderRecords, HighestScoreFirstThenShortestTime) {
+  std::vector<Record> list = (*ReadRecordLists("3|甲|75|100&Record&7|乙|62|100&Record&5|丙|80|95&Record&8|丁|10|95"))[0];
+  OrderRecords(list);
+  EXPECT_EQ(Show({list}), "7|乙|62|100, 3|甲|75|100, 8|丁|10|95, 5|丙|80|95");
+  std::vector<Record> none;
+  OrderRecords(none);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(UploadForm, SendsTheFieldsInOrderAndIdOnlyWhenZeroOrMore) {
+  Record r;
+  r.playerName = "李白";
+  r.time = 75;
+  r.score = 100;
+  r.level = 2;
+  r.id = -1;
+  EXPECT_EQ(RecordUpload("靜夜思", r).Encode(),
+            "poem=%E9%9D%9C%E5%A4%9C%E6%80%9D&time=75&score=100&playerName=%E6%9D%8E%E7%99%BD&level=2");
+  r.id = 0;
+  EXPECT_EQ(RecordUpload("p", r).fields().front(), (std::pair<std::string, std::string>{"id", "0"}));
+  EXPECT_EQ(RecordQuery("a", "b", 1).Encode(), "P1=a&P2=b&level=1");
+}
+
+// ---------------------------------------------------------------- the game screen
+
+constexpr const char* kSpring = "春曉\u3000孟浩然|春眠不覺曉，處處聞啼鳥。夜來風雨聲，花落知多少。";
+constexpr const char* kNight = "靜夜思\u3000李白|床前明月光，疑是地上霜。舉頭望明月，低頭思故鄉。";
+
+class OnlineGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AppSettings::Current() = AppSettings{};
+    AppSettings::Current().serviceUrl = "http://127.0.0.1:9";
+    std::string t = "測試|Test\n" + std::string(kSpring) + "\n" + kNight + "\n";
+    app.resources.texts["Data1_1"] = t;
+    for (int n = 2; n <= 8; ++n) app.resources.texts["Data" + std::to_string(n) + "_1"] = t;
+  }
+  // The first scene, then a game with these choices, up to the end of the set-up's wait
+  // (when the leaderboard fetch starts).
+  void Play(int players, int poem1, int poem2, int level = 1, Lng lng = Lng::Chs) {
+    RegisterScenes(app.engine());
+    app.engine().LoadSceneNow(kFirstScene);
+    app.Step();
+    Controller* c = Controller::instate;
+    c->player = players;
+    c->level = level;
+    c->player1_PoemNo = poem1;
+    c->player2_PoemNo = poem2;
+    c->isMultiTheme = poem1 != poem2;
+    c->lng = lng;
+    app.engine().LoadScene(players < 2 ? "Game" : "GameMultiPlay");
+    app.Step();
+    app.Step();
+    app.RunFor(3.1);
+  }
+  GameController& gc() { return *GameController::instate; }
+  PlayerBoard& board(int i) { return i == 0 ? gc().player1_ : gc().player2_; }
+  std::vector<const FakeHttp::Sent*> Sent(const std::string& path) {
+    std::vector<const FakeHttp::Sent*> out;
+    for (auto& s : app.http.sent)
+      if (s.url == "http://127.0.0.1:9" + path) out.push_back(&s);
+    return out;
+  }
+  // Ends the game with these finishing times and correct percentages.
+  void Finish(std::initializer_list<std::pair<float, int>> boards) {
+    int i = 0;
+    for (auto [secs, wrongOfFour] : boards) {
+      board(i).gameTime = secs;
+      board(i).totalPoemPart = 4;
+      board(i).Wrong = wrongOfFour;
+      board(i).nowPoemPart = 4;
+      board(i).isComplete = true;
+      ++i;
+    }
+    gc().nowState = GameState::Start;
+    app.Step();
+    ASSERT_EQ(gc().nowState, GameState::Result);
+  }
+  void Type(int i, const std::string& name) { board(i).nameInput->text = name; }
+
+  HeadlessApp app;
+};
+
+struct FetchCase {
+  const char* name;
+  int players, poem1, poem2;
+  std::optional<FakeHttp::Reply> reply;  // nothing: still running when the game ends
+  std::optional<std::string> one, two;   // each board's list after the fetch, as Show writes it
+};
+void PrintTo(const FetchCase& c, std::ostream* os) { *os << c.name; }
+
+class LeaderboardFetch : public OnlineGame, public ::testing::WithParamInterface<FetchCase> {};
+
+TEST_P(LeaderboardFetch, FillsEachBoardsListOrLeavesBothUnset) {
+  const FetchCase& c = GetParam();
+  if (c.reply) app.http.Script(kRecordQueryPath, *c.reply);
+  Play(c.players, c.poem1, c.poem2, 2);
+  auto sent = Sent(kRecordQueryPath);
+  ASSERT_EQ(sent.size(), 1u);
+  const std::string t1 = c.poem1 == 0 ? "春曉" : "靜夜思";
+  const std::string t2 = c.players < 2 ? t1 : (c.poem2 == 0 ? "春曉" : "靜夜思");
+  EXPECT_EQ(sent[0]->form, (std::vector<std::pair<std::string, std::string>>{{"P1", t1}, {"P2", t2}, {"level", "2"}}));
+  app.Step(3);
+  auto shown = [](const std::optional<std::vector<Record>>& l) -> std::optional<std::string> {
+    if (!l) return std::nullopt;
+    return Show({*l});
+  };
+  EXPECT_EQ(shown(board(0).scoreRecordList), c.one);
+  EXPECT_EQ(shown(board(1).scoreRecordList), c.two);
+  // A perfect result qualifies exactly when its board has a list (fewer than ten entries here).
+  if (c.players < 2)
+    Finish({{30.f, 0}});
+  else
+    Finish({{30.f, 0}, {31.f, 0}});
+  EXPECT_EQ(gc().ShareBtn->shown(), c.one.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeaderboardFetch,
+    ::testing::Values(
+        FetchCase{"request error", 1, 0, 0, FakeHttp::Reply::Error("connection refused"), std::nullopt, std::nullopt},
+        FetchCase{"still running when the game ends", 1, 0, 0, std::nullopt, std::nullopt, std::nullopt},
+        FetchCase{"empty reply", 1, 0, 0, FakeHttp::Reply::Text(""), "", ""},
+        FetchCase{"reply that breaks the grammar", 2, 0, 1, FakeHttp::Reply::Text("1|a|5|9&List&junk"), std::nullopt,
+                  std::nullopt},
+        FetchCase{"two lists for two titles", 2, 0, 1,
+                  FakeHttp::Reply::Text("3|甲|75|100&Record&7|乙|62|100&List&9|丁|120|90&Record&4|戊|20|95"),
+                  "7|乙|62|100, 3|甲|75|100", "4|戊|20|95, 9|丁|120|90"},
+        FetchCase{"first poem without records", 2, 0, 1, FakeHttp::Reply::Text("&List&9|丁|120|90"), "", "9|丁|120|90"},
+        FetchCase{"equal titles share the first list", 2, 1, 1, FakeHttp::Reply::Text("5|丙|80|95&List&9|丁|120|90"),
+                  "5|丙|80|95", "5|丙|80|95"},
+        FetchCase{"one player", 1, 1, 1, FakeHttp::Reply::Text("5|丙|80|95&Record&3|甲|75|100"), "3|甲|75|100, 5|丙|80|95",
+                  "3|甲|75|100, 5|丙|80|95"}));
+
+// Ten entries of 90% at 50 s: a board needs more than 90%, or 90% in less than 50 s.
+std::string FullBoard() {
+  std::string out;
+  for (int i = 0; i < 10; ++i) out += (i ? "&Record&" : "") + std::to_string(i) + "|n" + std::to_string(i) + "|50|90";
+  return out;
+}
+
+struct ShareCase {
+  const char* name;
+  bool first, second;  // which boards qualify
+  std::vector<std::string> uploadedNames;
+};
+void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.name; }
+
+class ShareOrder : public OnlineGame, public ::testing::WithParamInterface<ShareCase> {};
+
+TEST_P(ShareOrder, ShowsTheQualifyingBoardsInTurnAndUploadsEachOnConfirm) {
+  const ShareCase& c = GetParam();
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(FullBoard()));
+  Play(2, 0, 0);
+  app.Step(3);
+  // 100% qualifies; one faulty part of four (75%) does not.
+  Finish({{40.f, c.first ? 0 : 1}, {41.f, c.second ? 0 : 1}});
+  EXPECT_EQ(gc().ShareBtn->shown(), c.first || c.second);
+  if (!c.first && !c.second) return;
+  gc().OnShare();
+  app.Step();
+  const int firstShown = c.first ? 0 : 1;
+  EXPECT_EQ(gc().nowSharePlayer, firstShown);
+  EXPECT_TRUE(board(firstShown).ShareObj->shown());
+  EXPECT_FALSE(board(1 - firstShown).ShareObj->shown());
+  Type(0, "甲一");
+  Type(1, "乙二");
+  gc().OnFinishShare2();
+  app.Step();
+  if (c.first && c.second) {
+    EXPECT_EQ(gc().nowSharePlayer, 1);
+    EXPECT_TRUE(board(1).ShareObj->shown());
+    EXPECT_EQ(gc().nowState, GameState::Share);
+    gc().OnFinishShare2();
+  }
+  EXPECT_EQ(gc().nowState, GameState::Loading);  // on the way to the menu
+  std::vector<std::string> names;
+  for (auto* s : Sent(kRecordUploadPath))
+    for (auto& [k, v] : s->form)
+      if (k == "playerName") names.push_back(v);
+  EXPECT_EQ(names, c.uploadedNames);
+  // Both qualify at place 0 of a full board, so each upload carries id 0.
+  for (auto* s : Sent(kRecordUploadPath)) EXPECT_EQ(s->form.front(), (std::pair<std::string, std::string>{"id", "0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShareOrder,
+                         ::testing::Values(ShareCase{"only board 1", true, false, {"甲一"}},
+                                           ShareCase{"only board 2", false, true, {"乙二"}},
+                                           ShareCase{"both boards", true, true, {"甲一", "乙二"}},
+                                           ShareCase{"neither board", false, false, {}}));
+
+TEST_F(OnlineGame, RefusedOrEmptyNamesKeepThePanelAndSendNothing) {
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(""));
+  Play(1, 1, 1, 0, Lng::Eng);
+  app.Step(3);
+  Finish({{75.9f, 0}});
+  gc().OnShare();
+  gc().OnFinishShare();  // empty: nothing happens
+  EXPECT_EQ(board(0).ShareWrongTxt->text, "");
+  for (const char* bad : {"Glass", "FU CK", "a|b", "tab\there"}) {
+    Type(0, bad);
+    gc().OnFinishShare();
+    EXPECT_EQ(board(0).ShareWrongTxt->text, "Please don't use symbols or uncivilized words") << bad;
+    EXPECT_EQ(gc().nowState, GameState::Share) << bad;
+  }
+  EXPECT_TRUE(Sent(kRecordUploadPath).empty());
+  EXPECT_FALSE(board(0).Record->playerName.size());  // a refused name changes nothing
+  Type(0, "低b");
+  gc().OnFinishShare();
+  ASSERT_EQ(Sent(kRecordUploadPath).size(), 1u);
+  EXPECT_EQ(Sent(kRecordUploadPath)[0]->form,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"poem", "靜夜思"}, {"time", "75"}, {"score", "100"}, {"playerName", "低b"}, {"level", "0"}}));
+}
+
+TEST_F(OnlineGame, TheUploadOutlivesTheGameSceneAndItsReplyIsLogged) {
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(""));
+  app.http.Script(kRecordUploadPath, FakeHttp::Reply::Text("stored", 400));  // answered well after the menu is back
+  Play(1, 0, 0);
+  app.Step(3);
+  Finish({{20.f, 0}});
+  Type(0, "李白");
+  gc().OnFinishShare();
+  app.RunFor(4);
+  ASSERT_EQ(app.engine().sceneName(), "Menu");
+  EXPECT_EQ(GameController::instate, nullptr);
+  ASSERT_EQ(Sent(kRecordUploadPath).size(), 1u);
+  EXPECT_FALSE(Sent(kRecordUploadPath)[0]->abandoned());
+  EXPECT_FALSE(app.log.Contains("upload reply: stored"));
+  app.RunFor(4);
+  EXPECT_TRUE(app.log.Contains("upload reply: stored"));
+  EXPECT_TRUE(Sent(kRecordUploadPath)[0]->done());
+}
+
+TEST_F(OnlineGame, LeavingTheGameEndsItsLeaderboardFetch) {
+  Play(1, 0, 0);  // the fetch never answers
+  ASSERT_EQ(Sent(kRecordQueryPath).size(), 1u);
+  ASSERT_FALSE(Sent(kRecordQueryPath)[0]->abandoned());
+  gc().Tomenu();
+  app.RunFor(3.5);
+  ASSERT_EQ(app.engine().sceneName(), "Menu");
+  EXPECT_TRUE(Sent(kRecordQueryPath)[0]->abandoned());
+}
+
+// ---------------------------------------------------------------- version check
+
+TEST(VersionReply, NamesTheStoreLinkOnlyForANewerVersion) {
+  const struct {
+    const char* reply;
+    const char* device;
+    float ver;
+    std::optional<std::string> link;
+  } cases[] = {
+      {"0.9,0.9,https://apple.example/app,https://play.example/app", "Android", 0.8f, "https://play.example/app"},
+      {"0.9,0.9,https://apple.example/app,https://play.example/app", "IOS", 0.8f, "https://apple.example/app"},
+      {"0.9,0.9,https://apple.example/app,https://play.example/app", "Android", 0.9f, std::nullopt},
+      {"1.0,0.7,a,b", "Android", 0.8f, std::nullopt},
+      {"1.0,0.7,a,b", "IOS", 0.8f, "a"},
+      {"0.9,0.9,a", "Android", 0.8f, std::nullopt},
+      {"0.9,new,a,b", "Android", 0.8f, std::nullopt},
+      {"0.9, 1.5 ,a,b\n", "Android", 0.8f, "b"},
+      {"", "Android", 0.8f, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NewerVersionLink(c.reply, c.device, c.ver), c.link) << c.reply << " " << c.device;
+}
+
+class VersionCheck : public ::testing::Test {
+ protected:
+  void Start(const FakeHttp::Reply& reply, Lng lng = Lng::Chs) {
+    AppSettings::Current() = AppSettings{};
+    AppSettings::Current().serviceUrl = "http://127.0.0.1:9";
+    app.prefs.SetInt("Lng", static_cast<int>(lng));
+    app.http.Script(kVersionPath, reply);
+    RegisterScenes(app.engine());
+    app.engine().LoadSceneNow(kFirstScene);
+    app.Step(3);
+  }
+  VersionController& vc() { return *VersionController::instate; }
+  HeadlessApp app;
+};
+
+TEST_F(VersionCheck, ANewerVersionShowsTheNoticeOverEveryLaterSceneAndOpensTheStore) {
+  Start(FakeHttp::Reply::Text("0.9,0.9,https://apple.example/app,https://play.example/app"), Lng::Eng);
+  ASSERT_EQ(app.http.sent.size(), 1u);
+  EXPECT_EQ(app.http.sent[0].method, HttpMethod::Get);
+  EXPECT_EQ(app.http.sent[0].url, "http://127.0.0.1:9/App/Version.php");
+  ASSERT_TRUE(vc().VersionPanel->shown());
+  EXPECT_EQ(vc().msgTxt->text, "Please download the new version before continuing");
+  EXPECT_EQ(vc().storeTxt->text, "Go to App Store");
+  app.RunFor(7);  // the opening ends and the menu is loaded
+  ASSERT_EQ(app.engine().sceneName(), "Menu");
+  EXPECT_TRUE(vc().VersionPanel->ActiveInHierarchy());
+  // The notice is on top of the menu: a press anywhere lands on it.
+  app.engine().UpdateLayout();
+  Element* hit = app.engine().HitTest({0, 0});
+  ASSERT_NE(hit, nullptr);
+  bool inNotice = false;
+  for (Element* e = hit; e; e = e->parent()) inNotice |= e == vc().VersionPanel;
+  EXPECT_TRUE(inNotice) << hit->name();
+  app.Tap(vc().VersionPanel->Find("StoreBtn"));
+  EXPECT_EQ(app.links.opened, std::vector<std::string>{"https://play.example/app"});
+}
+
+TEST_F(VersionCheck, TheSameVersionAFailureOrANonWebLinkOpensNothing) {
+  Start(FakeHttp::Reply::Text("0.8,0.8,https://a.example,https://b.example"));
+  EXPECT_FALSE(vc().VersionPanel->shown());
+  EXPECT_EQ(vc().msgTxt->text, "請下載再新版本再繼續");
+  EXPECT_EQ(vc().storeTxt->text, "往應用程式商店");
+}
+
+TEST_F(VersionCheck, ARequestErrorShowsNothing) {
+  Start(FakeHttp::Reply::Error("connection refused"));
+  EXPECT_FALSE(vc().VersionPanel->shown());
+}
+
+TEST_F(VersionCheck, AStoreLinkThatIsNotAWebAddressIsNotOpened) {
+  Start(FakeHttp::Reply::Text("9,9,x,intent://evil#Intent;end"));
+  ASSERT_TRUE(vc().VersionPanel->shown());
+  vc().OnLink();
+  EXPECT_TRUE(app.links.opened.empty());
+  EXPECT_TRUE(app.log.Contains("not opened"));
+  for (const char* l : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c", "https://", "https://a b"})
+    EXPECT_FALSE(IsWebLink(l)) << l;
+  for (const char* l : {"https://play.example/app", "HTTP://127.0.0.1/x"}) EXPECT_TRUE(IsWebLink(l)) << l;
+}
+
+}  // namespace
+}  // namespace pt
