@@ -245,6 +245,33 @@ TEST_F(MenuTest, TheBarFollowsTheState) {
   EXPECT_FALSE(m().ratingbtn->shown());
 }
 
+// Walks the whole scene, templates' copies included, once every list is built.
+TEST_F(MenuTest, EveryButtonIsFingerSizedAndHoldsItsLabel) {
+  Boot();
+  m().OnPlayer(1);
+  m().OnTheme(0);
+  WaitShown(kPoemPanel);
+  app.engine().UpdateLayout();
+  int buttons = 0;
+  auto walk = [&](auto&& self, const Element& e) -> void {
+    const bool press = e.GetComponent<Button>() || e.GetComponent<Toggle>();
+    if (press && e.name() != "MenuShade") {
+      ++buttons;
+      const Rect r = e.WorldRect();
+      EXPECT_GE(r.h, 96) << e.name();
+      for (Label* l : e.GetComponentsInChildren<Label>()) {
+        const Rect t = l->element()->WorldRect();
+        EXPECT_TRUE(t.x >= r.x && t.y >= r.y && t.x + t.w <= r.x + r.w && t.y + t.h <= r.y + r.h)
+            << e.name() << "/" << l->element()->name() << " spills out";
+        EXPECT_TRUE(l->bestFit) << e.name() << "/" << l->element()->name();
+      }
+    }
+    for (auto& ch : e.children()) self(self, *ch);
+  };
+  for (auto& r : app.engine().roots()) walk(walk, *r);
+  EXPECT_GT(buttons, 8 + 40);  // the theme and poem buttons among them
+}
+
 TEST_F(MenuTest, ThePullOutMenuSlidesOpenAndClosed) {
   Boot();
   WaitShown(kWaitPanel);
@@ -316,6 +343,20 @@ INSTANTIATE_TEST_SUITE_P(Where, MenuLanguage,
                          ::testing::Values(LanguageCase{"InWait", MenuState::Wait, "五言絕句"},
                                            LanguageCase{"InSetting", MenuState::Setting, "Five-character quatrains"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(MenuTest, TheControllersFirstFrameBuildsTheButtonsOfAMenuThatAlreadyExists) {
+  RegisterScenes(app.engine());
+  app.engine().RegisterScene("OpeningAndMenu", [](Engine& e) {
+    BuildOpeningScene(e);
+    BuildMenuScene(e);
+  });
+  app.engine().LoadSceneNow("OpeningAndMenu");
+  ASSERT_TRUE(m().themeNameTextList.empty());
+  app.Step();
+  ASSERT_EQ(m().themeNameTextList.size(), 8u);
+  EXPECT_EQ(ThemeLabel(7), "宋詩");
+  EXPECT_EQ(m().themeParent->childCount(), 8u);
+}
 
 // ---------------------------------------------------------------- after a game
 

@@ -20,12 +20,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Timed(GameScreen& s) {
+double Micro(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// The frame's parts, each kept for its own median.
+struct Parts {
+  std::vector<double> logic, draw, present;
+  void Report(benchmark::State& state) {
+    for (auto* v : {&logic, &draw, &present}) std::sort(v->begin(), v->end());
+    if (logic.empty()) return;
+    state.counters["logic_median_us"] = logic[logic.size() / 2];
+    state.counters["draw_median_us"] = draw[draw.size() / 2];
+    state.counters["present_median_us"] = present[present.size() / 2];
+  }
+};
+
+double Timed(GameScreen& s, Parts& parts) {
   const Clock::time_point t0 = Clock::now();
   s.app().Step();
+  const Clock::time_point t1 = Clock::now();
   s.Draw();
+  const Clock::time_point t2 = Clock::now();
   s.Present();
-  return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+  const Clock::time_point t3 = Clock::now();
+  parts.logic.push_back(Micro(t1 - t0));
+  parts.draw.push_back(Micro(t2 - t1));
+  parts.present.push_back(Micro(t3 - t2));
+  return Micro(t3 - t0);
 }
 
 size_t PoemButtons() { return MenuController::instate->poemParent->childCount(); }
@@ -40,16 +60,18 @@ void ScrollFrame(benchmark::State& state) {
   eng.PointerDown(1, at);
   s.app().Step();
   std::vector<double> us;
+  Parts parts;
   int n = 0;
   for (auto _ : state) {
     const float dy = (n++ / 60) % 2 == 0 ? 12.0f : -12.0f;
     at = at + Vec2{0, dy};
     eng.PointerMove(1, at, Vec2{0, dy} * eng.canvasScale());
-    const double spent = Timed(s);
+    const double spent = Timed(s, parts);
     state.SetIterationTime(spent / 1e6);
     us.push_back(spent);
   }
   Report(state, us);
+  parts.Report(state);
 }
 
 void BuildFrame(benchmark::State& state) {
@@ -58,13 +80,15 @@ void BuildFrame(benchmark::State& state) {
   ToPoemList(s, 0);
   MenuController& m = *MenuController::instate;
   std::vector<double> us;
+  Parts parts;
   for (auto _ : state) {
     if (!m.poemListBuilding()) m.LoadPoem();
-    const double spent = Timed(s);
+    const double spent = Timed(s, parts);
     state.SetIterationTime(spent / 1e6);
     us.push_back(spent);
   }
   Report(state, us);
+  parts.Report(state);
 }
 
 }  // namespace
