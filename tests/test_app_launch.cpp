@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/controller.h"
+#include "fixtures.h"
 #include "game/game_controller.h"
 #include "platform/headless/headless.h"
 #include "app/launch.h"
@@ -13,11 +14,10 @@ namespace pt {
 namespace {
 
 void AddThemes(MemoryResources& res) {
-  res.texts["Data1_1"] =
-      "測試|Test\n春曉\u3000孟浩然|春眠不覺曉，處處聞啼鳥。夜來風雨聲，花落知多少。\n"
-      "天干\u3000無名|甲乙丙丁戊，己庚辛壬癸。「子丑」寅卯辰。\n";
-  for (int n = 2; n <= 8; ++n)
-    res.texts["Data" + std::to_string(n) + "_1"] = "主題|Theme\n一句\u3000無名|甲乙丙丁戊。\n";
+  fixtures::AddThemes(res,
+                      {"春曉\u3000孟浩然|春眠不覺曉，處處聞啼鳥。夜來風雨聲，花落知多少。",
+                       "天干\u3000無名|甲乙丙丁戊，己庚辛壬癸。「子丑」寅卯辰。"},
+                      {"一句\u3000無名|甲乙丙丁戊。"});
 }
 
 struct ParseCase {

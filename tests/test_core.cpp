@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/audio_controller.h"
+#include "fixtures.h"
 #include "core/controller.h"
 #include "core/settings.h"
 #include "opening/language.h"
@@ -18,9 +19,8 @@ namespace pt {
 namespace {
 
 void AddFixtureThemes(MemoryResources& res) {
-  for (int n = 1; n <= 8; ++n)
-    res.texts["Data" + std::to_string(n) + "_1"] =
-        "主題" + std::to_string(n) + "|Theme " + std::to_string(n) + "\n春曉\u3000孟浩然|春眠不覺曉，處處聞啼鳥。\n";
+  const std::string spring = "春曉\u3000孟浩然|春眠不覺曉，處處聞啼鳥。";
+  fixtures::AddThemes(res, {spring}, {spring});
 }
 
 class ControllerTest : public ::testing::Test {
@@ -298,18 +298,9 @@ TEST(Settings, FileValuesEnvironmentOverridesAndBadValues) {
 
 class FilePrefsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("pt-prefs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    path = (dir / "prefs.txt").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
   void Write(const std::string& body) { std::ofstream(path, std::ios::binary) << body; }
-  std::filesystem::path dir;
-  std::string path;
+  fixtures::ScratchDir dir{"pt-prefs"};
+  std::string path = (dir / "prefs.txt").string();
   CaptureLog log;
 };
 
@@ -344,7 +335,7 @@ TEST_F(FilePrefsTest, CorruptFilesReadAsNoKeysAndAreStoredAfresh) {
 }
 
 TEST_F(FilePrefsTest, AnUnwritableFolderKeepsValuesInMemory) {
-  FilePrefs p((dir / "missing-folder" / "prefs.txt").string(), &log);
+  FilePrefs p((dir.path() / "missing-folder" / "prefs.txt").string(), &log);
   p.SetInt("Music", 0);
   EXPECT_FALSE(p.lastWriteOk());
   EXPECT_EQ(p.GetInt("Music", 5), 0);

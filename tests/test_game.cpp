@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/audio_controller.h"
+#include "fixtures.h"
 #include "core/controller.h"
 #include "game/game_controller.h"
 #include "game/items.h"
@@ -38,12 +39,7 @@ std::string Row(const std::vector<ItemSlotController*>& slots) {
 }
 
 // Theme 0 holds the given poems; the other themes one plain poem each.
-void AddThemes(MemoryResources& res, const std::vector<std::string>& poems) {
-  std::string t = "測試|Test\n";
-  for (const std::string& p : poems) t += p + "\n";
-  res.texts["Data1_1"] = t;
-  for (int n = 2; n <= 8; ++n) res.texts["Data" + std::to_string(n) + "_1"] = "主題|Theme\n" + std::string(kSpring) + "\n";
-}
+void AddThemes(MemoryResources& res, const std::vector<std::string>& poems) { fixtures::AddThemes(res, poems, {kSpring}); }
 
 class GameTest : public ::testing::Test {
  protected:

@@ -21,51 +21,26 @@
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_services.h"
 #include "platform/sdl/sdl_video.h"
+#include "fixtures.h"
+#include "sdl_fixture.h"
 
 namespace pt::sdl {
 namespace {
 
-struct Pixel {
-  int r, g, b;
-};
-
 // A 480 x 360 window: the canvas is 480 x 270 (scale 1/4) with 45-pixel bars above and below.
-class SdlRendererTest : public ::testing::Test {
+class SdlRendererTest : public SdlWindowTest {
  protected:
-  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
-
-  void SetUp() override {
-    system_ = std::make_unique<SdlSystem>();
-    WindowConfig wc;
-    wc.width = 480;
-    wc.height = 360;
-    window_ = std::make_unique<SdlWindow>(wc, nullptr);
-    fonts_ = std::make_unique<Fonts>(FontConfig{}, &log_);
-    ASSERT_TRUE(fonts_->any()) << "the game's fonts are not installed";
-  }
-  void TearDown() override {
-    renderer_.reset();
-    fonts_.reset();
-    window_.reset();
-    system_.reset();
-  }
+  SdlRendererTest() : SdlWindowTest(480, 360) {}
+  void SetUp() override { ASSERT_TRUE(fonts_.any()) << "the game's fonts are not installed"; }
   SdlRenderer& Renderer(size_t textBudget = SdlRenderer::kDefaultTextBudget) {
-    renderer_ = std::make_unique<SdlRenderer>(window_->renderer(), &resources_, *fonts_, &log_, textBudget);
-    renderer_->barColor = {0, 0, 0, 1};
+    SdlWindowTest::Renderer(textBudget).barColor = {0, 0, 0, 1};
     return *renderer_;
   }
-  void Begin() { renderer_->BeginFrame(window_->CurrentLetterbox()); }
+  void Begin() { renderer_->BeginFrame(window_.CurrentLetterbox()); }
   void End() { renderer_->EndFrame(); }
-  Pixel At(int x, int y) {
-    Uint8 px[4] = {};
-    SDL_Rect r{x, y, 1, 1};
-    SDL_RenderReadPixels(window_->renderer(), &r, SDL_PIXELFORMAT_RGB24, px, 3);
-    return {px[0], px[1], px[2]};
-  }
   // Pixels inside a window rectangle whose colour is near c.
   int CountNear(SDL_Rect area, Pixel c, int tolerance = 60) {
-    std::vector<Uint8> buf(static_cast<size_t>(area.w * area.h * 3));
-    SDL_RenderReadPixels(window_->renderer(), &area, SDL_PIXELFORMAT_RGB24, buf.data(), area.w * 3);
+    const std::vector<Uint8> buf = ReadRgb(area);
     int n = 0;
     for (size_t i = 0; i < buf.size(); i += 3)
       if (std::abs(buf[i] - c.r) + std::abs(buf[i + 1] - c.g) + std::abs(buf[i + 2] - c.b) <= tolerance) ++n;
@@ -80,12 +55,6 @@ class SdlRendererTest : public ::testing::Test {
     return l;
   }
 
-  CaptureLog log_;
-  MemoryResources resources_;
-  std::unique_ptr<SdlSystem> system_;
-  std::unique_ptr<SdlWindow> window_;
-  std::unique_ptr<Fonts> fonts_;
-  std::unique_ptr<SdlRenderer> renderer_;
 };
 
 TEST_F(SdlRendererTest, CanvasIsLetterBoxedAndYUp) {
@@ -198,8 +167,7 @@ TEST_F(SdlRendererTest, TextBeyondTheBudgetIsEvictedLeastRecentFirst) {
 TEST_F(SdlRendererTest, LabelsAlignAndShrinkInsideTheirBox) {
   SdlRenderer& r = Renderer();
   auto inkColumns = [&](SDL_Rect area) {
-    std::vector<Uint8> buf(static_cast<size_t>(area.w * area.h * 3));
-    SDL_RenderReadPixels(window_->renderer(), &area, SDL_PIXELFORMAT_RGB24, buf.data(), area.w * 3);
+    const std::vector<Uint8> buf = ReadRgb(area);
     int first = -1, last = -1;
     for (int x = 0; x < area.w; ++x)
       for (int y = 0; y < area.h; ++y)
@@ -540,7 +508,8 @@ TEST_F(SdlAudioTest, OggLengthIsReadFromTheHeadersAndAgreesWithTheDecoder) {
 }
 
 TEST(SdlResources, ReadsTextAndBytesFromTheAssetsFolder) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "pt-sdl-resources";
+  const fixtures::ScratchDir scratch("pt-sdl-resources");
+  const std::filesystem::path& dir = scratch.path();
   std::filesystem::create_directories(dir / "sub");
   std::ofstream(dir / "Data9_1.txt", std::ios::binary) << "詩|poem\n";
   std::ofstream(dir / "sub" / "b.bin", std::ios::binary) << std::string("a\0b", 3);
@@ -569,7 +538,6 @@ TEST(SdlResources, ReadsTextAndBytesFromTheAssetsFolder) {
     EXPECT_EQ(pic.width, p.w);
     EXPECT_EQ(pic.height, p.h);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

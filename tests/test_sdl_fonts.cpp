@@ -22,6 +22,7 @@
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/utf.h"
+#include "sdl_fixture.h"
 
 namespace pt::sdl {
 
@@ -72,24 +73,12 @@ Mask MaskOfSurface(SDL_Surface* s) {
   return m;
 }
 
-class FontFallbackTest : public ::testing::Test {
+class FontFallbackTest : public SdlWindowTest {
  protected:
-  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+  FontFallbackTest() : SdlWindowTest(480, 360) {}  // canvas scale 1/4: 160 canvas units are 40 pixels
   void SetUp() override {
-    system_ = std::make_unique<SdlSystem>();
-    WindowConfig wc;
-    wc.width = 480;  // canvas scale 1/4: 160 canvas units are 40 pixels
-    wc.height = 360;
-    window_ = std::make_unique<SdlWindow>(wc, nullptr);
     ASSERT_TRUE(Fonts(FontConfig{}, nullptr).any()) << "the game's fonts are not installed";
-    fonts_ = std::make_unique<Fonts>(FontConfig{}, &log_);  // nothing opened yet
-    renderer_ = std::make_unique<SdlRenderer>(window_->renderer(), &resources_, *fonts_, &log_);
-  }
-  void TearDown() override {
-    renderer_.reset();
-    fonts_.reset();
-    window_.reset();
-    system_.reset();
+    Renderer();
   }
   // Draws a black 40-pixel Kai label, left-aligned, on white at window y 160..260.
   void DrawLabel(const std::string& text) {
@@ -99,33 +88,26 @@ class FontFallbackTest : public ::testing::Test {
     l.color = {0, 0, 0, 1};
     l.face = FontFace::Poem;
     l.hAlign = HAlign::Left;
-    renderer_->BeginFrame(window_->CurrentLetterbox());
+    renderer_->BeginFrame(window_.CurrentLetterbox());
     renderer_->FillRect({0, 0, 1920, 1080}, {1, 1, 1, 1}, 0);
     renderer_->DrawText(l, {0, 340, 1920, 400}, 1);
     renderer_->EndFrame();
   }
   // Dark pixels of a window area.
   Mask MaskOfWindow(SDL_Rect area) {
-    std::vector<Uint8> buf(static_cast<size_t>(area.w * area.h * 3));
-    SDL_RenderReadPixels(window_->renderer(), &area, SDL_PIXELFORMAT_RGB24, buf.data(), area.w * 3);
+    const std::vector<Uint8> buf = ReadRgb(area);
     Mask m{area.w, area.h, {}};
     for (size_t i = 0; i < buf.size(); i += 3) m.ink.push_back(buf[i] < 128);
     return m;
   }
   static TTF_Font* Open(const FontFile& f, int px) { return TTF_OpenFontIndex(f.path.c_str(), px, f.index); }
 
-  CaptureLog log_;
-  MemoryResources resources_;
-  std::unique_ptr<SdlSystem> system_;
-  std::unique_ptr<SdlWindow> window_;
-  std::unique_ptr<Fonts> fonts_;
-  std::unique_ptr<SdlRenderer> renderer_;
 };
 
 TEST_F(FontFallbackTest, TextIsCutWhereTheKaiFontLacksACharacter) {
   // The font fact the fallback exists for.
-  ASSERT_FALSE(fonts_->Provides(FontFace::Poem, false, kWei));
-  ASSERT_TRUE(fonts_->Provides(FontFace::Poem, true, kWei));
+  ASSERT_FALSE(fonts_.Provides(FontFace::Poem, false, kWei));
+  ASSERT_TRUE(fonts_.Provides(FontFace::Poem, true, kWei));
   const struct {
     FontFace face;
     std::string text;
@@ -143,13 +125,13 @@ TEST_F(FontFallbackTest, TextIsCutWhereTheKaiFontLacksACharacter) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(fonts_->Runs(c.face, c.text), c.runs);
+    EXPECT_EQ(fonts_.Runs(c.face, c.text), c.runs);
   }
 }
 
 TEST_F(FontFallbackTest, AMissingKaiCharacterIsDrawnByTheInterfaceFontOnTheSameBaseline) {
   const int px = 40;
-  const int fallbackPx = fonts_->FallbackPx(FontFace::Poem, px);
+  const int fallbackPx = fonts_.FallbackPx(FontFace::Poem, px);
   TTF_Font* noto = Open(FontConfig{}.ui, fallbackPx);
   TTF_Font* ukai = Open(FontConfig{}.poem, px);
   ASSERT_NE(noto, nullptr);
@@ -157,10 +139,10 @@ TEST_F(FontFallbackTest, AMissingKaiCharacterIsDrawnByTheInterfaceFontOnTheSameB
   const SDL_Color black{0, 0, 0, 255};
   int weiAdvance = 0, h = 0;
   ASSERT_EQ(TTF_SizeUTF8(noto, "爲", &weiAdvance, &h), 0);
-  EXPECT_EQ(fonts_->Width(FontFace::Poem, "爲人", px), weiAdvance + fonts_->Width(FontFace::Poem, "人", px));
+  EXPECT_EQ(fonts_.Width(FontFace::Poem, "爲人", px), weiAdvance + fonts_.Width(FontFace::Poem, "人", px));
 
   DrawLabel("爲人");
-  EXPECT_EQ(fonts_->fallbackRuns(), 1u);
+  EXPECT_EQ(fonts_.fallbackRuns(), 1u);
   const Mask drawn = MaskOfWindow({0, 160, weiAdvance, 100});
   SDL_Surface* direct = TTF_RenderUTF8_Blended(noto, "爲", black);
   SDL_Surface* box = TTF_RenderUTF8_Blended(ukai, "爲", black);  // UKai's missing-glyph mark
@@ -194,12 +176,12 @@ TEST_F(FontFallbackTest, AMissingKaiCharacterIsDrawnByTheInterfaceFontOnTheSameB
 TEST_F(FontFallbackTest, KaiOnlyTextLeavesTheInterfaceFontAlone) {
   DrawLabel("春眠不覺曉");
   EXPECT_GT(MaskOfWindow({0, 160, 480, 100}).Box().w, 150);  // five characters drawn
-  EXPECT_EQ(fonts_->fallbackRuns(), 0u);
-  EXPECT_TRUE(fonts_->opened(FontFace::Poem));
-  EXPECT_FALSE(fonts_->opened(FontFace::Ui));
+  EXPECT_EQ(fonts_.fallbackRuns(), 0u);
+  EXPECT_TRUE(fonts_.opened(FontFace::Poem));
+  EXPECT_FALSE(fonts_.opened(FontFace::Ui));
   DrawLabel("爲");
-  EXPECT_EQ(fonts_->fallbackRuns(), 1u);
-  EXPECT_TRUE(fonts_->opened(FontFace::Ui));
+  EXPECT_EQ(fonts_.fallbackRuns(), 1u);
+  EXPECT_TRUE(fonts_.opened(FontFace::Ui));
 }
 
 TEST(PoemFiles, EveryCharacterHasAGlyphInOneOfTheTwoFonts) {

@@ -17,6 +17,7 @@
 #include "platform/sdl/png_image.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_video.h"
+#include "sdl_fixture.h"
 
 namespace pt::sdl {
 namespace {
@@ -213,15 +214,9 @@ TEST(AreaShrinker, OpaqueAndAlphaPathsAgree) {
 }
 
 // A 480 x 270 window under the dummy driver (canvas scale 1/4) with pictures in memory.
-class SdlRendererPictures : public ::testing::Test {
+class SdlRendererPictures : public SdlWindowTest {
  protected:
-  static bool DummyDriver() { return setenv("SDL_VIDEODRIVER", "dummy", 1) == 0; }
-  static SdlWindow MakeWindow() {
-    WindowConfig wc;
-    wc.width = 480;
-    wc.height = 270;
-    return SdlWindow(wc, nullptr);
-  }
+  SdlRendererPictures() : SdlWindowTest(480, 270) {}
   // The bytes of a PNG file holding w x h RGB pixels, made in memory: a file at a fixed
   // path would be shared with every other test process running at the same time.
   static std::string EncodeRgb(const std::vector<uint8_t>& rgb, int w, int h) {
@@ -237,17 +232,6 @@ class SdlRendererPictures : public ::testing::Test {
     out.resize(size);
     return out;
   }
-  std::vector<int> At(int x, int y) const {
-    Uint8 px[3] = {};
-    SDL_Rect one{x, y, 1, 1};
-    SDL_RenderReadPixels(window.renderer(), &one, SDL_PIXELFORMAT_RGB24, px, 3);
-    return std::vector<int>{px[0], px[1], px[2]};
-  }
-  bool dummy = DummyDriver();  // before SDL starts
-  SdlSystem system;
-  SdlWindow window = MakeWindow();
-  MemoryResources resources;
-  Fonts fonts{FontConfig{}, nullptr};
 };
 
 // An opaque picture is copied when drawn opaque and blended when faded, shrunk to the
@@ -257,27 +241,27 @@ TEST_F(SdlRendererPictures, OpaquePicturesAreCopiedUnlessFaded) {
   std::vector<uint8_t> rgb(64 * 32 * 3);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 64; ++x) rgb[static_cast<size_t>((y * 64 + x) * 3 + (x < 32 ? 0 : 1))] = 255;
-  resources.files["pic.png"] = EncodeRgb(rgb, 64, 32);
-  resources.files["bad.png"] = "not a picture";
+  resources_.files["pic.png"] = EncodeRgb(rgb, 64, 32);
+  resources_.files["bad.png"] = "not a picture";
   CaptureLog log;
-  SdlRenderer r(window.renderer(), &resources, fonts, &log);
+  SdlRenderer r(window_.renderer(), &resources_, fonts_, &log);
   auto draw = [&](float alpha) {
-    r.BeginFrame(window.CurrentLetterbox());
+    r.BeginFrame(window_.CurrentLetterbox());
     r.FillRect({0, 0, 1920, 1080}, {0, 0, 1, 1}, 0);
     r.DrawPicture({"pic.png", 64, 32}, {0, 0, 128, 64}, {1, 1, 1, alpha});  // 32 x 16 window pixels
     r.DrawPicture({"bad.png", 64, 32}, {400, 0, 128, 64}, {1, 1, 1, 1});
     r.EndFrame();
   };
   draw(1);
-  EXPECT_EQ(At(8, 262), (std::vector<int>{255, 0, 0}));  // canvas y = 0 is the window's last row
-  EXPECT_EQ(At(24, 262), (std::vector<int>{0, 255, 0}));
-  EXPECT_EQ(At(40, 262), (std::vector<int>{0, 0, 255}));  // beside the picture
+  EXPECT_EQ(At(8, 262), (Pixel{255, 0, 0}));  // canvas y = 0 is the window's last row
+  EXPECT_EQ(At(24, 262), (Pixel{0, 255, 0}));
+  EXPECT_EQ(At(40, 262), (Pixel{0, 0, 255}));  // beside the picture
   draw(0.5f);
-  const std::vector<int> faded = At(8, 262);
-  EXPECT_NEAR(faded[0], 128, 2);
-  EXPECT_NEAR(faded[2], 127, 2);
+  const Pixel faded = At(8, 262);
+  EXPECT_NEAR(faded.r, 128, 2);
+  EXPECT_NEAR(faded.b, 127, 2);
   draw(1);
-  EXPECT_EQ(At(8, 262), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(At(8, 262), (Pixel{255, 0, 0}));
   int said = 0;
   for (const std::string& line : log.lines) said += line.find("bad.png") != std::string::npos;
   EXPECT_EQ(said, 1);
@@ -291,19 +275,19 @@ TEST_F(SdlRendererPictures, SmallerCopyIsReadWhenItIsLargeEnough) {
     for (size_t i = static_cast<size_t>(channel); i < rgb.size(); i += 3) rgb[i] = 255;
     return EncodeRgb(rgb, w, h);
   };
-  resources.files["card.png"] = solid(400, 200, 0);     // red original
-  resources.files["card@1280.png"] = solid(40, 20, 2);  // blue copy
-  SdlRenderer r(window.renderer(), &resources, fonts, nullptr);
+  resources_.files["card.png"] = solid(400, 200, 0);     // red original
+  resources_.files["card@1280.png"] = solid(40, 20, 2);  // blue copy
+  SdlRenderer& r = Renderer();
   auto draw = [&](Rect where) {
-    r.BeginFrame(window.CurrentLetterbox());
+    r.BeginFrame(window_.CurrentLetterbox());
     r.FillRect({0, 0, 1920, 1080}, {0, 0, 0, 1}, 0);
     r.DrawPicture({"card.png", 400, 200}, where, {1, 1, 1, 1});
     r.EndFrame();
   };
   draw({0, 0, 128, 64});  // 32 x 16 window pixels: the copy is large enough
-  EXPECT_EQ(At(8, 262), (std::vector<int>{0, 0, 255}));
+  EXPECT_EQ(At(8, 262), (Pixel{0, 0, 255}));
   draw({0, 0, 800, 400});  // 200 x 100 window pixels: larger than the copy
-  EXPECT_EQ(At(8, 262), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(At(8, 262), (Pixel{255, 0, 0}));
 }
 
 }  // namespace

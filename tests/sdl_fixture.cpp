@@ -1,0 +1,42 @@
+#include "sdl_fixture.h"
+
+#include <cstdlib>
+
+namespace pt::sdl {
+
+namespace {
+WindowConfig Sized(int width, int height) {
+  WindowConfig wc;
+  wc.width = width;
+  wc.height = height;
+  return wc;
+}
+}  // namespace
+
+void PrintTo(const Pixel& p, std::ostream* os) { *os << "{" << p.r << ", " << p.g << ", " << p.b << "}"; }
+
+SdlWindowTest::SdlWindowTest(int width, int height)
+    : dummyDriver_(setenv("SDL_VIDEODRIVER", "dummy", 1) == 0),
+      window_(Sized(width, height), nullptr),
+      fonts_(FontConfig{}, &log_) {}
+
+SdlWindowTest::~SdlWindowTest() { renderer_.reset(); }
+
+SdlRenderer& SdlWindowTest::Renderer(size_t textBudget) {
+  renderer_.reset();
+  renderer_ = std::make_unique<SdlRenderer>(window_.renderer(), &resources_, fonts_, &log_, textBudget);
+  return *renderer_;
+}
+
+Pixel SdlWindowTest::At(int x, int y) const {
+  const std::vector<Uint8> px = ReadRgb({x, y, 1, 1});
+  return {px[0], px[1], px[2]};
+}
+
+std::vector<Uint8> SdlWindowTest::ReadRgb(SDL_Rect area) const {
+  std::vector<Uint8> buf(static_cast<size_t>(area.w * area.h * 3));
+  SDL_RenderReadPixels(window_.renderer(), &area, SDL_PIXELFORMAT_RGB24, buf.data(), area.w * 3);
+  return buf;
+}
+
+}  // namespace pt::sdl

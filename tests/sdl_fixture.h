@@ -1,0 +1,50 @@
+#pragma once
+// A real SDL window for the back end's tests: SDL's dummy video driver, its software
+// renderer, the game's fonts and pictures held in memory, and reads of the pixels drawn.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/sdl/fonts.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_video.h"
+
+namespace pt::sdl {
+
+struct Pixel {
+  int r, g, b;
+  bool operator==(const Pixel&) const = default;
+};
+void PrintTo(const Pixel& p, std::ostream* os);
+
+class SdlWindowTest : public ::testing::Test {
+ protected:
+  SdlWindowTest(int width, int height);
+  ~SdlWindowTest() override;
+
+  // A renderer on the window, kept in renderer_ (the one before it is released first).
+  SdlRenderer& Renderer(size_t textBudget = SdlRenderer::kDefaultTextBudget);
+  // The window pixel at (x, y), y down from the top.
+  Pixel At(int x, int y) const;
+  // RGB24 bytes of a window rectangle, row by row.
+  std::vector<Uint8> ReadRgb(SDL_Rect area) const;
+
+  CaptureLog log_;
+  MemoryResources resources_;
+
+ private:
+  bool dummyDriver_;  // set before SDL starts
+
+ protected:
+  SdlSystem system_;
+  SdlWindow window_;
+  Fonts fonts_;  // nothing opened until something is measured or drawn
+  std::unique_ptr<SdlRenderer> renderer_;
+};
+
+}  // namespace pt::sdl
