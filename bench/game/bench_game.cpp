@@ -3,8 +3,10 @@
 //                  7 selection slots, 7 tiles), replacing the previous part's rows;
 //   PlayFrame      one frame of the one-player game during play with a tile being dragged:
 //                  engine frame (input, logic, tasks, layout) and drawing at 1920 x 1080
-//                  with SDL's software renderer;
+//                  with SDL's software renderer, through the present (SDL only queues
+//                  the drawing until then);
 //   PlayFrameTwo   the same for the two-player game, a tile moving on each board;
+//   StillFrame, StillFrameTwo  the same with no pointer down;
 //   LogicLayout    the engine frame alone, without drawing.
 // Each prints the median and the 99th percentile of its iterations (microseconds).
 #include <benchmark/benchmark.h>
@@ -52,15 +54,16 @@ void PartBuild(benchmark::State& state) {
   Report(state, us);
 }
 
-// Plays frames with a tile moving back and forth under the pointer, like a drag held down.
-void Frames(benchmark::State& state, const GameChoice& choice, bool draw) {
+// Plays frames with a tile moving back and forth under the pointer, like a drag held down,
+// or (drag false) with no pointer down.
+void Frames(benchmark::State& state, const GameChoice& choice, bool draw, bool drag = true) {
   GameScreen s;
   s.Boot(choice);
   s.StartPlay();
   HeadlessApp& app = s.app();
   Engine& eng = app.engine();
   GameController& g = s.game();
-  const int boards = g.nowPlayer >= 2 ? 2 : 1;
+  const int boards = !drag ? 0 : g.nowPlayer >= 2 ? 2 : 1;
   PlayerBoard* board[2] = {&g.player1_, &g.player2_};
   Vec2 at[2];
   for (int i = 0; i < boards; ++i) {
@@ -90,6 +93,8 @@ void Frames(benchmark::State& state, const GameChoice& choice, bool draw) {
 
 void PlayFrame(benchmark::State& state) { Frames(state, {"Game", 0, 1, -1, 2, Lng::Chs}, true); }
 void PlayFrameTwo(benchmark::State& state) { Frames(state, {"GameMultiPlay", 0, 0, 1, 2, Lng::Chs}, true); }
+void StillFrame(benchmark::State& state) { Frames(state, {"Game", 0, 1, -1, 2, Lng::Chs}, true, false); }
+void StillFrameTwo(benchmark::State& state) { Frames(state, {"GameMultiPlay", 0, 0, 1, 2, Lng::Chs}, true, false); }
 void LogicLayout(benchmark::State& state) { Frames(state, {"Game", 0, 1, -1, 2, Lng::Chs}, false); }
 
 }  // namespace
@@ -97,6 +102,8 @@ void LogicLayout(benchmark::State& state) { Frames(state, {"Game", 0, 1, -1, 2, 
 BENCHMARK(PartBuild)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlayFrame)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlayFrameTwo)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StillFrame)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StillFrameTwo)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LogicLayout)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
