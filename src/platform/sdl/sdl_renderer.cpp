@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_renderer.h"
 
 #include "platform/sdl/png_image.h"
+#include "platform/sdl/rounded_shape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,28 +16,6 @@ constexpr size_t kLayoutEntries = 4096;
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
-
-// Outline of a rectangle with rounded corners, clockwise on screen from the top-left arc.
-std::vector<SDL_FPoint> RoundedOutline(const PixelRect& r, float radius, int segments) {
-  std::vector<SDL_FPoint> pts;
-  radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) / 2);
-  const struct {
-    float cx, cy, start;
-  } corners[] = {
-      {r.x + radius, r.y + radius, std::numbers::pi_v<float>},                 // top-left
-      {r.x + r.w - radius, r.y + radius, 1.5f * std::numbers::pi_v<float>},    // top-right
-      {r.x + r.w - radius, r.y + r.h - radius, 0},                             // bottom-right
-      {r.x + radius, r.y + r.h - radius, 0.5f * std::numbers::pi_v<float>},    // bottom-left
-  };
-  for (const auto& c : corners)
-    for (int i = 0; i <= segments; ++i) {
-      const float a = c.start + 0.5f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(segments);
-      pts.push_back({c.cx + radius * std::cos(a), c.cy + radius * std::sin(a)});
-    }
-  return pts;
-}
-
-int SegmentsFor(float radiusPx) { return std::clamp(static_cast<int>(radiusPx / 3), 2, 16); }
 
 SDL_Vertex Vertex(SDL_FPoint p, SDL_Color c) { return {p, c, {0, 0}}; }
 
@@ -123,19 +102,18 @@ void SdlRenderer::FillRect(const Rect& r, Color c, float cornerRadius) {
     SDL_RenderFillRectF(sdl_, &fr);
     return;
   }
-  const std::vector<SDL_FPoint> outline = RoundedOutline(p, radius, SegmentsFor(radius));
-  std::vector<SDL_Vertex> v;
-  v.reserve(outline.size() + 1);
-  v.push_back(Vertex({p.x + p.w / 2, p.y + p.h / 2}, col));
-  for (auto pt : outline) v.push_back(Vertex(pt, col));
-  std::vector<int> idx;
-  const int n = static_cast<int>(outline.size());
-  for (int i = 0; i < n; ++i) {
-    idx.push_back(0);
-    idx.push_back(1 + i);
-    idx.push_back(1 + (i + 1) % n);
+  FillRounded(p, radius, col);
+}
+
+void SdlRenderer::FillRounded(const PixelRect& p, float radius, SDL_Color col) {
+  if (software_ && col.a == 255 && SplitRounded(p, radius, col, rects_, shape_)) {
+    SDL_SetRenderDrawColor(sdl_, col.r, col.g, col.b, col.a);
+    SDL_RenderFillRects(sdl_, rects_.data(), static_cast<int>(rects_.size()));
+  } else {
+    RoundedFan(p, radius, col, shape_);
   }
-  SDL_RenderGeometry(sdl_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+  SDL_RenderGeometry(sdl_, nullptr, shape_.vertices.data(), static_cast<int>(shape_.vertices.size()),
+                     shape_.indices.data(), static_cast<int>(shape_.indices.size()));
 }
 
 void SdlRenderer::FrameRect(const Rect& r, Color c, float thickness, float cornerRadius) {

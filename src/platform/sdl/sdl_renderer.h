@@ -1,5 +1,5 @@
 #pragma once
-// Draws the scene with an SDL_Renderer: rectangles (rounded through triangle geometry),
+// Draws the scene with an SDL_Renderer: rectangles (rounded ones as in rounded_shape.h),
 // pictures (SDL_image, cached by path, tinted) and labels (SDL_ttf, laid out in window
 // pixels and cached).
 //
@@ -28,6 +28,7 @@
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/letterbox.h"
 #include "platform/sdl/lru_cache.h"
+#include "platform/sdl/rounded_shape.h"
 #include "platform/sdl/text_layout.h"
 
 namespace pt::sdl {
@@ -104,6 +105,8 @@ class SdlRenderer : public Renderer {
   Color barColor{0.05f, 0.045f, 0.04f, 1};
 
  private:
+  // A solid rounded rectangle in window pixels (radius at least 1).
+  void FillRounded(const PixelRect& p, float radius, SDL_Color col);
   const TextTexture& Text(const std::string& text, int px, FontFace face, Uint32 rgb);
   // The file to read for a picture drawn at width x height (see PictureTexture).
   std::string PictureSource(const std::string& path, int width, int height);
@@ -125,6 +128,8 @@ class SdlRenderer : public Renderer {
   bool software_ = false;
   Uint32 opaqueFormat_ = 0;  // texture format for opaque pictures; 0: ARGB8888
   uint64_t rasterised_ = 0;
+  std::vector<SDL_Rect> rects_;  // scratch for FillRounded
+  Triangles shape_;
 };
 
 }  // namespace pt::sdl

@@ -1,0 +1,153 @@
+// Rounded panels under SDL's software renderer: the renderer's rectangles-and-corners
+// form leaves exactly the pixels that one triangle fan over the same outline leaves, and
+// translucent panels (drawn as the fan) are unchanged.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/sdl/fonts.h"
+#include "platform/sdl/rounded_shape.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_video.h"
+
+namespace pt::sdl {
+namespace {
+
+struct PanelCase {
+  const char* name;
+  int windowW, windowH;
+  Rect rect;  // canvas units
+  float radius;
+  Color color;
+};
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
+
+class RoundedPanels : public ::testing::TestWithParam<PanelCase> {
+ protected:
+  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+  void Open(int w, int h) {
+    system_ = std::make_unique<SdlSystem>();
+    WindowConfig wc;
+    wc.width = w;
+    wc.height = h;
+    wc.vsync = false;
+    window_ = std::make_unique<SdlWindow>(wc, nullptr);
+    fonts_ = std::make_unique<Fonts>(FontConfig{}, nullptr);
+    renderer_ = std::make_unique<SdlRenderer>(window_->renderer(), &resources_, *fonts_, nullptr);
+  }
+  void TearDown() override {
+    renderer_.reset();
+    fonts_.reset();
+    window_.reset();
+    system_.reset();
+  }
+  // A patterned background, so a pixel blended twice or missed shows.
+  void Background() {
+    for (int y = 0; y < 1080; y += 40)
+      renderer_->FillRect({0, static_cast<float>(y), 1920, 20}, {0.2f, 0.6f, 0.9f, 1}, 0);
+  }
+  std::vector<Uint8> Pixels() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(window_->renderer(), &w, &h);
+    std::vector<Uint8> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_RGB24, px.data(), w * 3);
+    return px;
+  }
+  // The panel as one fan from its centre, through SDL directly.
+  std::vector<Uint8> DrawnAsOneFan(const Rect& r, float radius, Color c) {
+    renderer_->BeginFrame(window_->CurrentLetterbox());
+    Background();
+    const Letterbox& lb = renderer_->letterbox();
+    const SDL_Color col{static_cast<Uint8>(c.r * 255 + 0.5f), static_cast<Uint8>(c.g * 255 + 0.5f),
+                        static_cast<Uint8>(c.b * 255 + 0.5f), static_cast<Uint8>(c.a * 255 + 0.5f)};
+    SDL_SetRenderDrawBlendMode(window_->renderer(), col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    Triangles fan;
+    RoundedFan(lb.ToWindow(r), radius * lb.scale, col, fan);
+    SDL_RenderGeometry(window_->renderer(), nullptr, fan.vertices.data(), static_cast<int>(fan.vertices.size()),
+                       fan.indices.data(), static_cast<int>(fan.indices.size()));
+    renderer_->EndFrame();
+    return Pixels();
+  }
+  std::vector<Uint8> DrawnByRenderer(const Rect& r, float radius, Color c) {
+    renderer_->BeginFrame(window_->CurrentLetterbox());
+    Background();
+    renderer_->FillRect(r, c, radius);
+    renderer_->EndFrame();
+    return Pixels();
+  }
+  // "" when equal, else where they first differ and how many bytes do.
+  static std::string Difference(const std::vector<Uint8>& a, const std::vector<Uint8>& b, int width) {
+    if (a.size() != b.size()) return "sizes differ";
+    size_t first = a.size(), n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) {
+        if (first == a.size()) first = i;
+        ++n;
+      }
+    if (n == 0) return "";
+    const size_t px = first / 3;
+    return std::to_string(n) + " bytes differ, first at (" + std::to_string(px % static_cast<size_t>(width)) + ", " +
+           std::to_string(px / static_cast<size_t>(width)) + ")";
+  }
+
+  MemoryResources resources_;
+  std::unique_ptr<SdlSystem> system_;
+  std::unique_ptr<SdlWindow> window_;
+  std::unique_ptr<Fonts> fonts_;
+  std::unique_ptr<SdlRenderer> renderer_;
+};
+
+TEST_P(RoundedPanels, LeaveThePixelsOfOneFanOverTheSameOutline) {
+  const PanelCase& c = GetParam();
+  Open(c.windowW, c.windowH);
+  const Letterbox lb = window_->CurrentLetterbox();
+  std::vector<SDL_Rect> rects;
+  Triangles corners;
+  // An opaque case must take the split form, or it would compare the fan with itself.
+  if (c.color.a >= 1) {
+    ASSERT_TRUE(SplitRounded(lb.ToWindow(c.rect), c.radius * lb.scale, {0, 0, 0, 255}, rects, corners));
+  }
+  const std::vector<Uint8> fan = DrawnAsOneFan(c.rect, c.radius, c.color);
+  const std::vector<Uint8> split = DrawnByRenderer(c.rect, c.radius, c.color);
+  EXPECT_NE(Difference(fan, DrawnByRenderer({0, 0, 1, 1}, 0, c.color), c.windowW), "") << "the panel drew nothing";
+  EXPECT_EQ(Difference(fan, split, c.windowW), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SoftwareRenderer, RoundedPanels,
+    ::testing::Values(
+        PanelCase{"full_hd_paper_panel", 1920, 1080, {60, 40, 1800, 1000}, 24, {0.95f, 0.92f, 0.83f, 1}},
+        PanelCase{"full_hd_translucent_tile", 1920, 1080, {713.3f, 211.7f, 140.5f, 140.5f}, 18, {0.1f, 0.2f, 0.3f, 0.55f}},
+        PanelCase{"small_window_fractional_scale", 800, 600, {101.1f, 99.9f, 517.3f, 303.7f}, 40, {1, 0, 0, 1}},
+        PanelCase{"odd_window_small_radius", 1001, 777, {333, 222, 555, 111}, 3, {0, 0.5f, 0, 0.7f}},
+        PanelCase{"radius_beyond_half_height", 1280, 720, {200, 300, 900, 60}, 80, {0.3f, 0.3f, 0.9f, 1}},
+        PanelCase{"canvas_corner_on_whole_pixels", 1920, 1080, {0, 0, 1920, 1080}, 48, {0.5f, 0.4f, 0.3f, 0.9f}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Many positions, sizes and radii at a scale that puts edges between pixels.
+TEST_F(RoundedPanels, AgreeWithOneFanAcrossPositionsSizesAndRadii) {
+  Open(1000, 700);
+  uint32_t seed = 7;
+  auto next = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int i = 0; i < 60; ++i) {
+    const Rect r{next(-40, 1500), next(-40, 900), next(4, 900), next(4, 500)};
+    const float radius = next(2, 120);
+    const Color c{next(0, 1), next(0, 1), next(0, 1), i % 2 ? 1.0f : next(0.1f, 0.9f)};
+    SCOPED_TRACE("panel " + std::to_string(i) + ": " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+                 std::to_string(r.w) + "x" + std::to_string(r.h) + " radius " + std::to_string(radius));
+    EXPECT_EQ(Difference(DrawnAsOneFan(r, radius, c), DrawnByRenderer(r, radius, c), 1000), "");
+  }
+}
+
+}  // namespace
+}  // namespace pt::sdl
