@@ -1,6 +1,14 @@
 #pragma once
 // Drawing: a traversal of the scene that hands rectangles, pictures and labels to a
 // back end. Canvas units, y up; the back end maps them onto the window.
+//
+// A frame's drawing is first collected into a DrawList: what each element draws, by
+// value, so that two frames' lists can be compared (a frame that draws what the last one
+// drew need not be drawn), and so that whatever lies under an opaque fill covering the
+// whole canvas is never painted.
+#include <string>
+#include <vector>
+
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -14,15 +22,60 @@ class Renderer {
   virtual void DrawPicture(const Picture& p, const Rect& r, Color tint) = 0;
   virtual void DrawText(const Label& label, const Rect& r, float alpha) = 0;
   // Drawing between PushClip and PopClip stays inside r, already narrowed to the
-  // clip in force around it (RenderScene intersects nested clips).
+  // clip in force around it (the draw list intersects nested clips).
   virtual void PushClip(const Rect& r) { (void)r; }
   virtual void PopClip() {}
+  // True when an opaque square-cornered fill of r, outside any clip, paints every pixel
+  // of the canvas, so what was drawn before it cannot show.
+  virtual bool CoversCanvas(const Rect&) const { return false; }
 };
 
-// Draws every shown element of every canvas root, parents before children, later
-// roots (by canvas sort order) on top. Panel alpha multiplies down the tree. An element
-// that clips (a scroll view) keeps its subtree's drawing inside its rectangle, and what
-// lies wholly outside the clip is not handed to the back end at all.
+// One drawing call of a frame, with everything that decides its pixels.
+struct DrawItem {
+  enum class Kind { Fill, Frame, Picture, Text, PushClip, PopClip };
+  Kind kind = Kind::Fill;
+  Rect rect;                // the element's rectangle, or the clip
+  Color color;              // fill and frame colour, picture tint, text colour
+  float cornerRadius = 0;   // fills and frames
+  float thickness = 0;      // frames
+  float alpha = 1;          // text: the panels' alpha, applied by the renderer
+  Picture picture;
+  std::string text;
+  float fontSize = 0;
+  HAlign hAlign = HAlign::Center;
+  VAlign vAlign = VAlign::Middle;
+  FontFace face = FontFace::Ui;
+  bool bestFit = true;
+  int clipDepth = 0;  // clips in force around the item
+  // The label drawn, for Draw in the same frame only; not compared (it may be gone later).
+  const Label* label = nullptr;
+
+  bool SameDrawing(const DrawItem& o) const;
+};
+
+class DrawList {
+ public:
+  // Collects every shown element of every canvas root, parents before children, later
+  // roots (by canvas sort order) on top. Panel alpha multiplies down the tree. An element
+  // that clips (a scroll view) keeps its subtree's drawing inside its rectangle, and what
+  // lies wholly outside the clip is left out. Keeps the previous collection for Changed.
+  void Collect(const Engine& engine);
+  // False when the last Collect gave exactly the drawing of the one before it.
+  bool Changed() const { return changed_; }
+  // Draws the items from the topmost one that covers the canvas (see CoversCanvas).
+  // Call in the frame of the Collect: text items point at their labels.
+  void Draw(Renderer& renderer) const { DrawFrom(renderer, FirstDrawn(renderer)); }
+  void DrawFrom(Renderer& renderer, size_t first) const;
+  // Index of the first item Draw draws.
+  size_t FirstDrawn(const Renderer& renderer) const;
+  const std::vector<DrawItem>& items() const { return items_; }
+
+ private:
+  std::vector<DrawItem> items_, previous_;
+  bool changed_ = true;
+};
+
+// Collects and draws the scene in one go.
 void RenderScene(const Engine& engine, Renderer& renderer);
 
 }  // namespace pt

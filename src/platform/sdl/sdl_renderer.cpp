@@ -46,21 +46,57 @@ void SdlRenderer::BeginFrame(const Letterbox& lb) {
   text_.NextFrame();
   layouts_.NextFrame();
   pictures_.NextFrame();
-  SDL_RenderSetClipRect(sdl_, nullptr);
-  const SDL_Color bar = ToSdl(barColor);
-  SDL_SetRenderDrawColor(sdl_, bar.r, bar.g, bar.b, 255);
-  SDL_RenderClear(sdl_);
   const PixelRect area = lb.CanvasArea();
   canvasClip_ = {static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(std::ceil(area.w)),
                  static_cast<int>(std::ceil(area.h))};
   clips_.clear();
+  clearPending_ = true;
   ApplyClip();
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+}
+
+bool SdlRenderer::CoversCanvas(const Rect& r) const {
+  const SDL_Rect& clip = canvasClip_;
+  const PixelRect p = lb_.ToWindow(r);
+  if (software_) {
+    // The software renderer fills from the truncated corner for the truncated size.
+    const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+    const int w = static_cast<int>(p.w), h = static_cast<int>(p.h);
+    return x <= clip.x && y <= clip.y && x + w >= clip.x + clip.w && y + h >= clip.y + clip.h;
+  }
+  return p.x <= static_cast<float>(clip.x) && p.y <= static_cast<float>(clip.y) &&
+         p.x + p.w >= static_cast<float>(clip.x + clip.w) && p.y + p.h >= static_cast<float>(clip.y + clip.h);
+}
+
+// The frame's clear waits for its first drawing: when that paints the whole canvas, only
+// the bars around it are cleared.
+void SdlRenderer::ClearOnce(bool canvasCovered) {
+  if (!clearPending_) return;
+  clearPending_ = false;
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  const SDL_Color bar = ToSdl(barColor);
+  SDL_SetRenderDrawColor(sdl_, bar.r, bar.g, bar.b, 255);
+  if (canvasCovered) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    const SDL_Rect& c = canvasClip_;
+    const SDL_Rect bars[] = {{0, 0, w, c.y},
+                             {0, c.y + c.h, w, h - (c.y + c.h)},
+                             {0, c.y, c.x, c.h},
+                             {c.x + c.w, c.y, w - (c.x + c.w), c.h}};
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    for (const SDL_Rect& b : bars)
+      if (b.w > 0 && b.h > 0) SDL_RenderFillRect(sdl_, &b);
+  } else {
+    SDL_RenderClear(sdl_);
+  }
+  ApplyClip();
 }
 
 void SdlRenderer::ApplyClip() { SDL_RenderSetClipRect(sdl_, clips_.empty() ? &canvasClip_ : &clips_.back()); }
 
 void SdlRenderer::PushClip(const Rect& r) {
+  ClearOnce(false);
   const PixelRect p = lb_.ToWindow(r);
   const int x0 = static_cast<int>(std::floor(p.x)), y0 = static_cast<int>(std::floor(p.y));
   const SDL_Rect want{x0, y0, static_cast<int>(std::ceil(p.x + p.w)) - x0, static_cast<int>(std::ceil(p.y + p.h)) - y0};
@@ -76,6 +112,7 @@ void SdlRenderer::PopClip() {
 }
 
 void SdlRenderer::EndFrame() {
+  ClearOnce(false);
   text_.Trim();
   layouts_.Trim();
   pictures_.Trim();
@@ -92,6 +129,7 @@ void SdlRenderer::DropCaches() {
 void SdlRenderer::FillRect(const Rect& r, Color c, float cornerRadius) {
   const PixelRect p = lb_.ToWindow(r);
   const SDL_Color col = ToSdl(c);
+  if (clearPending_) ClearOnce(col.a == 255 && cornerRadius <= 0 && clips_.empty() && CoversCanvas(r));
   if (col.a == 0 || p.w <= 0 || p.h <= 0) return;
   // Opaque colour needs no blending (the software renderer blends every pixel otherwise).
   SDL_SetRenderDrawBlendMode(sdl_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -117,6 +155,7 @@ void SdlRenderer::FillRounded(const PixelRect& p, float radius, SDL_Color col) {
 }
 
 void SdlRenderer::FrameRect(const Rect& r, Color c, float thickness, float cornerRadius) {
+  ClearOnce(false);
   const PixelRect p = lb_.ToWindow(r);
   const SDL_Color col = ToSdl(c);
   if (col.a == 0 || p.w <= 0 || p.h <= 0) return;
@@ -212,6 +251,7 @@ const TextTexture* SdlRenderer::PictureTexture(const std::string& path, int widt
 }
 
 void SdlRenderer::DrawPicture(const Picture& pic, const Rect& r, Color tint) {
+  ClearOnce(false);
   const PixelRect p = lb_.ToWindow(r);
   const SDL_Color col = ToSdl(tint);
   const int w = static_cast<int>(std::lround(p.w)), h = static_cast<int>(std::lround(p.h));
@@ -251,6 +291,7 @@ const TextTexture& SdlRenderer::Text(const std::string& text, int px, FontFace f
 }
 
 void SdlRenderer::DrawText(const Label& label, const Rect& r, float alpha) {
+  ClearOnce(false);
   if (lb_.scale <= 0) return;
   const SDL_Color col = ToSdl({label.color.r, label.color.g, label.color.b, label.color.a * alpha});
   if (col.a == 0) return;

@@ -84,7 +84,8 @@ class SdlRenderer : public Renderer {
   SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fonts, Logger* log,
               size_t textBudgetBytes = kDefaultTextBudget);
 
-  // Clears the window (bars included), clips drawing to the canvas.
+  // Clears the window (bars included) before the frame's first drawing, clips drawing to
+  // the canvas.
   void BeginFrame(const Letterbox& lb);
   // Sheds cached text beyond the budget.
   void EndFrame();
@@ -98,6 +99,7 @@ class SdlRenderer : public Renderer {
   void DrawText(const Label& label, const Rect& r, float alpha) override;
   void PushClip(const Rect& r) override;
   void PopClip() override;
+  bool CoversCanvas(const Rect& r) const override;
 
   const Letterbox& letterbox() const { return lb_; }
   const LruCache<TextKey, TextTexture, TextKeyHash>& textCache() const { return text_; }
@@ -113,6 +115,7 @@ class SdlRenderer : public Renderer {
   const TextTexture* PictureTexture(const std::string& path, int width, int height);
 
   void ApplyClip();  // the innermost clip, or the canvas area
+  void ClearOnce(bool canvasCovered);
 
   SDL_Renderer* sdl_;
   Resources* resources_;
@@ -128,6 +131,7 @@ class SdlRenderer : public Renderer {
   bool software_ = false;
   Uint32 opaqueFormat_ = 0;  // texture format for opaque pictures; 0: ARGB8888
   uint64_t rasterised_ = 0;
+  bool clearPending_ = false;
   std::vector<SDL_Rect> rects_;  // scratch for FillRounded
   Triangles shape_;
 };

@@ -1,6 +1,8 @@
-// Rounded panels under SDL's software renderer: the renderer's rectangles-and-corners
-// form leaves exactly the pixels that one triangle fan over the same outline leaves, and
-// translucent panels (drawn as the fan) are unchanged.
+// Drawing under SDL's software renderer, pixel for pixel against the plain way:
+// - rounded panels: the renderer's rectangles-and-corners form leaves exactly the pixels
+//   that one triangle fan over the same outline leaves (translucent ones are the fan);
+// - frames: leaving out what an opaque fill over the canvas covers, and clearing only the
+//   bars around it, leaves the window as a full clear and every layer would.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/render.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/rounded_shape.h"
 #include "platform/sdl/sdl_renderer.h"
@@ -82,6 +85,8 @@ class RoundedPanels : public ::testing::TestWithParam<PanelCase> {
     renderer_->EndFrame();
     return Pixels();
   }
+
+ public:
   // "" when equal, else where they first differ and how many bytes do.
   static std::string Difference(const std::vector<Uint8>& a, const std::vector<Uint8>& b, int width) {
     if (a.size() != b.size()) return "sizes differ";
@@ -97,6 +102,7 @@ class RoundedPanels : public ::testing::TestWithParam<PanelCase> {
            std::to_string(px / static_cast<size_t>(width)) + ")";
   }
 
+ protected:
   MemoryResources resources_;
   std::unique_ptr<SdlSystem> system_;
   std::unique_ptr<SdlWindow> window_;
@@ -148,6 +154,124 @@ TEST_F(RoundedPanels, AgreeWithOneFanAcrossPositionsSizesAndRadii) {
     EXPECT_EQ(Difference(DrawnAsOneFan(r, radius, c), DrawnByRenderer(r, radius, c), 1000), "");
   }
 }
+
+struct FrameCase {
+  const char* name;
+  int windowW, windowH;
+  // The paper fill paints every pixel of the canvas; not so when the canvas ends inside a
+  // pixel (the fill stops before it, the clip rectangle does not), so nothing is left out.
+  bool covered = true;
+};
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
+class CoveredFrame : public ::testing::TestWithParam<FrameCase> {
+ protected:
+  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+  void SetUp() override {
+    system_ = std::make_unique<SdlSystem>();
+    WindowConfig wc;
+    wc.width = GetParam().windowW;
+    wc.height = GetParam().windowH;
+    wc.vsync = false;
+    window_ = std::make_unique<SdlWindow>(wc, nullptr);
+    fonts_ = std::make_unique<Fonts>(FontConfig{}, nullptr);
+    renderer_ = std::make_unique<SdlRenderer>(window_->renderer(), &resources_, *fonts_, nullptr);
+    renderer_->barColor = {0.1f, 0.1f, 0.1f, 1};
+    BuildScene();
+  }
+  void TearDown() override {
+    renderer_.reset();
+    fonts_.reset();
+    window_.reset();
+    system_.reset();
+  }
+  Image* Add(const char* name, Rect r, Color c, float radius = 0, float border = 0) {
+    Element* e = root_->CreateChild(name);
+    e->anchor = e->pivot = {0, 0};
+    e->anchoredPosition = {r.x, r.y};
+    e->size = {r.w, r.h};
+    auto* img = e->AddComponent<Image>();
+    img->color = c;
+    img->cornerRadius = radius;
+    img->border = border;
+    return img;
+  }
+  // Two opaque paper fills over the canvas, then panels, a frame and text on them.
+  void BuildScene() {
+    root_ = app_.engine().CreateRoot("canvas");
+    root_->size = {kDesignWidth, kDesignHeight};
+    root_->AddComponent<Canvas>();
+    Add("under", {0, 0, 1920, 1080}, {0.2f, 0.7f, 0.2f, 1});
+    Add("paper", {0, 0, 1920, 1080}, {0.95f, 0.92f, 0.83f, 1});
+    Add("board", {100, 80, 1200, 900}, {0.85f, 0.8f, 0.7f, 1}, 30);
+    Add("shade", {900, 300, 700, 400}, {0, 0, 0, 0.3f}, 20);
+    Add("rim", {1400, 100, 400, 300}, {0.4f, 0.2f, 0.1f, 1}, 16, 6);
+    Element* t = root_->CreateChild("title");
+    t->size = {800, 160};
+    auto* l = t->AddComponent<Label>();
+    l->text = "春眠不覺曉";
+    l->fontSize = 120;
+    app_.Step();
+    list_.Collect(app_.engine());
+  }
+  // Paint the whole window first, so a pixel the frame fails to paint shows.
+  void Spoil() {
+    SDL_RenderSetClipRect(window_->renderer(), nullptr);
+    SDL_SetRenderDrawColor(window_->renderer(), 255, 0, 255, 255);
+    SDL_RenderClear(window_->renderer());
+  }
+  std::vector<Uint8> Pixels() {
+    std::vector<Uint8> px(static_cast<size_t>(GetParam().windowW) * static_cast<size_t>(GetParam().windowH) * 3);
+    SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_RGB24, px.data(), GetParam().windowW * 3);
+    return px;
+  }
+  // The plain way: the whole window cleared, every layer drawn.
+  std::vector<Uint8> EveryLayer() {
+    Spoil();
+    renderer_->BeginFrame(window_->CurrentLetterbox());
+    const SDL_Color bar{25, 25, 25, 255};
+    SDL_Rect clip{};
+    SDL_RenderGetClipRect(window_->renderer(), &clip);
+    SDL_RenderSetClipRect(window_->renderer(), nullptr);
+    SDL_SetRenderDrawColor(window_->renderer(), bar.r, bar.g, bar.b, bar.a);
+    SDL_RenderClear(window_->renderer());
+    SDL_RenderSetClipRect(window_->renderer(), &clip);
+    list_.DrawFrom(*renderer_, 0);
+    renderer_->EndFrame();
+    return Pixels();
+  }
+  std::vector<Uint8> FromTheCover() {
+    Spoil();
+    renderer_->BeginFrame(window_->CurrentLetterbox());
+    list_.Draw(*renderer_);
+    renderer_->EndFrame();
+    return Pixels();
+  }
+
+  HeadlessApp app_;
+  MemoryResources resources_;
+  std::unique_ptr<SdlSystem> system_;
+  std::unique_ptr<SdlWindow> window_;
+  std::unique_ptr<Fonts> fonts_;
+  std::unique_ptr<SdlRenderer> renderer_;
+  Element* root_ = nullptr;
+  DrawList list_;
+};
+
+TEST_P(CoveredFrame, LeavesTheWindowAsAFullClearAndEveryLayerWould) {
+  const std::vector<Uint8> plain = EveryLayer();
+  renderer_->BeginFrame(window_->CurrentLetterbox());
+  EXPECT_EQ(list_.FirstDrawn(*renderer_), GetParam().covered ? 1u : 0u) << "whether the lower paper fill is left out";
+  renderer_->EndFrame();
+  EXPECT_EQ(RoundedPanels::Difference(plain, FromTheCover(), GetParam().windowW), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SoftwareRenderer, CoveredFrame,
+                         ::testing::Values(FrameCase{"full_hd", 1920, 1080}, FrameCase{"hd", 1280, 720},
+                                           FrameCase{"bars_above_and_below", 800, 600},
+                                           FrameCase{"bars_left_and_right", 1400, 600, false},
+                                           FrameCase{"canvas_ends_inside_a_pixel", 1001, 777, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace pt::sdl
