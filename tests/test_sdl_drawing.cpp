@@ -23,16 +23,9 @@
 namespace pt::sdl {
 namespace {
 
-struct PanelCase {
-  const char* name;
-  int windowW, windowH;
-  Rect rect;  // canvas units
-  float radius;
-  Color color;
-};
-void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
-
-class RoundedPanels : public ::testing::TestWithParam<PanelCase> {
+// A software-rendered window under the dummy driver, and whole-window pixel reads.
+template <class Param>
+class SoftwareWindow : public ::testing::TestWithParam<Param> {
  protected:
   static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
   void Open(int w, int h) {
@@ -51,17 +44,52 @@ class RoundedPanels : public ::testing::TestWithParam<PanelCase> {
     window_.reset();
     system_.reset();
   }
-  // A patterned background, so a pixel blended twice or missed shows.
-  void Background() {
-    for (int y = 0; y < 1080; y += 40)
-      renderer_->FillRect({0, static_cast<float>(y), 1920, 20}, {0.2f, 0.6f, 0.9f, 1}, 0);
-  }
   std::vector<Uint8> Pixels() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(window_->renderer(), &w, &h);
     std::vector<Uint8> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
     SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_RGB24, px.data(), w * 3);
     return px;
+  }
+  // "" when equal, else where they first differ and how many bytes do.
+  std::string Difference(const std::vector<Uint8>& a, const std::vector<Uint8>& b) {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(window_->renderer(), &width, &height);
+    if (a.size() != b.size()) return "sizes differ";
+    size_t first = a.size(), n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) {
+        if (first == a.size()) first = i;
+        ++n;
+      }
+    if (n == 0) return "";
+    const size_t px = first / 3;
+    return std::to_string(n) + " bytes differ, first at (" + std::to_string(px % static_cast<size_t>(width)) + ", " +
+           std::to_string(px / static_cast<size_t>(width)) + ")";
+  }
+
+  MemoryResources resources_;
+  std::unique_ptr<SdlSystem> system_;
+  std::unique_ptr<SdlWindow> window_;
+  std::unique_ptr<Fonts> fonts_;
+  std::unique_ptr<SdlRenderer> renderer_;
+};
+
+struct PanelCase {
+  const char* name;
+  int windowW, windowH;
+  Rect rect;  // canvas units
+  float radius;
+  Color color;
+};
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
+
+class RoundedPanels : public SoftwareWindow<PanelCase> {
+ protected:
+  // A patterned background, so a pixel blended twice or missed shows.
+  void Background() {
+    for (int y = 0; y < 1080; y += 40)
+      renderer_->FillRect({0, static_cast<float>(y), 1920, 20}, {0.2f, 0.6f, 0.9f, 1}, 0);
   }
   // The panel as one fan from its centre, through SDL directly.
   std::vector<Uint8> DrawnAsOneFan(const Rect& r, float radius, Color c) {
@@ -86,28 +114,6 @@ class RoundedPanels : public ::testing::TestWithParam<PanelCase> {
     return Pixels();
   }
 
- public:
-  // "" when equal, else where they first differ and how many bytes do.
-  static std::string Difference(const std::vector<Uint8>& a, const std::vector<Uint8>& b, int width) {
-    if (a.size() != b.size()) return "sizes differ";
-    size_t first = a.size(), n = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (a[i] != b[i]) {
-        if (first == a.size()) first = i;
-        ++n;
-      }
-    if (n == 0) return "";
-    const size_t px = first / 3;
-    return std::to_string(n) + " bytes differ, first at (" + std::to_string(px % static_cast<size_t>(width)) + ", " +
-           std::to_string(px / static_cast<size_t>(width)) + ")";
-  }
-
- protected:
-  MemoryResources resources_;
-  std::unique_ptr<SdlSystem> system_;
-  std::unique_ptr<SdlWindow> window_;
-  std::unique_ptr<Fonts> fonts_;
-  std::unique_ptr<SdlRenderer> renderer_;
 };
 
 TEST_P(RoundedPanels, LeaveThePixelsOfOneFanOverTheSameOutline) {
@@ -122,8 +128,8 @@ TEST_P(RoundedPanels, LeaveThePixelsOfOneFanOverTheSameOutline) {
   }
   const std::vector<Uint8> fan = DrawnAsOneFan(c.rect, c.radius, c.color);
   const std::vector<Uint8> split = DrawnByRenderer(c.rect, c.radius, c.color);
-  EXPECT_NE(Difference(fan, DrawnByRenderer({0, 0, 1, 1}, 0, c.color), c.windowW), "") << "the panel drew nothing";
-  EXPECT_EQ(Difference(fan, split, c.windowW), "");
+  EXPECT_NE(Difference(fan, DrawnByRenderer({0, 0, 1, 1}, 0, c.color)), "") << "the panel drew nothing";
+  EXPECT_EQ(Difference(fan, split), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 // Many positions, sizes and radii at a scale that puts edges between pixels.
-TEST_F(RoundedPanels, AgreeWithOneFanAcrossPositionsSizesAndRadii) {
+using RoundedPanelSweep = RoundedPanels;
+TEST_F(RoundedPanelSweep, AgreeWithOneFanAcrossPositionsSizesAndRadii) {
   Open(1000, 700);
   uint32_t seed = 7;
   auto next = [&](float lo, float hi) {
@@ -151,7 +158,7 @@ TEST_F(RoundedPanels, AgreeWithOneFanAcrossPositionsSizesAndRadii) {
     const Color c{next(0, 1), next(0, 1), next(0, 1), i % 2 ? 1.0f : next(0.1f, 0.9f)};
     SCOPED_TRACE("panel " + std::to_string(i) + ": " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
                  std::to_string(r.w) + "x" + std::to_string(r.h) + " radius " + std::to_string(radius));
-    EXPECT_EQ(Difference(DrawnAsOneFan(r, radius, c), DrawnByRenderer(r, radius, c), 1000), "");
+    EXPECT_EQ(Difference(DrawnAsOneFan(r, radius, c), DrawnByRenderer(r, radius, c)), "");
   }
 }
 
@@ -164,26 +171,12 @@ struct FrameCase {
 };
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
-class CoveredFrame : public ::testing::TestWithParam<FrameCase> {
+class CoveredFrame : public SoftwareWindow<FrameCase> {
  protected:
-  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
   void SetUp() override {
-    system_ = std::make_unique<SdlSystem>();
-    WindowConfig wc;
-    wc.width = GetParam().windowW;
-    wc.height = GetParam().windowH;
-    wc.vsync = false;
-    window_ = std::make_unique<SdlWindow>(wc, nullptr);
-    fonts_ = std::make_unique<Fonts>(FontConfig{}, nullptr);
-    renderer_ = std::make_unique<SdlRenderer>(window_->renderer(), &resources_, *fonts_, nullptr);
+    Open(GetParam().windowW, GetParam().windowH);
     renderer_->barColor = {0.1f, 0.1f, 0.1f, 1};
     BuildScene();
-  }
-  void TearDown() override {
-    renderer_.reset();
-    fonts_.reset();
-    window_.reset();
-    system_.reset();
   }
   Image* Add(const char* name, Rect r, Color c, float radius = 0, float border = 0) {
     Element* e = root_->CreateChild(name);
@@ -220,11 +213,6 @@ class CoveredFrame : public ::testing::TestWithParam<FrameCase> {
     SDL_SetRenderDrawColor(window_->renderer(), 255, 0, 255, 255);
     SDL_RenderClear(window_->renderer());
   }
-  std::vector<Uint8> Pixels() {
-    std::vector<Uint8> px(static_cast<size_t>(GetParam().windowW) * static_cast<size_t>(GetParam().windowH) * 3);
-    SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_RGB24, px.data(), GetParam().windowW * 3);
-    return px;
-  }
   // The plain way: the whole window cleared, every layer drawn.
   std::vector<Uint8> EveryLayer() {
     Spoil();
@@ -249,11 +237,6 @@ class CoveredFrame : public ::testing::TestWithParam<FrameCase> {
   }
 
   HeadlessApp app_;
-  MemoryResources resources_;
-  std::unique_ptr<SdlSystem> system_;
-  std::unique_ptr<SdlWindow> window_;
-  std::unique_ptr<Fonts> fonts_;
-  std::unique_ptr<SdlRenderer> renderer_;
   Element* root_ = nullptr;
   DrawList list_;
 };
@@ -263,7 +246,7 @@ TEST_P(CoveredFrame, LeavesTheWindowAsAFullClearAndEveryLayerWould) {
   renderer_->BeginFrame(window_->CurrentLetterbox());
   EXPECT_EQ(list_.FirstDrawn(*renderer_), GetParam().covered ? 1u : 0u) << "whether the lower paper fill is left out";
   renderer_->EndFrame();
-  EXPECT_EQ(RoundedPanels::Difference(plain, FromTheCover(), GetParam().windowW), "");
+  EXPECT_EQ(Difference(plain, FromTheCover()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(SoftwareRenderer, CoveredFrame,
