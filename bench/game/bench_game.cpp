@@ -82,7 +82,10 @@ void Frames(benchmark::State& state, const GameChoice& choice, bool draw, bool d
     }
     const Clock::time_point t0 = Clock::now();
     app.Step();
-    if (draw) s.Draw();
+    if (draw) {
+      s.Draw();
+      s.Present();
+    }
     const double spent = Micro(Clock::now() - t0);
     state.SetIterationTime(spent / 1e6);
     us.push_back(spent);

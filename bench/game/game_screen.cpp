@@ -64,19 +64,14 @@ void GameScreen::StartPlay() {
   app_->RunFor(1.0);
 }
 
-void GameScreen::Queue() {
+void GameScreen::Draw() {
   renderer_->BeginFrame(lb_);
   RenderScene(app_->engine(), *renderer_);
   renderer_->EndFrame();
 }
 
-void GameScreen::Draw() {
-  Queue();
-  window_->Present();
-}
-
 bool GameScreen::Save(const std::string& path, std::string& error) {
-  Queue();
+  Draw();
   const bool ok = window_->SaveScreenshot(path, error);
   window_->Present();
   return ok;

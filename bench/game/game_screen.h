@@ -34,15 +34,12 @@ class GameScreen {
   void Boot(const GameChoice& choice);
   // Presses the start button (one player) or both Ready buttons (two players).
   void StartPlay();
-  // Draws a frame and presents it, so SDL has rasterised it when this returns.
+  // Hands the frame's drawing to SDL, which only queues it until Present (or a read).
   void Draw();
   void Present() { window_->Present(); }
   bool Save(const std::string& path, std::string& error);
 
  private:
-  // Hands the frame's drawing to SDL, which only queues it until a present or a read.
-  void Queue();
-
   std::unique_ptr<sdl::SdlSystem> system_;
   std::unique_ptr<sdl::SdlWindow> window_;
   std::unique_ptr<sdl::Fonts> fonts_;
