@@ -2,6 +2,8 @@
 // a game and the poem list, in the headless engine with the menu scene's real content.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <ostream>
 
@@ -10,6 +12,7 @@
 #include "menu/menu_controller.h"
 #include "platform/headless/headless.h"
 #include "platform/scroll_view.h"
+#include "platform/sdl/sdl_input.h"
 #include "scenes/scenes.h"
 
 namespace pt {
@@ -206,9 +209,15 @@ TEST_F(MenuTest, TwoQuickBacksMoveOneStepAndTheSecondOnlyClicks) {
   m().player = 1;
   app.RunFor(1.5);
   const int before = Clicks();
-  app.engine().KeyBack();  // the Escape or Android back key
-  app.Step();
-  m().OnBack();
+  // Escape, then Android's back key, as SDL reports them.
+  sdl::SdlInput input;
+  for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_AC_BACK}) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    input.Handle(e, app.engine(), sdl::Letterbox::Fit(1920, 1080), {1, 1});
+    app.Step();
+  }
   EXPECT_EQ(m().nowState, MenuState::Player);
   EXPECT_EQ(Clicks(), before + 2);
   // After the panel change (0.2 s for a Back) the next Back is taken again.

@@ -11,6 +11,7 @@
 #include "platform/render.h"
 #include "platform/scroll_view.h"
 #include "platform/sdl/fonts.h"
+#include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_video.h"
 
@@ -144,6 +145,32 @@ TEST_F(ScrollTest, TheWheelScrollsTheListUnderThePointerOnly) {
   eng.Wheel({960, 540}, {0, 10});
   app.Step();
   EXPECT_FLOAT_EQ(view->offset(), 0);
+}
+
+// SDL's wheel events as a mouse and a trackpad send them, through the SDL input layer.
+TEST_F(ScrollTest, WheelEventsFromSdlScrollTheListUnderThePointer) {
+  const sdl::Letterbox lb = sdl::Letterbox::Fit(960, 540);  // half the canvas, no bars
+  app.engine().SetCanvasScale(lb.scale);
+  sdl::SdlInput input;
+  auto wheel = [&](int x, int y, float precise, Uint32 direction) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = static_cast<Sint32>(precise);
+    e.wheel.preciseY = precise;
+    e.wheel.direction = direction;
+    e.wheel.mouseX = x;
+    e.wheel.mouseY = y;
+    input.Handle(e, app.engine(), lb, {1, 1});
+    app.Step();
+  };
+  wheel(480, 270, -1, SDL_MOUSEWHEEL_NORMAL);  // the middle of the window: on the list
+  EXPECT_FLOAT_EQ(view->offset(), view->wheelStep);
+  wheel(480, 270, 0.25f, SDL_MOUSEWHEEL_NORMAL);
+  EXPECT_FLOAT_EQ(view->offset(), 0.75f * view->wheelStep);
+  wheel(480, 270, 0.25f, SDL_MOUSEWHEEL_FLIPPED);  // "natural" scrolling reports the other way
+  EXPECT_FLOAT_EQ(view->offset(), view->wheelStep);
+  wheel(40, 270, -3, SDL_MOUSEWHEEL_NORMAL);  // beside the list
+  EXPECT_FLOAT_EQ(view->offset(), view->wheelStep);
 }
 
 TEST_F(ScrollTest, SettingTheContentsLocalVerticalPositionToZeroIsTheTopAndEndsAGlide) {
