@@ -6,6 +6,7 @@
 #include "core/controller.h"
 #include "core/settings.h"
 #include "game/game_controller.h"
+#include "menu/menu_controller.h"
 #include "online/leaderboard.h"
 #include "online/version_controller.h"
 #include "platform/headless/headless.h"
@@ -332,6 +333,120 @@ TEST_F(OnlineGame, LeavingTheGameEndsItsLeaderboardFetch) {
   app.RunFor(3.5);
   ASSERT_EQ(app.engine().sceneName(), "Menu");
   EXPECT_TRUE(Sent(kRecordQueryPath)[0]->abandoned());
+}
+
+// ---------------------------------------------------------------- the menu's leaderboard
+
+class LeaderboardScreen : public OnlineGame {
+ protected:
+  void Open(int poem = 1) {
+    RegisterScenes(app.engine());
+    app.engine().LoadSceneNow(kFirstScene);
+    app.Step();
+    Controller::instate->player1_PoemNo = poem;
+    app.engine().LoadScene("Menu");
+    app.Step(2);
+    ASSERT_NE(MenuController::instate, nullptr);
+  }
+  MenuController& m() { return *MenuController::instate; }
+  // Each row as "rank name score time".
+  std::vector<std::string> Rows() {
+    std::vector<std::string> out;
+    for (RatingObjController* r : m().ratingParent->GetComponentsInChildren<RatingObjController>())
+      if (!r->element()->destroyed())
+        out.push_back(r->noTxt->text + " " + r->NameTxt->text + " " + r->TitleTxt->text + " " + r->TimeTxt->text);
+    return out;
+  }
+  Element* Find(const std::string& name) {
+    for (auto& r : app.engine().roots())
+      if (Element* e = r->Find(name)) return e;
+    return nullptr;
+  }
+  bool EmptyLineShown() { return Find("NoRecordsTxt")->shown(); }
+};
+
+TEST_F(LeaderboardScreen, TheLevelButtonsAskAboutThePoemChosenLastAndShowOrderedRows) {
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text("3|甲|75|100&Record&7|乙|62|100&Record&5|丙|80|95", 5));
+  Open(1);
+  app.Tap(Find("MenuBtn"));
+  app.RunFor(0.5);
+  app.Tap(Find("RatingBtn"));
+  EXPECT_FALSE(m().isMenu);
+  app.RunFor(1.5);
+  ASSERT_EQ(m().nowState, MenuState::RatingSelect);
+  app.Tap(Find("RatingNormalBtn"));
+  EXPECT_EQ(m().nowState, MenuState::Rating);
+  EXPECT_TRUE(m().isloading);
+  ASSERT_EQ(Sent(kRecordQueryPath).size(), 1u);
+  EXPECT_EQ(Sent(kRecordQueryPath)[0]->form,
+            (std::vector<std::pair<std::string, std::string>>{{"P1", "靜夜思"}, {"P2", "靜夜思"}, {"level", "1"}}));
+  app.RunFor(1.5);
+  EXPECT_FALSE(m().isloading);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"1. 乙 100% 01:02", "2. 甲 100% 01:15", "3. 丙 95% 01:20"}));
+  EXPECT_FALSE(EmptyLineShown());
+  // The leaderboard button on the leaderboard only closes the pull-out menu.
+  m().isMenu = true;
+  m().OnRatingSelect();
+  EXPECT_EQ(m().nowState, MenuState::Rating);
+  EXPECT_FALSE(m().isMenu);
+}
+
+TEST_F(LeaderboardScreen, RowsOfTwoListsAreMergedAndTimesWrittenAsMinutesAndSeconds) {
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text("1|a|5|90&Record&2|b|600|90&List&3|c|3725|95&Record&4|d|599|80"));
+  Open();
+  m().OnRating(0);
+  app.Step(2);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"1. c 95% 62:05", "2. a 90% 00:05", "3. b 90% 10:00", "4. d 80% 09:59"}));
+}
+
+struct EmptyBoardCase {
+  const char* name;
+  FakeHttp::Reply reply;
+};
+void PrintTo(const EmptyBoardCase& c, std::ostream* os) { *os << c.name; }
+class EmptyLeaderboard : public LeaderboardScreen, public ::testing::WithParamInterface<EmptyBoardCase> {};
+
+TEST_P(EmptyLeaderboard, ShowsNoRowsAndTheNoRecordsLine) {
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text("1|old|5|90"));
+  app.http.Script(kRecordQueryPath, GetParam().reply);
+  Open();
+  m().OnRating(0);  // a first query leaves one row
+  app.Step(2);
+  ASSERT_EQ(Rows().size(), 1u);
+  m().OnRating(2);
+  app.Step(2);
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_FALSE(m().isloading);
+  EXPECT_TRUE(EmptyLineShown());
+  Label* line = Find("NoRecordsTxt")->GetComponent<Label>();
+  EXPECT_EQ(line->text, "尚無紀錄");
+  Controller::instate->lng = Lng::Eng;
+  app.Step();
+  EXPECT_EQ(line->text, "No records yet");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmptyLeaderboard,
+                         ::testing::Values(EmptyBoardCase{"empty reply", FakeHttp::Reply::Text("")},
+                                           EmptyBoardCase{"request error", FakeHttp::Reply::Error("timed out")},
+                                           EmptyBoardCase{"reply that breaks the grammar",
+                                                          FakeHttp::Reply::Text("1|a|5|90&Record&broken")}));
+
+TEST_F(LeaderboardScreen, ALaterQueryEndsTheOneStillWaiting) {
+  Open();
+  m().OnRating(0);
+  app.Step(2);
+  m().OnRating(2);
+  app.Step();
+  auto sent = Sent(kRecordQueryPath);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(sent[0]->abandoned());
+  EXPECT_TRUE(m().isloading);
+  auto index = [&](const FakeHttp::Sent* x) { return static_cast<size_t>(x - app.http.sent.data()); };
+  app.http.Answer(index(sent[1]), "9|late|30|70");
+  app.http.Answer(index(sent[0]), "8|early|30|99");  // nobody is listening any more
+  app.Step(2);
+  EXPECT_EQ(Rows(), std::vector<std::string>{"1. late 70% 00:30"});
+  EXPECT_FALSE(m().isloading);
 }
 
 // ---------------------------------------------------------------- version check

@@ -52,6 +52,7 @@ class MenuController : public ComponentOf<MenuController> {
   Element* ratingParent = nullptr;
   Element* ratingObj = nullptr;
   Element* ratingbtn = nullptr;
+  Element* ratingEmptyObj = nullptr;  // the "no records yet" line of an empty leaderboard
   Toggle* MusicStatetog = nullptr;
   std::optional<std::vector<std::string>> poemName;
   std::optional<std::vector<std::string>> themeName;
@@ -98,6 +99,10 @@ class MenuController : public ComponentOf<MenuController> {
   void LoadPoem();
   void GotoGame();
 
+  // The leaderboard screen.
+  void OnRatingSelect();
+  void OnRating(int num);
+
   // True while a poem-list build runs.
   bool poemListBuilding() const { return poemBuild_ != finishedBuild_; }
 
@@ -107,12 +112,30 @@ class MenuController : public ComponentOf<MenuController> {
   void FadeIn(Panel* panel);
   void FadeOut(Panel* panel);
   Task LoadingPoem(uint64_t build);
+  Task LoadRating(int num, uint64_t query);
+  std::string RatingTitle() const;
   void SetThemeLabels(const std::vector<std::string>& names);
   void ToTop(Element* container);
   void Localise();
 
   uint64_t poemBuild_ = 0;      // the current build; an older one ends at its next step
   uint64_t finishedBuild_ = 0;  // the last build that ran to its end
+  uint64_t ratingQuery_ = 0;    // the current leaderboard query; an older one ends at its next step
+};
+
+// A leaderboard row's four labels.
+class RatingObjController : public ComponentOf<RatingObjController> {
+ public:
+  Label* noTxt = nullptr;
+  Label* NameTxt = nullptr;
+  Label* TitleTxt = nullptr;
+  Label* TimeTxt = nullptr;
+  void RemapReferences(const CloneMap& m) override {
+    m.Remap(noTxt);
+    m.Remap(NameTxt);
+    m.Remap(TitleTxt);
+    m.Remap(TimeTxt);
+  }
 };
 
 class ThemeBtnController : public ComponentOf<ThemeBtnController> {

@@ -162,10 +162,13 @@ Element* RatingTemplate(Engine& engine) {
   img->color = kCardLight;
   img->cornerRadius = 14;
   img->hitTarget = false;
-  kit::Text(t, "noTxt", "", 44, {-560, 0}, {160, 80}, kit::kVermilion)->hAlign = HAlign::Left;
-  kit::Text(t, "NameTxt", "", 44, {-200, 0}, {560, 80}, kit::kInk)->hAlign = HAlign::Left;
-  kit::Text(t, "TitleTxt", "", 44, {250, 0}, {220, 80});
-  kit::Text(t, "TimeTxt", "", 44, {520, 0}, {220, 80});
+  auto* row = t->AddComponent<RatingObjController>();
+  row->noTxt = kit::Text(t, "noTxt", "", 44, {-560, 0}, {160, 80}, kit::kVermilion);
+  row->noTxt->hAlign = HAlign::Left;
+  row->NameTxt = kit::Text(t, "NameTxt", "", 44, {-200, 0}, {560, 80}, kit::kInk);
+  row->NameTxt->hAlign = HAlign::Left;
+  row->TitleTxt = kit::Text(t, "TitleTxt", "", 44, {250, 0}, {220, 80});
+  row->TimeTxt = kit::Text(t, "TimeTxt", "", 44, {520, 0}, {220, 80});
   return t;
 }
 
@@ -247,13 +250,13 @@ void BuildMenuScene(Engine& engine) {
            [m] { m->OnMultiTheme(0); });
   b.Button(multi, "OwnPoemBtn", "各選一首", "One poem each", {380, -20}, {660, 200}, [m] { m->OnMultiTheme(1); });
 
-  // 6 RatingSelect: the level buttons are bound by the leaderboard's handlers.
+  // 6 RatingSelect.
   Element* ratingSelect = b.Screen(root, "RatingSelectPanel", "排行榜", "Leaderboard");
   b.Words(ratingSelect, "Hint", "選擇難度", "Choose a level", 52, {0, 300}, {1000, 80}, kit::kInkSoft);
   const char* ratingName[] = {"RatingEasyBtn", "RatingNormalBtn", "RatingHardBtn"};
   for (int i = 0; i < 3; ++i)
     b.Button(ratingSelect, ratingName[i], levelChs[i], levelEng[i], {static_cast<float>(i - 1) * 600, -20},
-             {520, 180}, nullptr, levelCard[i]);
+             {520, 180}, [m, i] { m->OnRating(i); }, levelCard[i]);
 
   // 7 Rating: rows under ratingParent.
   Element* rating = b.Screen(root, "RatingPanel", "排行榜", "Leaderboard");
@@ -267,6 +270,9 @@ void BuildMenuScene(Engine& engine) {
   ScrollView* ratingList = MakeScrollView(rating, "RatingList", {0, -150}, {1420, 660}, "ratingParent");
   ratingList->cellSize = {1360, 96};
   ratingList->spacing = {0, 14};
+  Element* noRecords =
+      b.Words(rating, "NoRecordsTxt", "尚無紀錄", "No records yet", 52, {0, -60}, {1000, 90}, kit::kInkSoft)->element();
+  noRecords->SetShown(false);
 
   // 8 Setting.
   Element* setting = b.Screen(root, "SettingPanel", "設定", "Settings");
@@ -316,7 +322,8 @@ void BuildMenuScene(Engine& engine) {
   anim->closedPosition = {1220, 0};
   anim->openPosition = {700, 0};
   b.Heading(b.Words(drawer, "DrawerTitle", "選單", "Menu", 64, {0, 300}, {420, 100}, kit::kInk, FontFace::Poem));
-  Element* ratingBtn = b.Button(drawer, "RatingBtn", "排行榜", "Leaderboard", {0, 150}, {420, 124}, nullptr);
+  Element* ratingBtn =
+      b.Button(drawer, "RatingBtn", "排行榜", "Leaderboard", {0, 150}, {420, 124}, [m] { m->OnRatingSelect(); });
   b.Button(drawer, "SettingBtn", "設定", "Settings", {0, -10}, {420, 124}, [m] {
     m->OnSetting();
     if (m->isMenu) m->OnMenu();
@@ -345,6 +352,7 @@ void BuildMenuScene(Engine& engine) {
   m->ratingParent = ratingList->content;
   m->ratingObj = RatingTemplate(engine);
   m->ratingbtn = ratingBtn;
+  m->ratingEmptyObj = noRecords;
   m->MusicStatetog = toggle;
 }
 
