@@ -42,8 +42,8 @@ std::string ForwardedClient(std::string_view header, const std::string& fallback
 
 }  // namespace
 
-HttpServer::HttpServer(asio::io_context& ioc, const Config& config, Service& service)
-    : ioc_(ioc), config_(config), service_(service), acceptor_(ioc) {
+HttpServer::HttpServer(asio::io_context& ioc, std::vector<asio::io_context*> workers, const Config& config, Service& service)
+    : ioc_(ioc), workers_(std::move(workers)), config_(config), service_(service), acceptor_(ioc) {
   if (!config_.certFile.empty()) {
     tls_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
     tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
@@ -101,8 +101,8 @@ void HttpServer::Log(const std::string& client, std::string_view method, std::st
 asio::awaitable<void> HttpServer::AcceptLoop() {
   for (;;) {
     boost::system::error_code ec;
-    const auto strand = asio::make_strand(ioc_);
-    tcp::socket socket = co_await acceptor_.async_accept(strand, asio::redirect_error(asio::use_awaitable, ec));
+    asio::io_context& worker = *workers_[nextWorker_++ % workers_.size()];
+    tcp::socket socket = co_await acceptor_.async_accept(worker, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
       if (stopping_ || ec == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
       continue;  // e.g. out of file descriptors: keep serving the open connections

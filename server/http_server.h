@@ -24,7 +24,8 @@ using ExtraHandler = std::function<std::optional<Reply>(const Request&, std::str
 
 class HttpServer {
  public:
-  HttpServer(asio::io_context& ioc, const Config& config, Service& service);
+  // Accepts on ioc; connections are spread over the workers, each run by one thread.
+  HttpServer(asio::io_context& ioc, std::vector<asio::io_context*> workers, const Config& config, Service& service);
   ~HttpServer();
   // Binds and listens; throws on failure.
   void Start();
@@ -43,6 +44,8 @@ class HttpServer {
   void Log(const std::string& client, std::string_view method, std::string_view target, int status, long long micros);
 
   asio::io_context& ioc_;
+  std::vector<asio::io_context*> workers_;
+  size_t nextWorker_ = 0;
   const Config& config_;
   Service& service_;
   asio::ip::tcp::acceptor acceptor_;

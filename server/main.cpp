@@ -9,6 +9,7 @@
 #include "config.h"
 #include "http_server.h"
 #include "service.h"
+#include "web_files.h"
 
 #ifndef PT_ASSETS_DIR
 #define PT_ASSETS_DIR "assets"
@@ -69,8 +70,26 @@ int Serve(const Config& c) {
   Titles titles = !c.titlesFile.empty() ? LoadTitlesFromFile(c.titlesFile)
                                         : LoadTitlesFromAssets(c.assetsDir.empty() ? PT_ASSETS_DIR : c.assetsDir);
   Service service(c, OpenStore(c), std::move(titles));
-  asio::io_context ioc;
-  HttpServer server(ioc, c, service);
+  // The main thread accepts and handles signals; each network thread runs its own context, so
+  // a connection's work never crosses threads.
+  const unsigned n = c.threads > 0 ? static_cast<unsigned>(c.threads) : std::max(1u, std::thread::hardware_concurrency());
+  asio::io_context ioc(1);
+  std::vector<std::unique_ptr<asio::io_context>> workers;
+  std::vector<asio::io_context*> workerPtrs;
+  using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
+  std::vector<Guard> guards;
+  for (unsigned i = 0; i < n; ++i) {
+    workers.push_back(std::make_unique<asio::io_context>(1));
+    workerPtrs.push_back(workers.back().get());
+    guards.push_back(asio::make_work_guard(*workers.back()));
+  }
+  HttpServer server(ioc, workerPtrs, c, service);
+  std::unique_ptr<WebFiles> web;
+  if (!c.webDir.empty()) {
+    web = std::make_unique<WebFiles>(c.webDir);
+    server.SetExtraHandler([&web](const Request& r, std::string_view ae, std::string_view inm,
+                                  std::vector<std::pair<std::string, std::string>>& h) { return web->Serve(r, ae, inm, h); });
+  }
   server.Start();
   std::printf("poem-tiles-server listening on %s:%u (%s, %s)\n", c.listenHost.c_str(), server.Port(),
               c.certFile.empty() ? "HTTP" : "HTTPS", c.dbUrl.empty() ? ("SQLite in " + c.dataDir).c_str() : "PostgreSQL");
@@ -82,6 +101,8 @@ int Serve(const Config& c) {
   // After a stop, run() ends once the last connection has closed (or at giveUp).
   std::function<void()> waitForConnections = [&] {
     if (server.OpenConnections() == 0 || Clock::now() > giveUp) {
+      guards.clear();
+      for (auto& w : workers) w->stop();
       ioc.stop();
       return;
     }
@@ -98,9 +119,8 @@ int Serve(const Config& c) {
     giveUp = Clock::now() + std::chrono::seconds(15);
     waitForConnections();
   });
-  const unsigned n = c.threads > 0 ? static_cast<unsigned>(c.threads) : std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> threads;
-  for (unsigned i = 1; i < n; ++i) threads.emplace_back([&] { ioc.run(); });
+  for (auto& w : workers) threads.emplace_back([&ctx = *w] { ctx.run(); });
   ioc.run();
   for (auto& t : threads) t.join();
   service.Stop();

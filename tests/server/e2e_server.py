@@ -419,11 +419,95 @@ def group_postgres(work):
         pg.stop()
 
 
+def group_web(work):
+    import gzip
+    www = os.path.join(work, "www")
+    os.makedirs(os.path.join(www, "fonts"))
+    files = {
+        "index.html": (b"<!doctype html><title>Poem Tiles</title>", "text/html; charset=utf-8"),
+        "poem-tiles.3f9a2b1c.js": (b"console.log('game');" * 50, "text/javascript; charset=utf-8"),
+        "poem-tiles.wasm": (b"\0asm\1\0\0\0" + bytes(range(256)) * 40, "application/wasm"),
+        "manifest.webmanifest": (b'{"name":"Poem Tiles"}', "application/manifest+json"),
+        "build.json": (b'{"version":1}', "application/json"),
+        "icon.png": (b"\x89PNG\r\n\x1a\n", "image/png"),
+        "fonts/kai.ttf": (b"\0\1\0\0font", "font/ttf"),
+        "fonts/kai.woff2": (b"wOF2font", "font/woff2"),
+        "fonts/kai.otf": (b"OTTOfont", "font/otf"),
+    }
+    for name, (data, _) in files.items():
+        with open(os.path.join(www, name), "wb") as f:
+            f.write(data)
+    with open(os.path.join(www, "poem-tiles.wasm.gz"), "wb") as f:
+        f.write(gzip.compress(files["poem-tiles.wasm"][0]))
+    with open(os.path.join(work, "secret.txt"), "w") as f:
+        f.write("outside")
+    os.symlink(os.path.join(work, "secret.txt"), os.path.join(www, "link.txt"))
+    with open(os.path.join(www, ".hidden"), "w") as f:
+        f.write("dot file")
+
+    s = Server(work, "--data", os.path.join(work, "data"), "--web", www, "--rate-limit", "0")
+    for name, (data, ctype) in files.items():
+        conn = http.client.HTTPConnection("127.0.0.1", s.port, timeout=10)
+        conn.request("GET", "/" + name)
+        r = conn.getresponse()
+        body = r.read()
+        check(r.status == 200 and body == data and r.getheader("Content-Type") == ctype,
+              "%s is served whole as %s (%s %s)" % (name, ctype, r.status, r.getheader("Content-Type")))
+        conn.close()
+    st, body, hdr = request(s.port, "GET", "/")
+    check(st == 200 and "Poem Tiles" in body, "/ serves index.html")
+
+    def get(path, headers=None):
+        conn = http.client.HTTPConnection("127.0.0.1", s.port, timeout=10)
+        conn.request("GET", path, headers=headers or {})
+        r = conn.getresponse()
+        out = (r.status, r.read(), {k.lower(): v for k, v in r.getheaders()})
+        conn.close()
+        return out
+
+    st, body, hdr = get("/poem-tiles.wasm", {"Accept-Encoding": "gzip, deflate"})
+    check(st == 200 and hdr.get("content-encoding") == "gzip" and gzip.decompress(body) == files["poem-tiles.wasm"][0]
+          and hdr.get("content-type") == "application/wasm" and "accept-encoding" in hdr.get("vary", "").lower(),
+          "a client that accepts gzip gets the precompressed body of the same type")
+    st, body, hdr = get("/poem-tiles.wasm", {"Accept-Encoding": "gzip;q=0, identity"})
+    check(st == 200 and "content-encoding" not in hdr and body == files["poem-tiles.wasm"][0],
+          "a client that refuses gzip gets the plain body")
+    st, body, hdr = get("/poem-tiles.wasm")
+    etag = hdr.get("etag", "")
+    check(etag.startswith('"') and hdr.get("cache-control") == "no-cache", "an unhashed file is revalidated by its ETag")
+    st, body, hdr2 = get("/poem-tiles.wasm", {"If-None-Match": etag})
+    check(st == 304 and body == b"", "an unchanged file is answered 304 without a body")
+    os.utime(os.path.join(www, "poem-tiles.wasm"), (time.time() + 5, time.time() + 5))
+    st, body, hdr3 = get("/poem-tiles.wasm", {"If-None-Match": etag})
+    check(st == 200 and hdr3.get("etag") != etag, "a changed file gets a new ETag and its body")
+    st, body, hdr = get("/poem-tiles.3f9a2b1c.js")
+    check("immutable" in hdr.get("cache-control", "") and "max-age=31536000" in hdr.get("cache-control", ""),
+          "a file with a hash in its name may be kept for a year")
+
+    for path in ["/../secret.txt", "/%2e%2e/secret.txt", "/fonts/..%2f..%2fsecret.txt", "/fonts/%2e%2e/%2e%2e/secret.txt",
+                 "/link.txt", "/.hidden", "/fonts/..\\..\\secret.txt", "/%00index.html", "/nothing.js", "/fonts"]:
+        sock = raw_socket(s.port)
+        sock.sendall(b"GET " + path.encode() + b" HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        data = b""
+        while True:
+            chunk = sock.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+        sock.close()
+        check(data.split(b" ")[1] in (b"404", b"400") and b"outside" not in data and b"dot file" not in data,
+              "%s is refused (%s)" % (path, data.split(b"\r\n")[0].decode()))
+    check(upload(s.port, "春曉", "web", 10, 80)[0] == 200 and names(query(s.port, "春曉", "春曉")[1]) == ["web"],
+          "the API is served next to the files")
+    check(request(s.port, "GET", "/healthz")[0] == 200, "healthz is still the service's")
+    s.stop()
+
+
 def main():
     work = tempfile.mkdtemp(prefix="pt-server-%s-" % GROUP)
     try:
         {"sqlite": group_sqlite, "https": group_https, "limits": group_limits,
-         "durability": group_durability, "postgres": group_postgres}[GROUP](work)
+         "durability": group_durability, "postgres": group_postgres, "web": group_web}[GROUP](work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if FAILURES:

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Service benchmarks with wrk (figures printed, nothing asserted):
+#   1. the query of a full board (10 records on each of two titles) against nginx serving the
+#      same reply bytes as a static file, same connections and threads;
+#   2. durable uploads a second with their 99th percentile, on SQLite and on PostgreSQL;
+#   3. the server's memory idle and under load.
+# Usage: bench/service/run.sh [SECONDS]   (default 10 s a run; PT_BENCH_THREADS, PT_BENCH_CONNECTIONS)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+secs=${1:-10}
+threads=${PT_BENCH_THREADS:-4}
+conns=${PT_BENCH_CONNECTIONS:-64}
+build=build/bench-service
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPT_BUILD_TESTS=OFF -DPT_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j6 --target poem-tiles-server >/dev/null
+server_bin=$(pwd)/$build/server/poem-tiles-server
+
+work=$(mktemp -d /tmp/pt-bench-service.XXXXXX)
+chmod 755 "$work"  # nginx workers run as another user
+pids=()
+pg_ctl_cmd=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ ${#pg_ctl_cmd[@]} -gt 0 ] && "${pg_ctl_cmd[@]}" -m immediate stop >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+printf '靜夜思\n春曉\n' >"$work/titles.txt"
+
+# Starts the server with the given store flags; sets port and pid.
+start_server() {
+  port=$(free_port)
+  "$server_bin" --listen 127.0.0.1:"$port" --titles "$work/titles.txt" --rate-limit 0 --quiet --threads "$threads" "$@" \
+    >"$work/server.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/healthz" >/dev/null && return 0; sleep 0.05; done
+  echo "server did not start"; cat "$work/server.log"; exit 1
+}
+rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+hwm_kb() { awk '/^VmHWM/ {print $2}' "/proc/$1/status"; }
+
+# wrk prints requests/s and the latency distribution; keep the lines that matter.
+summary() { grep -E 'Requests/sec|^ +99%|^ +50%|requests in|Non-2xx' | sed 's/^ */    /'; }
+
+cat >"$work/query.lua" <<'LUA'
+wrk.method = "POST"
+wrk.body = "P1=%E9%9D%9C%E5%A4%9C%E6%80%9D&P2=%E6%98%A5%E6%9B%89&level=1"
+wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
+LUA
+cat >"$work/upload.lua" <<'LUA'
+wrk.method = "POST"
+wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
+local n = 0
+request = function()
+  n = n + 1
+  local body = "poem=%E6%98%A5%E6%9B%89&time=" .. (n % 600) .. "&score=" .. (n % 101) .. "&playerName=bench" .. (n % 1000) .. "&level=" .. (n % 3)
+  return wrk.format(nil, nil, nil, body)
+end
+LUA
+
+echo "== machine: $(nproc) cores; wrk -t$threads -c$conns -d${secs}s; server --threads $threads; nginx worker_processes $threads"
+
+# ---- 1. full-board query vs nginx
+start_server --data "$work/sqlite"
+echo "server memory idle: $(rss_kb "$pid") kB RSS"
+for title in 靜夜思 春曉; do
+  for i in $(seq 10); do
+    curl -sf --data-urlencode "poem=$title" -d "time=$((30 + i))" -d "score=$((100 - i))" -d "playerName=player$i" -d level=1 \
+      "http://127.0.0.1:$port/App/UploadRecord.php" >/dev/null
+  done
+done
+curl -sf -d 'P1=%E9%9D%9C%E5%A4%9C%E6%80%9D&P2=%E6%98%A5%E6%9B%89&level=1' "http://127.0.0.1:$port/App/GetRecord_Game.php" \
+  >"$work/reply.txt"
+echo "full-board reply: $(wc -c <"$work/reply.txt") bytes, $(grep -o '&Record&' "$work/reply.txt" | wc -l) record markers"
+wrk -t"$threads" -c"$conns" -d1s -s "$work/query.lua" "http://127.0.0.1:$port/App/GetRecord_Game.php" >/dev/null  # warm-up
+wrk -t"$threads" -c"$conns" -d"${secs}s" --latency -s "$work/query.lua" "http://127.0.0.1:$port/App/GetRecord_Game.php" \
+  >"$work/wrk-query.txt"
+echo "poem-tiles-server, POST full-board query:"
+summary <"$work/wrk-query.txt"
+echo "server memory after the query load: $(rss_kb "$pid") kB RSS, peak $(hwm_kb "$pid") kB"
+
+mkdir -p "$work/www" "$work/nginx"
+cp "$work/reply.txt" "$work/www/board"
+nport=$(free_port)
+cat >"$work/nginx/nginx.conf" <<NGX
+worker_processes $threads;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx; proxy_temp_path $work/nginx; fastcgi_temp_path $work/nginx;
+  uwsgi_temp_path $work/nginx; scgi_temp_path $work/nginx;
+  server {
+    listen 127.0.0.1:$nport;
+    location / { root $work/www; default_type "text/plain; charset=utf-8"; }
+  }
+}
+NGX
+nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
+pids+=("$!")
+for _ in $(seq 100); do curl -sf "http://127.0.0.1:$nport/board" >/dev/null && break; sleep 0.05; done
+wrk -t"$threads" -c"$conns" -d1s "http://127.0.0.1:$nport/board" >/dev/null
+wrk -t"$threads" -c"$conns" -d"${secs}s" --latency "http://127.0.0.1:$nport/board" >"$work/wrk-nginx.txt"
+echo "nginx, GET of the same bytes as a static file:"
+summary <"$work/wrk-nginx.txt"
+ours=$(awk '/Requests\/sec/ {print $2}' "$work/wrk-query.txt")
+theirs=$(awk '/Requests\/sec/ {print $2}' "$work/wrk-nginx.txt")
+echo "ratio server/nginx: $(python3 -c "print(f'{$ours / $theirs:.2f}')") (target >= 0.8)"
+
+# ---- 2. durable uploads on SQLite (same server, its own board)
+before=$("$server_bin" --data "$work/sqlite" admin export | wc -l)
+wrk -t"$threads" -c"$conns" -d"${secs}s" --latency -s "$work/upload.lua" "http://127.0.0.1:$port/App/UploadRecord.php" \
+  >"$work/wrk-up.txt"
+after=$("$server_bin" --data "$work/sqlite" admin export | wc -l)
+echo "durable uploads, SQLite (WAL, synchronous=FULL, group commit):"
+summary <"$work/wrk-up.txt"
+echo "    rows stored during the run: $((after - before))"
+echo "server memory after the upload load: $(rss_kb "$pid") kB RSS, peak $(hwm_kb "$pid") kB"
+kill "$pid"; wait "$pid" 2>/dev/null || true
+
+# ---- 2b. durable uploads on PostgreSQL (a throwaway cluster, fsync and synchronous_commit on)
+bindir=${PG_BINDIR:-/usr/lib/postgresql/15/bin}
+as_pg=()
+mkdir -p "$work/pgsock"
+if [ "$(id -u)" -eq 0 ]; then
+  chown postgres "$work" "$work/pgsock"; chmod 755 "$work"
+  as_pg=(runuser -u postgres --)
+fi
+pgport=$(free_port)
+"${as_pg[@]}" "$bindir/initdb" -D "$work/pg" -U postgres -A trust >/dev/null
+pg_ctl_cmd=("${as_pg[@]}" "$bindir/pg_ctl" -D "$work/pg")
+"${pg_ctl_cmd[@]}" -w -l "$work/pg.log" -o "-p $pgport -k $work/pgsock -c listen_addresses='' -c max_connections=100" start >/dev/null
+url="postgresql://postgres@/postgres?host=$(python3 -c "import urllib.parse,sys; print(urllib.parse.quote(sys.argv[1], safe=''))" "$work/pgsock")&port=$pgport"
+start_server --db "$url"
+wrk -t"$threads" -c"$conns" -d"${secs}s" --latency -s "$work/upload.lua" "http://127.0.0.1:$port/App/UploadRecord.php" \
+  >"$work/wrk-pg.txt"
+echo "durable uploads, PostgreSQL (committed, group commit):"
+summary <"$work/wrk-pg.txt"
+echo "    rows stored: $("$server_bin" --db "$url" admin export | tail -n +2 | wc -l)"
+echo "server memory after the PostgreSQL upload load: $(rss_kb "$pid") kB RSS, peak $(hwm_kb "$pid") kB"

@@ -1,0 +1,179 @@
+#include "web_files.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace pts {
+
+namespace {
+
+int Hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool AcceptsGzip(std::string_view acceptEncoding) {
+  size_t at = 0;
+  while (at < acceptEncoding.size()) {
+    size_t end = acceptEncoding.find(',', at);
+    if (end == std::string_view::npos) end = acceptEncoding.size();
+    std::string_view item = acceptEncoding.substr(at, end - at);
+    at = end + 1;
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    const size_t semi = item.find(';');
+    std::string_view coding = item.substr(0, semi);
+    while (!coding.empty() && coding.back() == ' ') coding.remove_suffix(1);
+    if (coding != "gzip" && coding != "*") continue;
+    if (semi == std::string_view::npos) return true;
+    std::string_view q = item.substr(semi + 1);
+    while (!q.empty() && q.front() == ' ') q.remove_prefix(1);
+    // "q=0", "q=0.0", "q=0.000" refuse it.
+    if (q.rfind("q=0", 0) == 0 && q.substr(3).find_first_not_of(".0") == std::string_view::npos) continue;
+    return true;
+  }
+  return false;
+}
+
+bool EtagMatches(std::string_view ifNoneMatch, const std::string& etag) {
+  if (ifNoneMatch == "*") return true;
+  return ifNoneMatch.find(etag) != std::string_view::npos;
+}
+
+std::optional<std::string> ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+WebFiles::WebFiles(const std::string& dir) {
+  std::error_code ec;
+  root_ = std::filesystem::canonical(dir, ec);
+  if (ec || !std::filesystem::is_directory(root_)) throw std::runtime_error("--web " + dir + " is not a folder");
+}
+
+std::string_view WebFiles::ContentType(std::string_view name) {
+  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+      {".html", "text/html; charset=utf-8"},     {".htm", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"}, {".mjs", "text/javascript; charset=utf-8"},
+      {".wasm", "application/wasm"},             {".json", "application/json"},
+      {".webmanifest", "application/manifest+json"}, {".png", "image/png"},
+      {".ttf", "font/ttf"},                      {".otf", "font/otf"},
+      {".woff2", "font/woff2"},                  {".woff", "font/woff"},
+      {".css", "text/css; charset=utf-8"},       {".svg", "image/svg+xml"},
+      {".ico", "image/x-icon"},                  {".txt", "text/plain; charset=utf-8"},
+      {".ogg", "audio/ogg"},                     {".wav", "audio/wav"},
+      {".mp3", "audio/mpeg"},                    {".data", "application/octet-stream"}};
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) {
+    const std::string_view ext = name.substr(dot);
+    for (const auto& [e, type] : kTypes)
+      if (e.size() == ext.size() && std::equal(e.begin(), e.end(), ext.begin(), [](char a, char b) {
+            return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+          }))
+        return type;
+  }
+  return "application/octet-stream";
+}
+
+bool WebFiles::IsHashedName(std::string_view name) {
+  const size_t slash = name.rfind('/');
+  if (slash != std::string_view::npos) name = name.substr(slash + 1);
+  // A dot- or dash-separated piece of at least 8 hex digits before the extension.
+  size_t at = 0;
+  while (at < name.size()) {
+    size_t end = name.find_first_of(".-", at);
+    if (end == std::string_view::npos) break;  // the last piece is the extension
+    const std::string_view piece = name.substr(at, end - at);
+    if (at > 0 && piece.size() >= 8 &&
+        piece.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos)
+      return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+std::optional<std::string> WebFiles::SafeRelativePath(std::string_view target) {
+  const size_t q = target.find('?');
+  std::string_view path = q == std::string_view::npos ? target : target.substr(0, q);
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  std::string decoded;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%') {
+      if (i + 2 >= path.size()) return std::nullopt;
+      const int hi = Hex(path[i + 1]), lo = Hex(path[i + 2]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      decoded += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      decoded += path[i];
+    }
+  }
+  std::string out;
+  size_t at = 1;
+  while (at <= decoded.size()) {
+    size_t end = decoded.find('/', at);
+    if (end == std::string::npos) end = decoded.size();
+    const std::string_view seg = std::string_view(decoded).substr(at, end - at);
+    at = end + 1;
+    if (seg.empty()) continue;
+    if (seg == "." || seg == ".." || seg.front() == '.') return std::nullopt;  // also hides dot files
+    for (char c : seg)
+      if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+    if (!out.empty()) out += '/';
+    out += seg;
+  }
+  return out;
+}
+
+std::optional<Reply> WebFiles::Serve(const Request& request, std::string_view acceptEncoding, std::string_view ifNoneMatch,
+                                     std::vector<std::pair<std::string, std::string>>& headers) const {
+  if (request.method != "GET") return std::nullopt;
+  const size_t q = request.target.find('?');
+  const std::string_view path = request.target.substr(0, q);
+  if (path.rfind("/App/", 0) == 0 || path == "/healthz") return std::nullopt;
+  std::optional<std::string> rel = SafeRelativePath(request.target);
+  if (!rel) return Reply{404, "not found", 0, nullptr};
+  std::filesystem::path file = root_ / *rel;
+  std::error_code ec;
+  if (rel->empty() || std::filesystem::is_directory(file, ec)) file /= "index.html";
+  // A symbolic link may point anywhere: what is served must really lie in the folder.
+  const std::filesystem::path real = std::filesystem::canonical(file, ec);
+  if (ec) return Reply{404, "not found", 0, nullptr};
+  const std::string realText = real.string(), rootText = root_.string() + "/";
+  if (realText.rfind(rootText, 0) != 0 || !std::filesystem::is_regular_file(real, ec))
+    return Reply{404, "not found", 0, nullptr};
+
+  std::filesystem::path served = real;
+  const std::filesystem::path gz = real.string() + ".gz";
+  const bool hasGz = std::filesystem::is_regular_file(gz, ec) &&
+                     std::filesystem::canonical(gz, ec).string().rfind(rootText, 0) == 0;
+  const bool useGz = hasGz && AcceptsGzip(acceptEncoding);
+  if (useGz) served = gz;
+  struct stat st {};
+  if (::stat(served.c_str(), &st) != 0) return Reply{404, "not found", 0, nullptr};
+  char etag[64];
+  std::snprintf(etag, sizeof etag, "\"%llx-%llx%s\"", static_cast<unsigned long long>(st.st_size),
+                static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull + static_cast<unsigned long long>(st.st_mtim.tv_nsec),
+                useGz ? "-gz" : "");
+  headers.emplace_back("Content-Type", std::string(ContentType(real.filename().string())));
+  headers.emplace_back("ETag", etag);
+  headers.emplace_back("X-Content-Type-Options", "nosniff");
+  headers.emplace_back("Cache-Control", IsHashedName(real.filename().string()) ? "public, max-age=31536000, immutable" : "no-cache");
+  if (hasGz) headers.emplace_back("Vary", "Accept-Encoding");
+  if (useGz) headers.emplace_back("Content-Encoding", "gzip");
+  if (!ifNoneMatch.empty() && EtagMatches(ifNoneMatch, etag)) return Reply{304, "", 0, nullptr};
+  std::optional<std::string> body = ReadAll(served);
+  if (!body) return Reply{404, "not found", 0, nullptr};
+  return Reply{200, std::move(*body), 0, nullptr};
+}
+
+}  // namespace pts
