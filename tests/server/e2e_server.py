@@ -59,6 +59,7 @@ class Server:
         try:
             rc = self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
+            print("     the server did not stop in time: " + open(self.log_path, errors="replace").read()[-2000:])
             self.proc.kill()
             rc = self.proc.wait()
         self.reader.join(5)
@@ -224,7 +225,8 @@ def group_https(work):
     except Exception:
         plain_ok = False
     check(not plain_ok, "plain HTTP is not answered on the HTTPS port")
-    check(s.stop() == 0, "the HTTPS server stops cleanly")
+    rc = s.stop()
+    check(rc == 0, "the HTTPS server stops cleanly (rc %s%s)" % (rc, "" if rc == 0 else ": " + open(s.log_path, errors="replace").read()[:6000]))
 
 
 def group_limits(work):
