@@ -17,12 +17,12 @@ std::optional<std::string> Form::Get(std::string_view name) const {
   return it->second;
 }
 
-std::optional<std::string> UrlDecode(std::string_view s) {
+std::optional<std::string> PercentDecode(std::string_view s, bool plusIsSpace) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    if (c == '+') {
+    if (c == '+' && plusIsSpace) {
       out += ' ';
     } else if (c == '%') {
       if (i + 2 >= s.size()) return std::nullopt;

@@ -17,7 +17,9 @@ struct Form {
 // given twice, so two readers of one body can never disagree about it.
 std::optional<Form> ParseForm(std::string_view body, std::string* error);
 
-// %XX and "+" decoding of one name or value; nullopt on a bad escape.
-std::optional<std::string> UrlDecode(std::string_view s);
+// %XX decoding, and "+" as a space when plusIsSpace (form fields, not paths); nullopt on a
+// bad escape.
+std::optional<std::string> PercentDecode(std::string_view s, bool plusIsSpace);
+inline std::optional<std::string> UrlDecode(std::string_view s) { return PercentDecode(s, true); }
 
 }  // namespace pts

@@ -1,5 +1,7 @@
 #include "web_files.h"
 
+#include "form.h"
+
 #include <sys/stat.h>
 
 #include <fstream>
@@ -9,13 +11,6 @@
 namespace pts {
 
 namespace {
-
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool AcceptsGzip(std::string_view acceptEncoding) {
   size_t at = 0;
@@ -105,18 +100,9 @@ std::optional<std::string> WebFiles::SafeRelativePath(std::string_view target) {
   const size_t q = target.find('?');
   std::string_view path = q == std::string_view::npos ? target : target.substr(0, q);
   if (path.empty() || path.front() != '/') return std::nullopt;
-  std::string decoded;
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%') {
-      if (i + 2 >= path.size()) return std::nullopt;
-      const int hi = Hex(path[i + 1]), lo = Hex(path[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      decoded += static_cast<char>(hi * 16 + lo);
-      i += 2;
-    } else {
-      decoded += path[i];
-    }
-  }
+  const std::optional<std::string> maybe = PercentDecode(path, false);
+  if (!maybe) return std::nullopt;
+  const std::string& decoded = *maybe;
   std::string out;
   size_t at = 1;
   while (at <= decoded.size()) {
