@@ -7,54 +7,24 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
 #include "platform/render.h"
-#include "platform/sdl/fonts.h"
 #include "platform/sdl/rounded_shape.h"
-#include "platform/sdl/sdl_renderer.h"
-#include "platform/sdl/sdl_video.h"
+#include "sdl_fixture.h"
 
 namespace pt::sdl {
 namespace {
 
-// A software-rendered window under the dummy driver, and whole-window pixel reads.
-template <class Param>
-class SoftwareWindow : public ::testing::TestWithParam<Param> {
+// A window of w x h with a renderer, and whole-window pixel reads and comparisons.
+class DrawingTest : public SdlWindowTest {
  protected:
-  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
-  void Open(int w, int h) {
-    system_ = std::make_unique<SdlSystem>();
-    WindowConfig wc;
-    wc.width = w;
-    wc.height = h;
-    wc.vsync = false;
-    window_ = std::make_unique<SdlWindow>(wc, nullptr);
-    fonts_ = std::make_unique<Fonts>(FontConfig{}, nullptr);
-    renderer_ = std::make_unique<SdlRenderer>(window_->renderer(), &resources_, *fonts_, nullptr);
-  }
-  void TearDown() override {
-    renderer_.reset();
-    fonts_.reset();
-    window_.reset();
-    system_.reset();
-  }
-  std::vector<Uint8> Pixels() {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(window_->renderer(), &w, &h);
-    std::vector<Uint8> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_RGB24, px.data(), w * 3);
-    return px;
-  }
+  DrawingTest(int w, int h) : SdlWindowTest(w, h), width_(w), height_(h) { Renderer(); }
+  std::vector<Uint8> Pixels() const { return ReadRgb({0, 0, width_, height_}); }
   // "" when equal, else where they first differ and how many bytes do.
-  std::string Difference(const std::vector<Uint8>& a, const std::vector<Uint8>& b) {
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(window_->renderer(), &width, &height);
+  std::string Difference(const std::vector<Uint8>& a, const std::vector<Uint8>& b) const {
     if (a.size() != b.size()) return "sizes differ";
     size_t first = a.size(), n = 0;
     for (size_t i = 0; i < a.size(); ++i)
@@ -63,16 +33,13 @@ class SoftwareWindow : public ::testing::TestWithParam<Param> {
         ++n;
       }
     if (n == 0) return "";
-    const size_t px = first / 3;
-    return std::to_string(n) + " bytes differ, first at (" + std::to_string(px % static_cast<size_t>(width)) + ", " +
-           std::to_string(px / static_cast<size_t>(width)) + ")";
+    const size_t px = first / 3, w = static_cast<size_t>(width_);
+    return std::to_string(n) + " bytes differ, first at (" + std::to_string(px % w) + ", " + std::to_string(px / w) +
+           ")";
   }
+  Letterbox Fit() const { return window_.CurrentLetterbox(); }
 
-  MemoryResources resources_;
-  std::unique_ptr<SdlSystem> system_;
-  std::unique_ptr<SdlWindow> window_;
-  std::unique_ptr<Fonts> fonts_;
-  std::unique_ptr<SdlRenderer> renderer_;
+  const int width_, height_;
 };
 
 struct PanelCase {
@@ -84,8 +51,9 @@ struct PanelCase {
 };
 void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
 
-class RoundedPanels : public SoftwareWindow<PanelCase> {
+class PanelDrawing : public DrawingTest {
  protected:
+  using DrawingTest::DrawingTest;
   // A patterned background, so a pixel blended twice or missed shows.
   void Background() {
     for (int y = 0; y < 1080; y += 40)
@@ -93,33 +61,36 @@ class RoundedPanels : public SoftwareWindow<PanelCase> {
   }
   // The panel as one fan from its centre, through SDL directly.
   std::vector<Uint8> DrawnAsOneFan(const Rect& r, float radius, Color c) {
-    renderer_->BeginFrame(window_->CurrentLetterbox());
+    renderer_->BeginFrame(Fit());
     Background();
     const Letterbox& lb = renderer_->letterbox();
     const SDL_Color col{static_cast<Uint8>(c.r * 255 + 0.5f), static_cast<Uint8>(c.g * 255 + 0.5f),
                         static_cast<Uint8>(c.b * 255 + 0.5f), static_cast<Uint8>(c.a * 255 + 0.5f)};
-    SDL_SetRenderDrawBlendMode(window_->renderer(), col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawBlendMode(window_.renderer(), col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     Triangles fan;
     RoundedFan(lb.ToWindow(r), radius * lb.scale, col, fan);
-    SDL_RenderGeometry(window_->renderer(), nullptr, fan.vertices.data(), static_cast<int>(fan.vertices.size()),
+    SDL_RenderGeometry(window_.renderer(), nullptr, fan.vertices.data(), static_cast<int>(fan.vertices.size()),
                        fan.indices.data(), static_cast<int>(fan.indices.size()));
     renderer_->EndFrame();
     return Pixels();
   }
   std::vector<Uint8> DrawnByRenderer(const Rect& r, float radius, Color c) {
-    renderer_->BeginFrame(window_->CurrentLetterbox());
+    renderer_->BeginFrame(Fit());
     Background();
     renderer_->FillRect(r, c, radius);
     renderer_->EndFrame();
     return Pixels();
   }
+};
 
+class RoundedPanels : public PanelDrawing, public ::testing::WithParamInterface<PanelCase> {
+ protected:
+  RoundedPanels() : PanelDrawing(GetParam().windowW, GetParam().windowH) {}
 };
 
 TEST_P(RoundedPanels, LeaveThePixelsOfOneFanOverTheSameOutline) {
   const PanelCase& c = GetParam();
-  Open(c.windowW, c.windowH);
-  const Letterbox lb = window_->CurrentLetterbox();
+  const Letterbox lb = Fit();
   std::vector<SDL_Rect> rects;
   Triangles corners;
   // An opaque case must take the split form, or it would compare the fan with itself.
@@ -144,9 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 // Many positions, sizes and radii at a scale that puts edges between pixels.
-using RoundedPanelSweep = RoundedPanels;
+class RoundedPanelSweep : public PanelDrawing {
+ protected:
+  RoundedPanelSweep() : PanelDrawing(1000, 700) {}
+};
+
 TEST_F(RoundedPanelSweep, AgreeWithOneFanAcrossPositionsSizesAndRadii) {
-  Open(1000, 700);
   uint32_t seed = 7;
   auto next = [&](float lo, float hi) {
     seed = seed * 1664525u + 1013904223u;
@@ -171,10 +145,10 @@ struct FrameCase {
 };
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
-class CoveredFrame : public SoftwareWindow<FrameCase> {
+class CoveredFrame : public DrawingTest, public ::testing::WithParamInterface<FrameCase> {
  protected:
+  CoveredFrame() : DrawingTest(GetParam().windowW, GetParam().windowH) {}
   void SetUp() override {
-    Open(GetParam().windowW, GetParam().windowH);
     renderer_->barColor = {0.1f, 0.1f, 0.1f, 1};
     BuildScene();
   }
@@ -209,28 +183,28 @@ class CoveredFrame : public SoftwareWindow<FrameCase> {
   }
   // Paint the whole window first, so a pixel the frame fails to paint shows.
   void Spoil() {
-    SDL_RenderSetClipRect(window_->renderer(), nullptr);
-    SDL_SetRenderDrawColor(window_->renderer(), 255, 0, 255, 255);
-    SDL_RenderClear(window_->renderer());
+    SDL_RenderSetClipRect(window_.renderer(), nullptr);
+    SDL_SetRenderDrawColor(window_.renderer(), 255, 0, 255, 255);
+    SDL_RenderClear(window_.renderer());
   }
   // The plain way: the whole window cleared, every layer drawn.
   std::vector<Uint8> EveryLayer() {
     Spoil();
-    renderer_->BeginFrame(window_->CurrentLetterbox());
+    renderer_->BeginFrame(Fit());
     const SDL_Color bar{25, 25, 25, 255};
     SDL_Rect clip{};
-    SDL_RenderGetClipRect(window_->renderer(), &clip);
-    SDL_RenderSetClipRect(window_->renderer(), nullptr);
-    SDL_SetRenderDrawColor(window_->renderer(), bar.r, bar.g, bar.b, bar.a);
-    SDL_RenderClear(window_->renderer());
-    SDL_RenderSetClipRect(window_->renderer(), &clip);
+    SDL_RenderGetClipRect(window_.renderer(), &clip);
+    SDL_RenderSetClipRect(window_.renderer(), nullptr);
+    SDL_SetRenderDrawColor(window_.renderer(), bar.r, bar.g, bar.b, bar.a);
+    SDL_RenderClear(window_.renderer());
+    SDL_RenderSetClipRect(window_.renderer(), &clip);
     list_.DrawFrom(*renderer_, 0);
     renderer_->EndFrame();
     return Pixels();
   }
   std::vector<Uint8> FromTheCover() {
     Spoil();
-    renderer_->BeginFrame(window_->CurrentLetterbox());
+    renderer_->BeginFrame(Fit());
     list_.Draw(*renderer_);
     renderer_->EndFrame();
     return Pixels();
@@ -243,7 +217,7 @@ class CoveredFrame : public SoftwareWindow<FrameCase> {
 
 TEST_P(CoveredFrame, LeavesTheWindowAsAFullClearAndEveryLayerWould) {
   const std::vector<Uint8> plain = EveryLayer();
-  renderer_->BeginFrame(window_->CurrentLetterbox());
+  renderer_->BeginFrame(Fit());
   EXPECT_EQ(list_.FirstDrawn(*renderer_), GetParam().covered ? 1u : 0u) << "whether the lower paper fill is left out";
   renderer_->EndFrame();
   EXPECT_EQ(Difference(plain, FromTheCover()), "");
