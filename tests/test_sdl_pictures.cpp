@@ -290,5 +290,41 @@ TEST_F(SdlRendererPictures, SmallerCopyIsReadWhenItIsLargeEnough) {
   EXPECT_EQ(At(8, 262), (Pixel{255, 0, 0}));
 }
 
+// A picture no frame has drawn for a while is let go, whatever room the budget has left,
+// and read again when it is next drawn; one drawn all along stays.
+TEST_F(SdlRendererPictures, PicturesNotDrawnForAWhileAreReleased) {
+  std::vector<uint8_t> red(16 * 16 * 3);
+  for (size_t i = 0; i < red.size(); i += 3) red[i] = 255;
+  resources_.files["card.png"] = EncodeRgb(red, 16, 16);
+  resources_.files["seal.png"] = EncodeRgb(red, 16, 16);
+  SdlRenderer& r = Renderer();
+  const PictureKey card{"card.png", 16, 16}, seal{"seal.png", 16, 16};
+  auto frame = [&](uint64_t ms, bool withCard) {
+    r.BeginFrame(window_.CurrentLetterbox(), ms);
+    r.DrawPicture({"seal.png", 16, 16}, {0, 0, 64, 64}, {1, 1, 1, 1});
+    if (withCard) r.DrawPicture({"card.png", 16, 16}, {200, 0, 64, 64}, {1, 1, 1, 1});
+    r.EndFrame();
+  };
+  const uint64_t start = 100000, idle = SdlRenderer::kPictureIdleMs;
+  frame(start, true);
+  const struct {
+    uint64_t ms;
+    bool withCard, cardKept;
+  } frames[] = {
+      {start + idle / 2, false, true},      // not drawn for a moment: kept
+      {start + idle, false, true},          // exactly the idle time: kept
+      {start + idle + 16, false, false},    // longer: let go
+      {start + idle + 32, true, true},      // drawn again: read again
+      {start + 2 * idle, false, true},      // the idle time counts from the last drawing
+      {start + 3 * idle + 33, false, false},
+  };
+  for (const auto& f : frames) {
+    SCOPED_TRACE(std::to_string(f.ms - start) + " ms");
+    frame(f.ms, f.withCard);
+    EXPECT_EQ(r.pictureCache().Contains(card), f.cardKept);
+    EXPECT_TRUE(r.pictureCache().Contains(seal));
+  }
+}
+
 }  // namespace
 }  // namespace pt::sdl

@@ -41,11 +41,14 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fo
   }
 }
 
-void SdlRenderer::BeginFrame(const Letterbox& lb) {
+void SdlRenderer::BeginFrame(const Letterbox& lb) { BeginFrame(lb, SDL_GetTicks64()); }
+
+void SdlRenderer::BeginFrame(const Letterbox& lb, uint64_t nowMs) {
   lb_ = lb;
   text_.NextFrame();
   layouts_.NextFrame();
-  pictures_.NextFrame();
+  pictures_.NextFrame(nowMs);
+  frameMs_ = nowMs;
   const PixelRect area = lb.CanvasArea();
   canvasClip_ = {static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(std::ceil(area.w)),
                  static_cast<int>(std::ceil(area.h))};
@@ -116,7 +119,12 @@ void SdlRenderer::EndFrame() {
   text_.Trim();
   layouts_.Trim();
   pictures_.Trim();
+  ReleaseIdle(frameMs_);
   SDL_RenderSetClipRect(sdl_, nullptr);
+}
+
+void SdlRenderer::ReleaseIdle(uint64_t nowMs) {
+  if (nowMs >= kPictureIdleMs) pictures_.DropUsedBefore(nowMs - kPictureIdleMs);
 }
 
 void SdlRenderer::DropCaches() {

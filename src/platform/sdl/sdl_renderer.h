@@ -80,15 +80,21 @@ class SdlRenderer : public Renderer {
  public:
   static constexpr size_t kDefaultTextBudget = size_t{32} << 20;     // bytes of text texture
   static constexpr size_t kDefaultPictureBudget = size_t{64} << 20;  // bytes of picture texture
+  // A picture no frame has drawn for this long is let go (the opening's cards at the menu).
+  static constexpr uint64_t kPictureIdleMs = 3000;
 
   SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fonts, Logger* log,
               size_t textBudgetBytes = kDefaultTextBudget);
 
   // Clears the window (bars included) before the frame's first drawing, clips drawing to
-  // the canvas.
+  // the canvas. The time (milliseconds, SDL's clock unless given) ages cached pictures.
   void BeginFrame(const Letterbox& lb);
-  // Sheds cached text beyond the budget.
+  void BeginFrame(const Letterbox& lb, uint64_t nowMs);
+  // Sheds cached text beyond the budget, and pictures not drawn for kPictureIdleMs.
   void EndFrame();
+  // Lets go of pictures not drawn for kPictureIdleMs by nowMs (EndFrame does this; a loop
+  // that skips drawing while idle can call it between frames).
+  void ReleaseIdle(uint64_t nowMs);
   // Lets go of every cached text, layout and picture (memory pressure, going to the
   // background); they are made again when next drawn.
   void DropCaches();
@@ -103,6 +109,7 @@ class SdlRenderer : public Renderer {
 
   const Letterbox& letterbox() const { return lb_; }
   const LruCache<TextKey, TextTexture, TextKeyHash>& textCache() const { return text_; }
+  const LruCache<PictureKey, TextTexture, PictureKeyHash>& pictureCache() const { return pictures_; }
   uint64_t textRasterised() const { return rasterised_; }
   Color barColor{0.05f, 0.045f, 0.04f, 1};
 
@@ -132,6 +139,7 @@ class SdlRenderer : public Renderer {
   Uint32 opaqueFormat_ = 0;  // texture format for opaque pictures; 0: ARGB8888
   uint64_t rasterised_ = 0;
   bool clearPending_ = false;
+  uint64_t frameMs_ = 0;
   std::vector<SDL_Rect> rects_;  // scratch for FillRounded
   Triangles shape_;
 };
