@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "app/automation.h"
 #include "app/launch.h"
 #include "core/settings.h"
 #include "platform/engine.h"
@@ -164,6 +165,7 @@ struct GameApp::Parts {
   Engine engine;
   sdl::SdlInput input;
   PendingShots shots;
+  std::unique_ptr<Automation> automation;
   sdl::Letterbox lb;
   std::string scene;
   bool quit = false, paused = false, presented = false;
@@ -185,6 +187,7 @@ GameApp::GameApp(const Options& options, Clock clock) : options_(options), clock
   p.log.Log("scene: " + p.scene);
   p.lb = p.window.CurrentLetterbox();
   p.last = p.deadline = clock_();
+  if (options_.automation) p.automation = std::make_unique<Automation>(0, stdout);
 }
 
 GameApp::~GameApp() = default;
@@ -302,15 +305,26 @@ void GameApp::FirstPresented() {
   }
 }
 
+AutomationView GameApp::View() {
+  Parts& p = *p_;
+  return {p.engine, p.window.window(), p.lb, p.window.PixelsPerPoint(),
+          [&p](const std::string& path, std::string& error) { return p.window.SaveScreenshot(path, error); }};
+}
+
 bool GameApp::Tick() {
   Parts& p = *p_;
   if (p.quit) return false;
+  if (p.automation) {
+    p.automation->BeforeEvents(View());
+    if (p.automation->quitRequested()) p.quit = true;
+  }
   HandleEvents();
   if (p.quit) return false;
   if (p.paused) return true;  // nothing runs in the background; Pace waits for the return
   Step();
   Draw();
   TakeScreenshots();
+  if (p.automation) p.automation->AfterDraw(View());
   Present();
   if (options_.frames && p.engine.frameCount() >= options_.frames) p.quit = true;
   if (options_.exitAfterScreenshots && p.shots.byFrame.empty() && p.shots.byTime.empty()) p.quit = true;

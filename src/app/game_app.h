@@ -13,6 +13,8 @@ class Engine;
 
 namespace pt::app {
 
+struct AutomationView;
+
 class GameApp {
  public:
   // Monotonic seconds; the default reads the steady clock.
@@ -47,6 +49,7 @@ class GameApp {
   void TakeScreenshots();
   void Present();
   void FirstPresented();
+  AutomationView View();
 
   const Options options_;
   Clock clock_;

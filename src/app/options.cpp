@@ -117,6 +117,11 @@ const std::vector<OptionRow>& Table() {
          if (!ParseNumber(v, o.maxFps) || o.maxFps < 1 || o.maxFps > 1000) return "--max-fps wants 1 to 1000";
          return {};
        }},
+      {"--automation", nullptr, "read driver commands from stdin, answer in JSON lines on stdout (docs/controls.md)",
+       [](Options& o, std::string_view) -> std::string {
+         o.automation = true;
+         return {};
+       }},
       {"--scene", "NAME", "start straight into a game: Game (one player) or GameMultiPlay (two)",
        [](Options& o, std::string_view v) -> std::string {
          if (v != "Game" && v != "GameMultiPlay") return "--scene wants Game or GameMultiPlay";

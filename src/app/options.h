@@ -42,6 +42,7 @@ struct Options {
   std::optional<uint64_t> seed;
   int width = 1280, height = 720;
   int maxFps = 60;
+  bool automation = false;  // commands on stdin, answers on stdout (automation.h)
   LaunchChoice launch;
 };
 

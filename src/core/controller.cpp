@@ -5,6 +5,7 @@
 #include "menu/menu_controller.h"
 #include "online/leaderboard.h"
 #include "platform/engine.h"
+#include "platform/state_report.h"
 
 namespace pt {
 
@@ -93,6 +94,20 @@ Task Controller::SavingRecord(std::string poem, Record r) {
   while (!request.done()) co_await NextFrame{};
   engine().Log("upload reply: " + (request.ok() ? request.text() : "error: " + request.error()));
   co_await NextFrame{};
+}
+
+void Controller::ReportState(StateReport& report) const {
+  report.Section("Controller")
+      .Add("lng", lng == Lng::Eng ? "Eng" : "Chs")
+      .Add("player", player)
+      .Add("theme", theme)
+      .Add("level", level)
+      .Add("player1_PoemNo", player1_PoemNo)
+      .Add("player2_PoemNo", player2_PoemNo)
+      .Add("isMultiTheme", isMultiTheme)
+      .Add("isgame", isgame)
+      .Add("isMusic", isMusic)
+      .Add("libraryLoaded", poemName.has_value() && poemContent.has_value());
 }
 
 void Controller::SetLng() { engine().services().prefs->SetInt("Lng", static_cast<int>(lng)); }

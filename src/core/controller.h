@@ -43,6 +43,8 @@ class Controller : public ComponentOf<Controller> {
   void Awake() override;
   void Start() override;
 
+  void ReportState(StateReport& report) const override;
+
   void ToGame();
   void Tomenu();  // the spelling is deliberate: the game binds to this name
   void SetMusic();

@@ -11,6 +11,7 @@
 #include "opening/language.h"
 #include "platform/engine.h"
 #include "platform/fade.h"
+#include "platform/state_report.h"
 #include "platform/utf.h"
 
 namespace pt {
@@ -100,6 +101,49 @@ void GameController::Start() {
   if (Controller::instate && !Controller::instate->isMusic && AudioController::instate)
     AudioController::instate->StopMusic();
   LoadPoem();
+}
+
+namespace {
+const char* StateName(GameState s) {
+  switch (s) {
+    case GameState::Wait: return "Wait";
+    case GameState::Ready: return "Ready";
+    case GameState::Start: return "Start";
+    case GameState::End: return "End";
+    case GameState::Result: return "Result";
+    case GameState::Share: return "Share";
+    case GameState::Loading: return "Loading";
+    case GameState::Intro: return "Intro";
+  }
+  return "?";
+}
+
+std::string LabelText(const Label* l) { return l ? l->text : std::string(); }
+}  // namespace
+
+void GameController::ReportState(StateReport& report) const {
+  StateSection& s = report.Section("GameController");
+  s.Add("nowState", StateName(nowState))
+      .Add("nowPlayer", nowPlayer)
+      .Add("nowLevel", nowLevel)
+      .Add("nowTheme", nowTheme)
+      .Add("gameTime", gameTime)
+      .Add("isMenu", isMenu)
+      .Add("isLoading", isLoading);
+  const PlayerBoard* boards[2] = {&player1_, &player2_};
+  for (int i = 0; i < (nowPlayer >= 2 ? 2 : 1); ++i) {
+    const PlayerBoard& b = *boards[i];
+    const std::string p = "player" + std::to_string(i + 1) + "_";
+    s.Add(p + "PoemNo", b.PoemNo)
+        .Add(p + "poemName", b.poemName.value_or(""))
+        .Add(p + "nowPoemPart", b.nowPoemPart)
+        .Add(p + "totalPoemPart", b.totalPoemPart)
+        .Add(p + "myAns", ToU8(b.myAns))
+        .Add(p + "isComplete", b.isComplete)
+        .Add(p + "Wrong", b.Wrong)
+        .Add(p + "gameTime", b.gameTime)
+        .Add(p + "CorrectTxt", LabelText(b.CorrectTxt));
+  }
 }
 
 void GameController::Update() {

@@ -129,6 +129,8 @@ class GameController : public ComponentOf<GameController> {
   PlayerBoard player1_;
   PlayerBoard player2_;
 
+  void ReportState(StateReport& report) const override;
+
   // The board fields under their board-prefixed names.
   ItemSlotController*& myPlayer1_Slot1() { return player1_.Slot1; }
   ItemSlotController*& myPlayer1_Slot2() { return player1_.Slot2; }

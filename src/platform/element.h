@@ -20,6 +20,7 @@ namespace pt {
 class Element;
 class Engine;
 class Component;
+class StateReport;
 
 // Maps the elements and components of a template to those of its copy, so that a
 // copied component's references into its own template point into the copy.
@@ -72,6 +73,9 @@ class Component {
   virtual void OnScroll(PointerEvent&) {}
   // The Back key (Escape, Android back), given to every live component.
   virtual void OnBackKey() {}
+
+  // The automation driver's view of this component (state_report.h); most have none.
+  virtual void ReportState(StateReport&) const {}
 
   // Copying for templates. RemapReferences fixes pointers into the copied subtree.
   virtual std::unique_ptr<Component> Clone() const = 0;

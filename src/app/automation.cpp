@@ -1,0 +1,504 @@
+#include "app/automation.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "platform/state_report.h"
+#include "platform/ui.h"
+
+namespace pt::app {
+
+namespace {
+
+constexpr double kDefaultUntilSeconds = 10;
+constexpr int kDefaultDragSteps = 10;
+constexpr SDL_TouchID kTouchDevice = 0x7e57;  // the driver's own touch device
+constexpr float kDrawnAlpha = 0.002f;         // below this the renderer draws nothing
+
+// ---------------------------------------------------------------- JSON
+
+std::string Str(const std::string& s) {
+  std::string out = "\"";
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string Num(double v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+std::string Bool(bool b) { return b ? "true" : "false"; }
+
+std::string Value(const StateSection::Value& v) {
+  struct {
+    std::string operator()(bool b) const { return Bool(b); }
+    std::string operator()(int64_t i) const { return std::to_string(i); }
+    std::string operator()(double d) const { return Num(d); }
+    std::string operator()(const std::string& s) const { return Str(s); }
+    std::string operator()(const std::vector<std::string>& list) const {
+      std::string out = "[";
+      for (size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + Str(list[i]);
+      return out + "]";
+    }
+  } visit;
+  return std::visit(visit, v);
+}
+
+// ---------------------------------------------------------------- the shown tree
+
+struct Shown {
+  const Element* element;
+  std::string path;  // names from the root; "[i]" tells apart siblings of one name
+  float alpha;       // the panels' alpha multiplied down to it
+};
+
+// Canvas roots in drawing order.
+std::vector<const Element*> Canvases(const Engine& engine) {
+  std::vector<const Element*> out;
+  for (auto& r : engine.roots())
+    if (r->GetComponent<Canvas>()) out.push_back(r.get());
+  std::stable_sort(out.begin(), out.end(), [](const Element* a, const Element* b) {
+    return a->GetComponent<Canvas>()->sortOrder < b->GetComponent<Canvas>()->sortOrder;
+  });
+  return out;
+}
+
+// What the renderer draws, parents first: shown, and not faded out by a panel above.
+void CollectShown(const Element& e, float alpha, const std::string& path, std::vector<Shown>& out) {
+  if (!e.shown() || e.destroyed()) return;
+  if (auto* panel = e.GetComponent<Panel>()) alpha *= panel->alpha;
+  if (alpha <= kDrawnAlpha) return;
+  out.push_back({&e, path, alpha});
+  std::map<std::string, int> seen, count;
+  for (auto& ch : e.children()) ++count[ch->name()];
+  for (auto& ch : e.children()) {
+    std::string p = path + "/" + ch->name();
+    if (count[ch->name()] > 1) p += "[" + std::to_string(seen[ch->name()]++) + "]";
+    CollectShown(*ch, alpha, p, out);
+  }
+}
+
+std::vector<Shown> ShownElements(const Engine& engine) {
+  std::vector<Shown> out;
+  for (const Element* c : Canvases(engine)) CollectShown(*c, 1, c->name(), out);
+  return out;
+}
+
+// NAME is an element's name, its whole path, or the end of its path after a "/".
+bool Matches(const Shown& s, const std::string& name) {
+  if (s.element->name() == name || s.path == name) return true;
+  return s.path.size() > name.size() && s.path.ends_with(name) && s.path[s.path.size() - name.size() - 1] == '/';
+}
+
+std::vector<const Shown*> Find(const std::vector<Shown>& shown, const std::string& name) {
+  std::vector<const Shown*> out;
+  for (const Shown& s : shown)
+    if (Matches(s, name)) out.push_back(&s);
+  return out;
+}
+
+const char* Kind(const Element& e) {
+  if (e.GetComponent<Button>()) return "button";
+  if (e.GetComponent<Toggle>()) return "toggle";
+  if (e.GetComponent<InputField>()) return "input";
+  if (e.GetComponent<Label>()) return "label";
+  if (auto* img = e.GetComponent<Image>()) return img->picture.empty() ? "image" : "picture";
+  if (e.GetComponent<Canvas>()) return "canvas";
+  if (e.GetComponent<Panel>()) return "panel";
+  return "group";
+}
+
+bool AnyHitTarget(const Element& e) {
+  if (auto* img = e.GetComponent<Image>(); img && img->hitTarget) return true;
+  if (auto* lbl = e.GetComponent<Label>(); lbl && lbl->hitTarget) return true;
+  for (auto& ch : e.children())
+    if (ch->shown() && AnyHitTarget(*ch)) return true;
+  return false;
+}
+
+// Handles pointer input itself, can be hit, and no panel above it shuts input off.
+bool TakesInput(const Element& e) {
+  bool handles = false;
+  for (auto& c : e.components()) handles = handles || c->HandlesClick() || c->HandlesDrag() || c->HandlesDrop();
+  if (!handles || !AnyHitTarget(e)) return false;
+  if (auto* b = e.GetComponent<Button>(); b && !b->interactable) return false;
+  if (auto* t = e.GetComponent<Toggle>(); t && !t->interactable) return false;
+  for (const Element* a = &e; a; a = a->parent())
+    if (auto* p = a->GetComponent<Panel>(); p && (!p->takesInput || !p->interactable)) return false;
+  return true;
+}
+
+// Window pixels to a tenth.
+std::string Px(float v) { return Num(std::round(static_cast<double>(v) * 10) / 10); }
+
+std::string Rect4(const sdl::PixelRect& r) { return "[" + Px(r.x) + "," + Px(r.y) + "," + Px(r.w) + "," + Px(r.h) + "]"; }
+
+std::string TreeJson(const AutomationView& v) {
+  std::string out = ",\"scene\":" + Str(v.engine.sceneName()) + ",\"elements\":[";
+  bool first = true;
+  for (const Shown& s : ShownElements(v.engine)) {
+    const Element& e = *s.element;
+    out += first ? "{" : ",{";
+    first = false;
+    out += "\"name\":" + Str(e.name()) + ",\"path\":" + Str(s.path) + ",\"kind\":" + Str(Kind(e));
+    if (auto* l = e.GetComponent<Label>())
+      out += ",\"text\":" + Str(l->text);
+    else if (e.GetComponent<Button>() || e.GetComponent<Toggle>())
+      if (auto* caption = e.GetComponentInChildren<Label>()) out += ",\"text\":" + Str(caption->text);
+    if (auto* t = e.GetComponent<Toggle>()) out += ",\"on\":" + Bool(t->isOn);
+    if (auto* f = e.GetComponent<InputField>()) out += ",\"text\":" + Str(f->text);
+    if (s.alpha < 1) out += ",\"alpha\":" + Num(std::round(static_cast<double>(s.alpha) * 1000) / 1000);
+    out += ",\"rect\":" + Rect4(v.lb.ToWindow(e.WorldRect())) + ",\"input\":" + Bool(TakesInput(e)) + "}";
+  }
+  return out + "]";
+}
+
+std::string StateJson(const AutomationView& v) {
+  StateReport report;
+  auto walk = [&](auto&& self, const Element& e) -> void {
+    if (e.destroyed()) return;
+    for (auto& c : e.components()) c->ReportState(report);
+    for (auto& ch : e.children()) self(self, *ch);
+  };
+  for (auto& r : v.engine.roots()) walk(walk, *r);
+  std::string out = ",\"scene\":" + Str(v.engine.sceneName()) + ",\"time\":" + Num(v.engine.time()) +
+                    ",\"frame\":" + std::to_string(v.engine.frameCount()) + ",\"controllers\":{";
+  bool firstSection = true;
+  for (const StateSection& s : report.sections()) {
+    out += (firstSection ? "" : ",") + Str(s.name) + ":{";
+    firstSection = false;
+    bool firstField = true;
+    for (const auto& [key, value] : s.fields) {
+      out += (firstField ? "" : ",") + Str(key) + ":" + Value(value);
+      firstField = false;
+    }
+    out += "}";
+  }
+  return out + "}";
+}
+
+// ---------------------------------------------------------------- words and events
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+bool ParseFloat(const std::string& s, double& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+void Push(SDL_Event& e) {
+  e.common.timestamp = SDL_GetTicks();
+  SDL_PushEvent(&e);
+}
+
+// A press, moves and a release along points (window pixels), by mouse or by finger.
+void PushPointer(const AutomationView& v, Uint32 kind, Vec2 at, Vec2 from, bool finger, int fingerId) {
+  SDL_Event e{};
+  e.type = kind;
+  const Uint32 window = v.window ? SDL_GetWindowID(v.window) : 0;
+  if (finger) {
+    const float w = static_cast<float>(std::max(1, v.lb.windowWidth));
+    const float h = static_cast<float>(std::max(1, v.lb.windowHeight));
+    e.tfinger.touchId = kTouchDevice;
+    e.tfinger.fingerId = fingerId;
+    e.tfinger.x = at.x / w;
+    e.tfinger.y = at.y / h;
+    e.tfinger.dx = (at.x - from.x) / w;
+    e.tfinger.dy = (at.y - from.y) / h;
+    e.tfinger.pressure = kind == SDL_FINGERUP ? 0.f : 1.f;
+    e.tfinger.windowID = window;
+  } else {
+    // Mouse positions are window points; the renderer's pixels may be denser.
+    const int x = static_cast<int>(std::lround(at.x / v.pixelsPerPoint.x));
+    const int y = static_cast<int>(std::lround(at.y / v.pixelsPerPoint.y));
+    if (kind == SDL_MOUSEMOTION) {
+      e.motion.windowID = window;
+      e.motion.state = SDL_BUTTON_LMASK;
+      e.motion.x = x;
+      e.motion.y = y;
+      e.motion.xrel = x - static_cast<int>(std::lround(from.x / v.pixelsPerPoint.x));
+      e.motion.yrel = y - static_cast<int>(std::lround(from.y / v.pixelsPerPoint.y));
+    } else {
+      e.button.windowID = window;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = kind == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = x;
+      e.button.y = y;
+    }
+  }
+  Push(e);
+}
+
+void PushKey(Uint32 kind, SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = kind;
+  e.key.state = kind == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = key;
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  Push(e);
+}
+
+// Text events carry at most 31 bytes; longer text is cut between characters.
+void PushText(const std::string& text) {
+  constexpr size_t kMax = sizeof(SDL_TextInputEvent::text) - 1;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t n = std::min(kMax, text.size() - at);
+    while (n > 0 && at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) --n;
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::copy_n(text.data() + at, n, e.text.text);
+    Push(e);
+    at += n;
+  }
+}
+
+}  // namespace
+
+Automation::Automation(int in, std::FILE* out) : in_(in), out_(out) {
+  const int flags = fcntl(in_, F_GETFL);
+  if (flags >= 0) fcntl(in_, F_SETFL, flags | O_NONBLOCK);
+}
+
+void Automation::ReadInput() {
+  if (inputEnded_) return;
+  char buf[4096];
+  while (true) {
+    const ssize_t n = read(in_, buf, sizeof buf);
+    if (n > 0) {
+      pending_.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) inputEnded_ = true;
+    else if (errno == EINTR) continue;
+    else if (errno != EAGAIN && errno != EWOULDBLOCK) inputEnded_ = true;
+    break;
+  }
+  size_t nl;
+  while ((nl = pending_.find('\n')) != std::string::npos) {
+    std::string line = pending_.substr(0, nl);
+    pending_.erase(0, nl + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Command c;
+    c.args = Words(line);
+    c.line = std::move(line);
+    if (!c.args.empty()) queue_.push_back(std::move(c));
+  }
+  if (inputEnded_ && !pending_.empty()) {  // a last line without its newline
+    Command c;
+    c.args = Words(pending_);
+    c.line = std::move(pending_);
+    pending_.clear();
+    if (!c.args.empty()) queue_.push_back(std::move(c));
+  }
+}
+
+void Automation::Answer(const Command& c, bool ok, const std::string& fields) {
+  std::string out = "{\"ok\":" + Bool(ok) + ",\"cmd\":" + Str(c.line) + fields + "}\n";
+  std::fputs(out.c_str(), out_);
+  std::fflush(out_);
+}
+
+void Automation::BeforeEvents(const AutomationView& view) {
+  ReadInput();
+  // Commands run one after the other; those that finish at once (tree, state, errors)
+  // let the next one start in the same frame.
+  while (!queue_.empty() && !quit_) {
+    Command& c = queue_.front();
+    if (c.step >= 0 && Advance(c, view) == Progress::Going) break;
+    queue_.pop_front();
+  }
+  if (inputEnded_ && queue_.empty()) quit_ = true;
+}
+
+void Automation::AfterDraw(const AutomationView& view) {
+  if (!shotDue_ || queue_.empty()) return;
+  shotDue_ = false;
+  Command& c = queue_.front();
+  std::string error;
+  if (view.saveShot && view.saveShot(c.args[1], error))
+    Answer(c, true, ",\"path\":" + Str(c.args[1]) + ",\"frame\":" + std::to_string(view.engine.frameCount()));
+  else
+    Answer(c, false, ",\"error\":" + Str("screenshot failed: " + error));
+  c.step = -1;  // answered; taken off before the next frame's events
+}
+
+Automation::Progress Automation::Advance(Command& c, const AutomationView& v) {
+  const std::vector<std::string>& a = c.args;
+  const std::string& verb = a[0];
+  auto fail = [&](const std::string& why) {
+    Answer(c, false, ",\"error\":" + Str(why));
+    return Progress::Done;
+  };
+  if (verb == "tree" || verb == "state") {
+    Answer(c, true, verb == "tree" ? TreeJson(v) : StateJson(v));
+    return Progress::Done;
+  }
+  if (verb == "quit") {
+    Answer(c, true, "");
+    quit_ = true;
+    return Progress::Done;
+  }
+  if (verb == "shot") {
+    if (a.size() != 2) return fail("shot wants PATH");
+    shotDue_ = true;
+    c.step = 1;
+    return Progress::Going;
+  }
+  if (verb == "wait") {
+    double seconds = 0;
+    if (a.size() != 2 || !ParseFloat(a[1], seconds) || seconds < 0) return fail("wait wants SECONDS >= 0");
+    if (c.step++ == 0) c.startTime = v.engine.time();
+    if (v.engine.time() + 1e-9 < c.startTime + seconds) return Progress::Going;
+    Answer(c, true, ",\"time\":" + Num(v.engine.time()));
+    return Progress::Done;
+  }
+  if (verb == "until") {
+    double timeout = kDefaultUntilSeconds;
+    if (a.size() < 3 || a.size() > 4 || (a[2] != "shown" && a[2] != "hidden") ||
+        (a.size() == 4 && (!ParseFloat(a[3], timeout) || timeout < 0)))
+      return fail("until wants NAME shown|hidden [TIMEOUT]");
+    if (c.step++ == 0) c.startTime = v.engine.time();
+    const bool shown = !Find(ShownElements(v.engine), a[1]).empty();
+    const double waited = v.engine.time() - c.startTime;
+    if (shown == (a[2] == "shown")) {
+      Answer(c, true, ",\"waited\":" + Num(waited));
+      return Progress::Done;
+    }
+    if (waited >= timeout) return fail(a[1] + " still " + (shown ? "shown" : "hidden") + " after " + Num(waited) + " s");
+    return Progress::Going;
+  }
+  if (verb == "key") {
+    if (a.size() != 2) return fail("key wants NAME");
+    const SDL_Keycode key = SDL_GetKeyFromName(a[1].c_str());
+    if (key == SDLK_UNKNOWN) return fail("unknown key " + a[1] + " (SDL's key names: Escape, Return, AC Back, ...)");
+    if (c.step == 0) PushKey(SDL_KEYDOWN, key);
+    if (c.step == 1) PushKey(SDL_KEYUP, key);
+    if (c.step++ < 2) return Progress::Going;
+    Answer(c, true, "");
+    return Progress::Done;
+  }
+  if (verb == "text") {
+    const size_t at = c.line.find("text") + 4;
+    const std::string text = at < c.line.size() ? c.line.substr(at + 1) : std::string();
+    if (c.step++ == 0) {
+      PushText(text);
+      return Progress::Going;
+    }
+    Answer(c, true, "");
+    return Progress::Done;
+  }
+
+  // Pointer gestures: tap and drag, by mouse or with "touch" first by finger.
+  const bool finger = verb == "touch";
+  const size_t base = finger ? 1 : 0;
+  const std::string gesture = a.size() > base ? a[base] : "";
+  if (gesture != "tap" && gesture != "drag")
+    return fail(finger ? "touch wants tap or drag" : "unknown command " + verb);
+  // The path in window pixels: every point of it, read when the gesture starts.
+  if (c.step == 0) {
+    std::vector<std::string> rest(a.begin() + static_cast<std::ptrdiff_t>(base) + 1, a.end());
+    std::vector<Vec2> ends;
+    std::string hitName;
+    const std::vector<Shown> shown = ShownElements(v.engine);
+    auto place = [&](const std::string& name, Vec2& out) -> std::string {
+      const std::vector<const Shown*> found = Find(shown, name);
+      if (found.empty()) return "no shown element " + name;
+      if (found.size() > 1) {
+        std::string list;
+        for (size_t i = 0; i < found.size() && i < 4; ++i) list += (i ? ", " : "") + found[i]->path;
+        return std::to_string(found.size()) + " shown elements match " + name + ": " + list + (found.size() > 4 ? ", ..." : "");
+      }
+      const sdl::PixelRect r = v.lb.ToWindow(found[0]->element->WorldRect());
+      out = {r.x + r.w / 2, r.y + r.h / 2};
+      return {};
+    };
+    int steps = kDefaultDragSteps;
+    const size_t want = gesture == "tap" ? 1 : 2;
+    std::vector<double> nums;
+    for (const std::string& w : rest) {
+      double d = 0;
+      if (ParseFloat(w, d)) nums.push_back(d);
+    }
+    if (nums.size() == rest.size() && (rest.size() == want * 2 || (gesture == "drag" && rest.size() == 5))) {
+      for (size_t i = 0; i < want; ++i) ends.push_back({static_cast<float>(nums[2 * i]), static_cast<float>(nums[2 * i + 1])});
+      if (rest.size() == 5) steps = static_cast<int>(nums[4]);
+    } else if (rest.size() == want || (gesture == "drag" && rest.size() == 3 && nums.size() == 1)) {
+      for (size_t i = 0; i < want; ++i) {
+        Vec2 p;
+        if (std::string err = place(rest[i], p); !err.empty()) return fail(err);
+        ends.push_back(p);
+      }
+      if (rest.size() == 3) steps = static_cast<int>(nums[0]);
+    } else {
+      return fail(gesture == "tap" ? "tap wants NAME or X Y" : "drag wants X1 Y1 X2 Y2 [STEPS] or NAME1 NAME2 [STEPS]");
+    }
+    if (steps < 1 || steps > 1000) return fail("STEPS wants 1 to 1000");
+    c.path = {ends.front()};
+    if (gesture == "drag")
+      for (int i = 1; i <= steps; ++i)
+        c.path.push_back(ends[0] + (ends[1] - ends[0]) * (static_cast<float>(i) / static_cast<float>(steps)));
+    else
+      c.path.push_back(ends.front());
+    const Element* hit = v.engine.HitTest(v.lb.ToCanvas(ends.front()));
+    c.pressed = hit ? hit->name() : "";
+    c.finger = finger ? nextFinger_++ : 0;
+  }
+  const size_t points = c.path.size();
+  auto point = [&](size_t i) { return c.path[i]; };
+  const size_t s = static_cast<size_t>(c.step++);
+  if (s == 0) {
+    PushPointer(v, finger ? SDL_FINGERDOWN : SDL_MOUSEBUTTONDOWN, point(0), point(0), finger, c.finger);
+    return Progress::Going;
+  }
+  if (s < points - 1) {  // drags: one motion a frame to the points between
+    PushPointer(v, finger ? SDL_FINGERMOTION : SDL_MOUSEMOTION, point(s), point(s - 1), finger, c.finger);
+    return Progress::Going;
+  }
+  if (s == points - 1) {
+    const Vec2 last = point(points - 1);
+    if (points > 2) PushPointer(v, finger ? SDL_FINGERMOTION : SDL_MOUSEMOTION, last, point(points - 2), finger, c.finger);
+    PushPointer(v, finger ? SDL_FINGERUP : SDL_MOUSEBUTTONUP, last, last, finger, c.finger);
+    return Progress::Going;
+  }
+  const Vec2 from = point(0), to = point(points - 1);
+  Answer(c, true, ",\"from\":[" + Px(from.x) + "," + Px(from.y) + "],\"to\":[" + Px(to.x) + "," + Px(to.y) +
+                      "],\"pressed\":" + Str(c.pressed));
+  return Progress::Done;
+}
+
+}  // namespace pt::app

@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""The real game under SDL's dummy drivers, driven through --automation as a player would
+drive it: the opening leads to the menu, a one-player game is started from the menu's
+button, the poem is solved by mouse and finger drags read off the element tree, the
+result panel shows 100 %, and "Back to menu" returns to the menu. Along the way the
+driver's own answers are checked: rectangles in window pixels, refusals with a reason,
+screenshots.
+
+Usage: automation.py <path-to-poem-tiles> <work-dir>
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+WIDTH, HEIGHT = 800, 600
+
+
+class Game:
+    def __init__(self, binary, work, *args):
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+                   POEM_TILES_PREFS_DIR=os.path.join(work, "prefs"))
+        env.pop("PT_LOG", None)
+        self.log_path = os.path.join(work, "game.log")
+        self.log = open(self.log_path, "w")
+        self.proc = subprocess.Popen(
+            [binary, "--automation", "--log", "--size", f"{WIDTH}x{HEIGHT}", "--seed", "3", *args],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log, env=env, text=True, bufsize=1)
+
+    def ask(self, line, ok=True):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+        out = self.proc.stdout.readline()
+        if not out:
+            self.fail(f"no answer to {line!r}: the game ended (status {self.proc.wait()})")
+        answer = json.loads(out)
+        if answer["cmd"] != line:
+            self.fail(f"answer to {answer['cmd']!r} came for {line!r}")
+        if ok is not None and answer["ok"] != ok:
+            self.fail(f"{line!r} answered {out.strip()}")
+        return answer
+
+    def fail(self, message):
+        self.log.flush()
+        with open(self.log_path) as f:
+            tail = f.readlines()[-30:]
+        sys.stderr.write("".join(tail))
+        raise SystemExit(f"FAIL: {message}")
+
+    def state(self):
+        return self.ask("state")["controllers"]
+
+    def tree(self):
+        return self.ask("tree")["elements"]
+
+
+def centre(e):
+    x, y, w, h = e["rect"]
+    return x + w / 2, y + h / 2
+
+
+def one(elements, name, **want):
+    found = [e for e in elements if e["name"] == name and all(e.get(k) == v for k, v in want.items())]
+    if len(found) != 1:
+        raise SystemExit(f"FAIL: {len(found)} shown elements named {name} {want or ''}")
+    return found[0]
+
+
+def solve_part(game, moves):
+    """Drags the right tile onto every answer slot of the current part that needs one."""
+    board = game.state()["GameController"]
+    want = board["player1_myAns"]
+    elements = game.tree()
+    by_path = {e["path"]: e for e in elements}
+    slot = re.compile(r"/AnsParent/AnsLine(\[\d+\])?/(ansObj|comObj)(\[\d+\])?$")
+    slots = [e for e in elements if slot.search(e["path"])]
+    if len(slots) != len(want):
+        game.fail(f"{len(slots)} answer slots for the part {want!r}")
+
+    def tile_text(slot_path):
+        label = by_path.get(slot_path + "/ItemObj/Text")
+        return label["text"] if label else None
+
+    offered = [e for e in elements if re.search(r"/SelectParent/selectObj(\[\d+\])?$", e["path"])]
+    for i, s in enumerate(slots):
+        if tile_text(s["path"]) == want[i]:
+            continue
+        source = next((o for o in offered if tile_text(o["path"]) == want[i]), None)
+        if source is None:
+            game.fail(f"no tile {want[i]!r} in the selection row for slot {i} of {want!r}")
+        offered.remove(source)
+        (x1, y1), (x2, y2) = centre(source), centre(s)
+        device = "touch drag" if moves % 2 else "drag"  # mouse and finger in turn
+        moved = game.ask(f"{device} {x1:.1f} {y1:.1f} {x2:.1f} {y2:.1f} 8")
+        if moved["pressed"] != "ItemObj" and moved["pressed"] != "Text" and moved["pressed"] != "Edge":
+            game.fail(f"the drag from {source['path']} pressed {moved['pressed']!r}, not the tile")
+        moves += 1
+        game.ask("wait 0.4")  # the drop is checked 0.25 s later
+    return moves
+
+
+def main():
+    binary, work_root = sys.argv[1], sys.argv[2]
+    os.makedirs(work_root, exist_ok=True)
+    work = tempfile.mkdtemp(dir=work_root, prefix="run.")
+    game = Game(binary, work)
+
+    # The opening, then the menu.
+    first = game.ask("state")
+    if first["scene"] != "Opening":
+        game.fail(f"the first scene is {first['scene']}")
+    game.ask("until OnePlayer shown 20")
+    game.ask("wait 0.5")
+    menu = game.tree()
+    button = one(menu, "OnePlayer")
+    x, y, w, h = button["rect"]
+    if not (button["kind"] == "button" and button["input"] and 0 <= x and x + w <= WIDTH and 75 <= y and y + h <= 525):
+        game.fail(f"OnePlayer is not a button on the 800x450 canvas between the bars: {button}")
+    game.ask("shot " + os.path.join(work, "menu.png"))
+
+    # What the driver refuses, with the reason, and what it lets through untouched.
+    for line, reason in [("tap NoSuchControl", "no shown element NoSuchControl"),
+                         ("jump 3", "unknown command jump"),
+                         ("drag 1 2 3", "drag wants"),
+                         ("until OnePlayer sideways", "until wants"),
+                         ("key NoSuchKey", "unknown key"),
+                         ("wait -1", "wait wants")]:
+        answer = game.ask(line, ok=False)
+        if reason not in answer["error"]:
+            game.fail(f"{line!r} was refused with {answer['error']!r}, expected {reason!r}")
+    game.ask("key Tab")
+    game.ask("text 詩句")
+    # A tap outside every control changes nothing.
+    game.ask("tap 5 5")
+    if game.ask("state")["scene"] != "Menu":
+        game.fail("a tap on the bar left the menu")
+
+    # One player, from the menu's button.
+    tapped = game.ask("tap OnePlayer")
+    if tapped["pressed"] != "OnePlayer":
+        game.fail(f"the tap on OnePlayer pressed {tapped['pressed']!r}")
+    game.ask("until StartBtn shown 20")
+    game.ask("wait 1")
+    c = game.state()
+    if c["Controller"]["player"] != 1 or c["GameController"]["nowState"] != "Wait":
+        game.fail(f"not a one-player game waiting for Start: {c}")
+    game.ask("touch tap StartBtn")
+    game.ask("until couldObj hidden 5")  # the cover takes the pointer until it has faded out
+    if game.state()["GameController"]["nowState"] != "Start":
+        game.fail("the finger's tap on Start did not start the game")
+
+    # Every part, until the result.
+    moves, parts = 0, 0
+    while game.state()["GameController"]["nowState"] == "Start":
+        before = game.state()["GameController"]["player1_nowPoemPart"]
+        moves = solve_part(game, moves)
+        game.ask("wait 0.5")
+        board = game.state()["GameController"]
+        if board["nowState"] == "Start" and board["player1_nowPoemPart"] == before:
+            game.fail(f"part {before} ({board['player1_myAns']!r}) was not accepted")
+        parts += 1
+        if parts > 40:
+            game.fail("the poem does not end")
+    game.ask("until ResultPanel shown 10")
+    board = game.state()["GameController"]
+    if board["nowState"] != "Result" or board["player1_CorrectTxt"] != "100%" or board["player1_Wrong"] != 0:
+        game.fail(f"the result is not a clean solve: {board}")
+    game.ask("wait 1.5")
+    shot = os.path.join(work, "result.png")
+    taken = game.ask("shot " + shot)
+    if not os.path.getsize(shot):
+        game.fail("the result screenshot is empty")
+    with open(shot, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or int.from_bytes(head[16:20], "big") != WIDTH:
+        game.fail(f"{shot} is not an {WIDTH}-pixel-wide PNG")
+
+    # Back to the menu from the result panel.
+    back = [e for e in game.tree() if e["name"] == "Tomenu" and e["input"]]
+    if len(back) != 1:
+        game.fail(f"{len(back)} Back-to-menu buttons take input on the result panel")
+    game.ask("tap " + back[0]["path"])
+    game.ask("until OnePlayer shown 20")
+    game.ask("quit")
+    status = game.proc.wait(timeout=30)
+    if status != 0:
+        game.fail(f"the game exited with status {status}")
+
+    latest = os.path.join(work_root, "latest")
+    shutil.rmtree(latest, ignore_errors=True)
+    os.rename(work, latest)
+    print(f"ok: {parts} parts solved with {moves} drags (frame {taken['frame']}); screenshots in {latest}")
+
+
+if __name__ == "__main__":
+    main()
