@@ -151,7 +151,7 @@ bool TakesInput(const Element& e) {
   if (auto* b = e.GetComponent<Button>(); b && !b->interactable) return false;
   if (auto* t = e.GetComponent<Toggle>(); t && !t->interactable) return false;
   for (const Element* a = &e; a; a = a->parent())
-    if (auto* p = a->GetComponent<Panel>(); p && (!p->takesInput || !p->interactable)) return false;
+    if (auto* p = a->GetComponent<Panel>(); p && !p->takesInput) return false;
   return true;
 }
 
