@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/json.h"
 #include "platform/state_report.h"
 #include "platform/ui.h"
 
@@ -24,28 +25,7 @@ constexpr float kDrawnAlpha = 0.002f;         // below this the renderer draws n
 
 // ---------------------------------------------------------------- JSON
 
-std::string Str(const std::string& s) {
-  std::string out = "\"";
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string Str(const std::string& s) { return JsonString(s); }
 
 std::string Num(double v) {
   if (!std::isfinite(v)) return "null";

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json.h"
+
 namespace pt::themes {
 
 inline constexpr int kMinPoems = 12;
@@ -40,8 +42,7 @@ std::vector<Problem> CheckLibrary(const std::vector<ThemeFile>& files);
 // The library tables and every poem as the game holds and plays them, as one JSON object.
 std::string DumpJson(const std::vector<ThemeFile>& files);
 
-// A JSON string literal (quotes included). Invalid UTF-8 becomes U+FFFD.
-std::string JsonString(std::string_view s);
+using ::pt::JsonString;  // platform/json.h
 
 // Reads DIR/Data1_1.txt ... DIR/Data8_1.txt. On failure returns nullopt and sets error.
 std::optional<std::vector<ThemeFile>> ReadThemeDir(const std::string& dir, std::string& error);
