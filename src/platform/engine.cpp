@@ -401,12 +401,19 @@ void Engine::PointerDown(int id, Vec2 pos) { input_.push_back({InputEvent::Down,
 void Engine::PointerMove(int id, Vec2 pos, Vec2 delta) { input_.push_back({InputEvent::Move, id, pos, delta, {}}); }
 void Engine::PointerUp(int id, Vec2 pos) { input_.push_back({InputEvent::Up, id, pos, {}, {}}); }
 void Engine::TextInput(const std::string& t) { input_.push_back({InputEvent::Text, 0, {}, {}, t}); }
+void Engine::TextEditing(const std::string& t) { input_.push_back({InputEvent::Edit, 0, {}, {}, t}); }
+void Engine::Paste(const std::string& t) { input_.push_back({InputEvent::Paste, 0, {}, {}, t}); }
 void Engine::KeyBackspace() { input_.push_back({InputEvent::Backspace, 0, {}, {}, {}}); }
 void Engine::KeyReturn() { input_.push_back({InputEvent::Return, 0, {}, {}, {}}); }
 void Engine::KeyBack() { input_.push_back({InputEvent::Back, 0, {}, {}, {}}); }
 void Engine::Wheel(Vec2 pos, Vec2 notches) { input_.push_back({InputEvent::Wheel, 0, pos, notches, {}}); }
 
 void Engine::Dispatch(const InputEvent& ev) {
+  // A field that was hidden (its panel went away) takes no more keys.
+  if (focused_ && !focused_->element()->ActiveInHierarchy()) {
+    focused_->focused = false;
+    focused_ = nullptr;
+  }
   switch (ev.kind) {
     case InputEvent::Down: {
       Element* hit = HitTest(ev.pos);
@@ -414,7 +421,10 @@ void Engine::Dispatch(const InputEvent& ev) {
       st.pressPos = ev.pos;
       st.pressTarget = FindHandler(hit, Want::Click);
       st.dragTarget = FindHandler(hit, Want::Drag);
-      if (focused_ && (!st.pressTarget || st.pressTarget != focused_->element())) focused_ = nullptr;
+      if (focused_ && (!st.pressTarget || st.pressTarget != focused_->element())) {
+        focused_->focused = false;
+        focused_ = nullptr;
+      }
       pointers_[ev.id] = st;
       break;
     }
@@ -470,13 +480,23 @@ void Engine::Dispatch(const InputEvent& ev) {
       break;
     }
     case InputEvent::Text:
-      if (focused_) focused_->Insert(ev.text);
+      if (focused_) {
+        focused_->composition.clear();
+        focused_->Insert(ev.text);
+      }
+      break;
+    case InputEvent::Edit:
+      if (focused_) focused_->composition = ev.text;
+      break;
+    case InputEvent::Paste:
+      if (focused_) focused_->Paste(ev.text);
       break;
     case InputEvent::Backspace:
-      if (focused_) focused_->Backspace();
+      // While the input method composes, its own editing handles the key.
+      if (focused_ && focused_->composition.empty()) focused_->Backspace();
       break;
     case InputEvent::Return:
-      if (focused_) {
+      if (focused_ && focused_->composition.empty()) {
         InputField* f = focused_;
         focused_ = nullptr;
         f->focused = false;

@@ -83,6 +83,9 @@ class Engine {
   void PointerMove(int id, Vec2 canvasPos, Vec2 screenDelta);
   void PointerUp(int id, Vec2 canvasPos);
   void TextInput(const std::string& utf8);
+  // The input method's composition (empty when it ends); shown in the focused field.
+  void TextEditing(const std::string& utf8);
+  void Paste(const std::string& utf8);
   void KeyBackspace();
   void KeyReturn();
   void KeyBack();
@@ -127,7 +130,7 @@ class Engine {
     uint64_t seq;
   };
   struct InputEvent {
-    enum Kind { Down, Move, Up, Text, Backspace, Return, Back, Wheel } kind;
+    enum Kind { Down, Move, Up, Text, Edit, Paste, Backspace, Return, Back, Wheel } kind;
     int id = 0;
     Vec2 pos, delta;
     std::string text;

@@ -28,13 +28,45 @@ void Toggle::Update() {
   if (checkmark) checkmark->SetShown(isOn);
 }
 
-void InputField::Insert(const std::string& utf8) {
-  for (char c : utf8)
-    if (static_cast<unsigned char>(c) < 0x20) return;  // no control characters
-  std::string next = text + utf8;
-  if (characterLimit > 0 && ToU16(next).size() > characterLimit) return;
-  text = std::move(next);
+size_t CodePoints(std::string_view utf8) {
+  size_t n = 0;
+  for (unsigned char c : utf8)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
 }
+
+namespace {
+// Drops C0 controls, DEL and the C1 controls (U+0080-U+009F).
+std::string WithoutControls(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == 0x7F) continue;
+    if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(s[i + 1]) >= 0x80) {
+      ++i;
+      continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+}  // namespace
+
+void InputField::Insert(const std::string& utf8) {
+  const std::string add = WithoutControls(utf8);
+  size_t room = characterLimit > 0 ? characterLimit - std::min(characterLimit, CodePoints(text)) : add.size();
+  // Whole code points only, as many as fit.
+  size_t end = 0;
+  while (end < add.size() && room > 0) {
+    ++end;
+    while (end < add.size() && (static_cast<unsigned char>(add[end]) & 0xC0) == 0x80) ++end;
+    --room;
+  }
+  text += add.substr(0, end);
+}
+
+void InputField::Paste(const std::string& utf8) { Insert(utf8.substr(0, utf8.find_first_of("\r\n"))); }
 
 void InputField::Backspace() {
   if (text.empty()) return;
@@ -47,8 +79,9 @@ void InputField::Backspace() {
 void InputField::OnPointerClick(PointerEvent&) { engine().Focus(this); }
 
 void InputField::Update() {
-  if (textLabel) textLabel->text = text;
-  if (placeholder && placeholder->element()) placeholder->element()->SetShown(text.empty());
+  if (!focused) composition.clear();
+  if (textLabel) textLabel->text = focused ? text + composition + kCaret : text;
+  if (placeholder && placeholder->element()) placeholder->element()->SetShown(text.empty() && !focused);
 }
 
 void Animator::Update() {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/element.h"
@@ -90,6 +91,8 @@ class Toggle : public ComponentOf<Toggle> {
 };
 
 // A single-line text field. It takes keyboard text while focused (a press focuses it).
+// While focused it shows a caret after the text, and the input method's composition in
+// place before the caret until it is committed.
 class InputField : public ComponentOf<InputField> {
  public:
   std::string text;
@@ -97,9 +100,15 @@ class InputField : public ComponentOf<InputField> {
   Label* textLabel = nullptr;
   Label* placeholder = nullptr;
   bool focused = false;
+  std::string composition;  // the input method's text not yet committed
   std::function<void(const std::string&)> onEndEdit;
+  static constexpr const char* kCaret = "|";
 
+  // Adds committed text up to the limit; control characters are dropped.
   void Insert(const std::string& utf8);
+  // Clipboard text: its first line, inserted as typed text.
+  void Paste(const std::string& utf8);
+  // Removes the last code point.
   void Backspace();
   bool HandlesClick() const override { return true; }
   void OnPointerClick(PointerEvent&) override;
@@ -109,6 +118,9 @@ class InputField : public ComponentOf<InputField> {
     m.Remap(placeholder);
   }
 };
+
+// Number of code points of UTF-8 text (a broken sequence counts as one each byte).
+size_t CodePoints(std::string_view utf8);
 
 // Boolean parameters driving a simple two-position slide of its element.
 class Animator : public ComponentOf<Animator> {

@@ -81,8 +81,22 @@ void SdlInput::Handle(const SDL_Event& e, Engine& engine, const Letterbox& lb, V
     case SDL_TEXTINPUT:
       if (engine.focused()) engine.TextInput(e.text.text);
       break;
+    case SDL_TEXTEDITING:
+      if (engine.focused()) engine.TextEditing(e.edit.text);
+      break;
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+    case SDL_TEXTEDITING_EXT:  // a composition longer than SDL_TEXTEDITING carries
+      if (engine.focused() && e.editExt.text) engine.TextEditing(e.editExt.text);
+      SDL_free(e.editExt.text);
+      break;
+#endif
     case SDL_KEYDOWN:
-      if (e.key.keysym.sym == SDLK_BACKSPACE)
+      if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) && engine.focused()) {
+        if (char* clip = SDL_GetClipboardText()) {
+          engine.Paste(clip);
+          SDL_free(clip);
+        }
+      } else if (e.key.keysym.sym == SDLK_BACKSPACE)
         engine.KeyBackspace();
       else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
         engine.KeyReturn();

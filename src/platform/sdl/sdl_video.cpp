@@ -10,6 +10,8 @@
 namespace pt::sdl {
 
 SdlSystem::SdlSystem() {
+  // Long input-method compositions (a Chinese name) arrive whole, as SDL_TEXTEDITING_EXT.
+  SDL_SetHint("SDL_IME_SUPPORT_EXTENDED_TEXT", "1");
   // No timer subsystem: it starts a thread, and the game counts time itself.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("SDL cannot start: ") + SDL_GetError());
