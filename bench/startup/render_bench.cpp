@@ -4,12 +4,14 @@
 //   DrawScene/mode:1  with the caches: after the first frame nothing is rasterised.
 //   DrawScene/mode:2  caches dropped before every frame, so every label is laid out and
 //                     rasterised again; the difference to mode 1 is what the cache saves.
-// Counters: rasterised text pieces per frame.
+// Each frame is timed through the present, when SDL rasterises what was queued.
+// Counters: rasterised text pieces per frame; median and 99th percentile (microseconds).
 //   TitlePicture/W  the opening title (a 1920 x 1080 palette PNG) read and written at
 //                   W x (W * 9 / 16) into plain memory, as the software renderer does on
 //                   the first frame; W = 1920 is the hardware renderer's copy.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "platform/sdl/sdl_services.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_video.h"
+#include "percentiles.h"
 
 namespace {
 
@@ -82,7 +85,13 @@ void DrawScene(benchmark::State& state) {
   };
   frame();  // warm-up: the first frame always rasterises
   const uint64_t before = renderer.textRasterised();
-  for (auto _ : state) frame();
+  std::vector<double> us;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    frame();
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  pt::bench::Report(state, us);
   state.counters["rasterised/frame"] = benchmark::Counter(
       static_cast<double>(renderer.textRasterised() - before) / static_cast<double>(state.iterations()));
   state.counters["text_cache_MB"] = static_cast<double>(renderer.textCache().cost()) / (1 << 20);
