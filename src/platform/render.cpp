@@ -27,7 +27,8 @@ struct Collector {
     if (alpha <= 0.002f) return;
     const Rect rect = e.WorldRect();
     const bool visible = !clip || Overlaps(*clip, rect);
-    if (auto* img = visible ? e.GetComponent<Image>() : nullptr) {
+    // A clear image only takes input.
+    if (auto* img = visible ? e.GetComponent<Image>() : nullptr; img && img->color.a * alpha > 0.002f) {
       const DrawItem::Kind kind = !img->picture.empty() ? DrawItem::Kind::Picture
                                   : img->border > 0     ? DrawItem::Kind::Frame
                                                         : DrawItem::Kind::Fill;

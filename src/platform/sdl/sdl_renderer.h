@@ -111,7 +111,7 @@ class SdlRenderer : public Renderer {
   const LruCache<TextKey, TextTexture, TextKeyHash>& textCache() const { return text_; }
   const LruCache<PictureKey, TextTexture, PictureKeyHash>& pictureCache() const { return pictures_; }
   uint64_t textRasterised() const { return rasterised_; }
-  Color barColor{0.05f, 0.045f, 0.04f, 1};
+  Color barColor{0.953f, 0.918f, 0.827f, 1};  // the paper of the scenes, so bars read as margin
 
  private:
   // A solid rounded rectangle in window pixels (radius at least 1).

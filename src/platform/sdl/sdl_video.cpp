@@ -30,6 +30,8 @@ SdlSystem::~SdlSystem() {
 SdlWindow::SdlWindow(const WindowConfig& config, Logger* log) {
   // Pictures are scaled smoothly; text is drawn at its own pixel size and is not scaled.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // A phone's back button reaches the game as a key instead of ending it.
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
                              config.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
