@@ -477,7 +477,8 @@ TEST_F(SdlAudioTest, OggLengthIsReadFromTheHeadersAndAgreesWithTheDecoder) {
   ASSERT_NE(mix, nullptr) << error;
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
   ASSERT_EQ(mix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024), 0);
-  for (const char* name : {"sounds/click.ogg", "sounds/place.ogg", "sounds/end.ogg", "sounds/music.ogg"}) {
+  for (const char* name :
+       {"sounds/click.ogg", "sounds/place.ogg", "sounds/end.ogg", "sounds/solved.ogg", "sounds/music.ogg"}) {
     SCOPED_TRACE(name);
     const std::optional<std::string> bytes = assets.LoadBytes(name);
     ASSERT_TRUE(bytes);

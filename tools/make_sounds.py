@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""Synthesises the game's sounds: three effects and a looping background piece.
+"""Synthesises the game's sounds: four effects and a looping background piece.
 
     /usr/bin/python3 tools/make_sounds.py [--out assets/sounds] [--keep-wav DIR]
 
 Writes click.ogg (effect 0, a soft button click), place.ogg (effect 1, a wooden tile set
-down), end.ogg (effect 2, a short plucked pentatonic phrase for the end of a game) and
-music.ogg (a calm pentatonic piece that loops without a seam). Everything is generated
+down), end.ogg (effect 2, a short plucked pentatonic phrase for the end of a game),
+solved.ogg (effect 3, two quick rising plucks for a line put right) and music.ogg (a calm
+pentatonic piece that loops without a seam). Everything is generated
 here from sines and noise; needs numpy (python3-numpy) and oggenc (vorbis-tools).
 The piece is built on its loop length: every note and every reverb tail that runs past
 the end is wrapped round to the start, so the last sample leads straight into the first.
@@ -168,6 +169,17 @@ def make_end(rng):
     return normalise(fade(x, 0, 0.5), 0.5)
 
 
+def make_solved(rng):
+    """A line put right: two quick rising plucks a fifth apart over the tile's knock, short
+    enough to be over before the next line has been looked at."""
+    d = 0.62
+    buf = np.zeros(int(d * SR))
+    add(buf, 0.25 * fade(make_place(rng)[: int(0.12 * SR)], 0, 0.04), 0, False)
+    add(buf, 0.8 * pluck(hz(5), 0.5, rng, brightness=1.3, sustain=0.5), int(0.03 * SR), False)
+    add(buf, 1.0 * pluck(hz(8), 0.55, rng, brightness=1.4, sustain=0.6), int(0.12 * SR), False)
+    return normalise(fade(x=buf, fade_in=0, fade_out=0.2), 0.5)
+
+
 # --- music -------------------------------------------------------------------------------
 
 BPM = 60
@@ -304,6 +316,7 @@ def main():
         ("place", make_place(rng)),
         ("end", make_end(rng)),
         ("music", make_music(rng)),
+        ("solved", make_solved(rng)),  # last, so the clips before it come out as they always have
     ]
     with tempfile.TemporaryDirectory() as tmp:
         wav_dir = args.keep_wav or tmp

@@ -8,7 +8,7 @@
 namespace pt {
 
 // The effects, as indexes into soundClip.
-enum Sound : int { kClickSound = 0, kTileSound = 1, kEndSound = 2 };
+enum Sound : int { kClickSound = 0, kTileSound = 1, kEndSound = 2, kSolvedSound = 3 };
 
 class AudioController : public ComponentOf<AudioController> {
  public:
@@ -16,7 +16,7 @@ class AudioController : public ComponentOf<AudioController> {
 
   AudioSource* soundEffect = nullptr;  // effects, one at a time
   AudioSource* MusicEffect = nullptr;  // music; starts by itself when created
-  std::vector<AudioClip> soundClip;    // by Sound: click, tile placement, end of game
+  std::vector<AudioClip> soundClip;    // by Sound: click, tile placement, end of game, solved row
   AudioClip musicClip;
 
   ~AudioController() override;

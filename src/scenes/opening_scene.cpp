@@ -50,7 +50,7 @@ void BuildOpeningScene(Engine& engine) {
   app->AddComponent<Controller>();
   auto* audio = app->AddComponent<AudioController>();
   if (Audio* a = engine.services().audio) {
-    for (const char* clip : {"sounds/click.ogg", "sounds/place.ogg", "sounds/end.ogg"})  // in Sound order
+    for (const char* clip : {"sounds/click.ogg", "sounds/place.ogg", "sounds/end.ogg", "sounds/solved.ogg"})  // in Sound order
       audio->soundClip.push_back(a->LoadClip(clip));
     audio->musicClip = a->LoadClip("sounds/music.ogg");
   }
