@@ -25,9 +25,6 @@ constexpr const char* kQuoted = "問答\u3000無名|甲曰：「乙丙丁，戊�
 constexpr const char* kOnePart = "一句\u3000無名|甲乙丙丁戊。";
 constexpr const char* kNoMark = "無句\u3000無名|春眠不覺曉";
 
-const Color kBlue{0, 0, 1, 1};
-const Color kRed{1, 0, 0, 1};
-
 std::string Row(const std::vector<ItemSlotController*>& slots) {
   std::string out;
   for (ItemSlotController* s : slots) {
@@ -264,7 +261,7 @@ TEST_F(GameTest, WorkedExampleByTapsAndDrags) {
   // 1. Tap 乙, then answer slot 0: a pair that moves 乙.
   app.Tap(sel[0]->element());
   EXPECT_EQ(gc().myPlayer1_Slot1(), sel[0]);
-  EXPECT_EQ(sel[0]->FrameImage()->color, kBlue);
+  EXPECT_EQ(sel[0]->FrameImage()->color, gc().selectedClr);
   EXPECT_GT(sel[0]->FrameImage()->border, sel[0]->frameBorder);
   app.Tap(ans[0]->element());
   EXPECT_EQ(Row(b1().CheckList), "乙 _ _ 丁 戊 ，");
@@ -284,8 +281,8 @@ TEST_F(GameTest, WorkedExampleByTapsAndDrags) {
   app.Drag(sel[2]->Tile()->element(), ans[2]->element());
   app.RunFor(0.3);
   EXPECT_TRUE(gc().isPlayer1Wrong());
-  EXPECT_EQ(ans[0]->FrameImage()->color, kRed);
-  EXPECT_EQ(ans[1]->FrameImage()->color, kRed);
+  EXPECT_EQ(ans[0]->FrameImage()->color, gc().wrongClr);
+  EXPECT_EQ(ans[1]->FrameImage()->color, gc().wrongClr);
   EXPECT_TRUE(ans[0]->wrongMark->shown());
   EXPECT_EQ(ans[2]->FrameImage()->color, normal);
   EXPECT_FALSE(ans[2]->wrongMark->shown());
@@ -519,7 +516,7 @@ TEST_F(HardStems, DropOnAnOccupiedSelectionSlotChecksOnlyThatSlot) {
   app.RunFor(0.3);
   ASSERT_EQ(Row(b1().CheckList), "己 乙 丙 丁 戊 ，");
   ASSERT_TRUE(gc().isPlayer1Wrong());
-  ASSERT_EQ(ans[0]->FrameImage()->color, kRed);
+  ASSERT_EQ(ans[0]->FrameImage()->color, gc().wrongClr);
   // The decoy dragged onto 甲's selection slot: 甲 fills slot 0 and the row is right,
   // but only the selection slot is examined.
   app.Drag(ans[0]->Tile()->element(), sel[5]->element());
@@ -527,7 +524,7 @@ TEST_F(HardStems, DropOnAnOccupiedSelectionSlotChecksOnlyThatSlot) {
   EXPECT_EQ(Row(b1().CheckList), "甲 乙 丙 丁 戊 ，");
   EXPECT_EQ(sel[5]->Tile()->TxtObj->text, "己");
   EXPECT_EQ(b1().nowPoemPart, 0);
-  EXPECT_EQ(ans[0]->FrameImage()->color, kRed);
+  EXPECT_EQ(ans[0]->FrameImage()->color, gc().wrongClr);
   // The next placement into the row compares it.
   app.engine().UpdateLayout();
   const Vec2 at = ans[2]->element()->WorldRect().Center();

@@ -229,9 +229,9 @@ TEST_F(ScrollTest, DrawingOutsideTheViewportIsLeftOutAndTheRestIsClipped) {
   EXPECT_FLOAT_EQ(rec.clips[0].w, 600);
   EXPECT_FLOAT_EQ(rec.clips[0].h, 400);
   EXPECT_EQ(rec.depth, 0);
-  // The background, the list's own clear face and items 0 to 3; the other sixteen lie
-  // wholly below the list.
-  EXPECT_EQ(rec.fills.size(), 6u);
+  // The background and items 0 to 3 (the list's own face is clear, so not drawn); the
+  // other sixteen lie wholly below the list.
+  EXPECT_EQ(rec.fills.size(), 5u);
   for (const Rect& f : rec.fills) EXPECT_GT(f.y + f.h, 340);
 }
 

@@ -182,9 +182,10 @@ void GameController::UIController() {
   if (menuObj) menuObj->SetShown(isMenu);
   if (loadingObj) loadingObj->SetShown(isLoading);
   SetText(player1_.ProcessTxt, Progress(player1_));
+  // The clock shows on either screen: the result reports a time and the leaderboard ranks by it.
+  if (TimerObj) TimerObj->SetShown(InPlay(nowState));
+  if (TimerTxt) TimerTxt->text = ClockText(gameTime);
   if (nowPlayer >= 2) {
-    if (TimerObj) TimerObj->SetShown(InPlay(nowState));
-    if (TimerTxt) TimerTxt->text = ClockText(gameTime);
     SetText(player2_.ProcessTxt, Progress(player2_));
     if (player1_.ShareObj) player1_.ShareObj->SetShown(nowSharePlayer == 0);
     if (player2_.ShareObj) player2_.ShareObj->SetShown(nowSharePlayer == 1);
@@ -270,6 +271,20 @@ void GameController::OnMenu() {
   isMenu = !isMenu;
 }
 
+void GameController::ClearSelection(PlayerBoard& b) {
+  for (ItemSlotController** slot : {&b.Slot1, &b.Slot2}) {
+    if (*slot) SetSlotLook(*slot, SlotLook::Normal);
+    *slot = nullptr;
+  }
+}
+
+void GameController::OnBackKey() {
+  if (InPlay(nowState))
+    OnMenu();
+  else if (nowState == GameState::Result)
+    Tomenu();
+}
+
 void GameController::OnMusic() {
   if (Controller::instate) Controller::instate->SetMusic();
 }
@@ -343,6 +358,7 @@ void GameController::SetUpBoard(PlayerBoard& b) {
   std::vector<std::string> texts = Split((*c->poemContent)[static_cast<size_t>(T)], "|");
   const std::u16string text =
       p >= 0 && static_cast<size_t>(p) < texts.size() ? ToU16(texts[static_cast<size_t>(p)]) : std::u16string();
+  b.poemText = text;
   int made = 0;
   if (poemObj && b.PoemParent) {
     for (const std::u16string& line : PreviewLines(text)) {
@@ -525,7 +541,7 @@ bool GameController::IsOnFinishedBoard(const ItemSlotController* slot) {
 void GameController::SetSlotLook(ItemSlotController* slot, SlotLook look) {
   if (!slot) return;
   if (Image* frame = slot->FrameImage()) {
-    frame->color = look == SlotLook::Selected ? Color{0, 0, 1, 1} : look == SlotLook::Wrong ? Color{1, 0, 0, 1} : ansObjnormalClr;
+    frame->color = look == SlotLook::Selected ? selectedClr : look == SlotLook::Wrong ? wrongClr : ansObjnormalClr;
     frame->border = look == SlotLook::Selected ? slot->selectedFrameBorder : slot->frameBorder;
   }
   if (slot->wrongMark) slot->wrongMark->SetShown(look == SlotLook::Wrong);
@@ -599,6 +615,7 @@ void GameController::OnCheck(ItemSlotController* item) {
   if (right != b->myAns.size()) return;
 
   ++b->nowPoemPart;
+  ShowSolved(*b);
   if (b->nowPoemPart < b->totalPoemPart) {
     StartTask(b == &player1_ ? LoadingPlayer1PoemContent() : LoadingPlayer2PoemContent());
   } else {
@@ -609,6 +626,25 @@ void GameController::OnCheck(ItemSlotController* item) {
     b->isWrong = false;
     ++b->Wrong;
   }
+}
+
+void GameController::ShowSolved(PlayerBoard& b) {
+  // The placement click is cut short: a solved row has a sound of its own.
+  StopSound();
+  PlaySound(kSolvedSound);
+  if (b.SolvedMark) {
+    if (auto* p = b.SolvedMark->GetComponent<Panel>()) p->alpha = 1;
+    b.SolvedMark->SetShown(true);
+  }
+  const std::vector<std::u16string> lines = SolvedLines(b.poemText, b.poemData, b.nowPoemPart, b.solvedTxtPaired);
+  auto join = [&lines](size_t keep) {
+    std::u16string text;
+    for (size_t i = lines.size() > keep ? lines.size() - keep : 0; i < lines.size(); ++i)
+      text += (text.empty() ? u"" : u"\n") + lines[i];
+    return ToU8(text);
+  };
+  SetText(b.SolvedTxt, join(b.solvedTxtLines > 0 ? static_cast<size_t>(b.solvedTxtLines) : lines.size()));
+  SetText(b.FinishedPoemTxt, join(lines.size()));
 }
 
 // ---------------------------------------------------------------- results
@@ -685,6 +721,18 @@ void GameController::OnEnd() {
   if (ShareBtn && !ShareBtn->shown()) ShareBtn->SetShown(q2);
   if (q2) player2_.Record = r2;
   SetText(WinTxt, winText);
+  SetText(WinReasonTxt, WinReason(winner));
+}
+
+std::string GameController::WinReason(size_t winner) const {
+  const PlayerBoard& w = winner == 0 ? player1_ : player2_;
+  const PlayerBoard& l = winner == 0 ? player2_ : player1_;
+  const bool eng = IsEnglish();
+  if (w.gameTime == l.gameTime) return eng ? "The same time: a tie goes to Player 1" : "用時相同，平手算玩家一勝";
+  const std::string tw = ResultTimeText(static_cast<int>(w.gameTime));
+  const std::string tl = ResultTimeText(static_cast<int>(l.gameTime));
+  if (tw == tl) return eng ? "Faster by less than a second" : "快了不到一秒";
+  return eng ? "The faster time wins: " + tw + " against " + tl : "用時較短者勝：" + tw + " 對 " + tl;
 }
 
 void GameController::OnShare() {

@@ -67,6 +67,17 @@ struct PlayerBoard {
   std::optional<::pt::Record> Record;
   std::optional<std::string> poemName;  // the title without its author; unset until set up
 
+  // Shown briefly over the answer row when a part is solved (may be absent).
+  Element* SolvedMark = nullptr;
+  // The lines solved so far, with their punctuation, one display line a row (may be absent).
+  Label* SolvedTxt = nullptr;
+  // Only the last this many lines go into SolvedTxt; 0 keeps them all. Paired lines hold
+  // two clauses, as the preview does.
+  int solvedTxtLines = 0;
+  bool solvedTxtPaired = false;
+  Label* FinishedPoemTxt = nullptr;  // every line solved so far, for the finished board (may be absent)
+  std::u16string poemText;  // the poem's text as the library holds it
+
   // The current part's tiles, so that a tile lifted out of its row by a drag goes with
   // the row when the next part replaces it.
   std::vector<Element*> partTiles;
@@ -106,6 +117,7 @@ class GameController : public ComponentOf<GameController> {
   Element* TimerObj = nullptr;
   Label* TimerTxt = nullptr;
   Label* WinTxt = nullptr;
+  Label* WinReasonTxt = nullptr;  // what decided the winner (may be absent)
   bool isLoading = false;
   bool isMenu = false;
   int nowPlayer = 0;
@@ -114,6 +126,9 @@ class GameController : public ComponentOf<GameController> {
   float gameTime = 0;
   bool isStart = false;
   Color ansObjnormalClr{1, 1, 1, 1};
+  // Frame tints of the selected and of a wrong slot; the scene sets its own palette's.
+  Color selectedClr{0, 0, 1, 1};
+  Color wrongClr{1, 0, 0, 1};
   // Tint of a fixed tile (punctuation and given characters); clear keeps the template's.
   Color lockedTileClr{0, 0, 0, 0};
   std::vector<std::string> LevelEasy;
@@ -152,6 +167,10 @@ class GameController : public ComponentOf<GameController> {
   void OnMenu();
   void OnMusic();
   void Tomenu();  // the spelling is deliberate: the game binds to this name
+  // A tap on no slot of board b: drops its pending selection.
+  void ClearSelection(PlayerBoard& b);
+  // Escape or a phone's back button: the in-game menu during play, the way back on the result.
+  void OnBackKey() override;
   // Tiles and slots.
   void OnSelect(ItemSlotController* item);
   void OnCheck(ItemSlotController* item);
@@ -195,6 +214,8 @@ class GameController : public ComponentOf<GameController> {
   void BuildPart(PlayerBoard& b);
   void ClearPart(PlayerBoard& b);
   Element* MakeTile(Element* slot, char16_t ch, int textNO, bool locked);
+  void ShowSolved(PlayerBoard& b);
+  std::string WinReason(size_t winner) const;
   void WriteBoardResult(PlayerBoard& b, int& secs, int& percent);
   // Checks the board's typed name; an accepted one is stored in the board and its record.
   bool TakeName(PlayerBoard& b);

@@ -23,8 +23,14 @@ class itemController : public ComponentOf<itemController> {
   Panel* myFadeGroup = nullptr;
   Element* parentPost = nullptr;
   bool isLock = false;
+  // While dragged: drawn at dragSize (a slot's size; zero keeps its own) over shadow,
+  // which is lifted with it and follows it at shadowOffset.
+  Vec2 dragSize;
+  Element* shadow = nullptr;
+  Vec2 shadowOffset{10, -12};
 
   void Awake() override;
+  void OnDestroy() override;
   // Makes other the tile's home and puts the tile at its origin; a lifted tile stays
   // under its pointer and goes to its new home when let go.
   void SwitchParent(Element* other);
@@ -40,11 +46,15 @@ class itemController : public ComponentOf<itemController> {
   void RemapReferences(const CloneMap& m) override {
     m.Remap(TxtObj);
     m.Remap(myFadeGroup);
+    m.Remap(shadow);
   }
 
  private:
+  void SetHover(ItemSlotController* slot);
   Element* layoutRect = nullptr;
   bool lifted_ = false;
+  Vec2 restSize_;
+  ItemSlotController* hover_ = nullptr;  // the slot that would take the drop now
 };
 
 // The character a tile shows, as UTF-16; empty for no tile.
@@ -57,11 +67,14 @@ class ItemSlotController : public ComponentOf<ItemSlotController> {
  public:
   bool isLock = false;
   Element* wrongMark = nullptr;
+  Element* dropGlow = nullptr;  // shown while a dragged tile would land here
   float frameBorder = 4;          // outline of a normal or wrong slot
   float selectedFrameBorder = 12;  // heavier outline of the selected slot
 
   void Awake() override;
   Image* FrameImage() const;
+  // Whether a drop of this tile here would be taken.
+  bool Accepts(const itemController* dragged) const;
   // The tile whose home this slot is, in it or lifted by a pointer; or null.
   itemController* Tile() const;
 
@@ -70,7 +83,10 @@ class ItemSlotController : public ComponentOf<ItemSlotController> {
   void OnPointerClick(PointerEvent& ev) override;
   void OnDrop(PointerEvent& ev) override;
   void OnCheck();
-  void RemapReferences(const CloneMap& m) override { m.Remap(wrongMark); }
+  void RemapReferences(const CloneMap& m) override {
+    m.Remap(wrongMark);
+    m.Remap(dropGlow);
+  }
 };
 
 }  // namespace pt

@@ -36,6 +36,24 @@ std::vector<std::u16string> PreviewLines(const std::u16string& text) {
   return lines;
 }
 
+std::vector<std::u16string> SolvedLines(const std::u16string& text, const std::vector<std::u16string>& parts,
+                                        int solved, bool paired) {
+  static const std::u16string closing = u"，,；！？。」』”》】";
+  size_t end = 0;
+  for (int i = 0; i < solved && static_cast<size_t>(i) < parts.size(); ++i) {
+    const size_t at = text.find(parts[static_cast<size_t>(i)], end);
+    if (at == std::u16string::npos) break;
+    end = at + parts[static_cast<size_t>(i)].size();
+    while (end < text.size() && closing.find(text[end]) != std::u16string::npos) ++end;
+  }
+  std::vector<std::u16string> clauses = Split(MarkClauses(text.substr(0, end)), u"|");
+  if (!clauses.empty() && clauses.back().empty()) clauses.pop_back();
+  if (!paired) return clauses;
+  std::vector<std::u16string> lines;
+  for (size_t i = 0; i < clauses.size(); i += 2) lines.push_back(clauses[i] + (i + 1 < clauses.size() ? clauses[i + 1] : u""));
+  return lines;
+}
+
 std::vector<std::u16string> CutParts(const std::u16string& text) {
   std::vector<std::u16string> pieces;
   if (text.find(u'」') != std::u16string::npos) {

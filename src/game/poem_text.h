@@ -17,6 +17,11 @@ std::u16string MarkClauses(const std::u16string& text);
 // (normally the empty piece after the final cut) is dropped.
 std::vector<std::u16string> PreviewLines(const std::u16string& text);
 
+// The text of the first `solved` parts, each clause with the marks that close it: one
+// clause a line, or with paired set two clauses a line (an odd last one on its own).
+std::vector<std::u16string> SolvedLines(const std::u16string& text, const std::vector<std::u16string>& parts,
+                                        int solved, bool paired);
+
 // The pieces of the text as the board holds them in poemData. A text with "」" is cut
 // at the clause marks keeping its punctuation; any other text at "，,；！？。" without
 // it. The last piece is never played (totalPoemPart = size - 1). Empty pieces before

@@ -2,9 +2,12 @@
 // side. Both start as the loading screen looks: the cover shown, every state panel hidden.
 #include <algorithm>
 
+#include "core/controller.h"
 #include "game/game_controller.h"
 #include "game/items.h"
 #include "opening/language.h"
+#include "platform/engine.h"
+#include "platform/utf.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 
@@ -16,20 +19,57 @@ constexpr Color kCard{0.992f, 0.976f, 0.933f, 1};       // loose tiles
 constexpr Color kFixedCard{0.851f, 0.788f, 0.655f, 1};  // punctuation and given tiles
 constexpr Color kSlotBed{0.871f, 0.812f, 0.690f, 1};
 constexpr Color kVeil{0.953f, 0.918f, 0.827f, 0.88f};
+constexpr Color kSelectBlue{0.180f, 0.384f, 0.698f, 1};  // the how-to card's blue
+constexpr Color kShadow{0.118f, 0.102f, 0.086f, 0.28f};
 
-// Fits the preview lines into their area: lines get at most maxLine units each and
-// shrink together when a long poem has many.
+// Lays the preview lines out in their area, in as many columns (up to three) as give
+// the largest characters: a long poem spreads over the width instead of shrinking.
 class FitLines : public ComponentOf<FitLines> {
  public:
   float maxLine = 96;
   float spacing = 12;
+  float columnGap = 48;
   void Update() override {
     Element* e = element();
     const size_t n = e->childCount();
     if (n == 0) return;
-    const float room = (e->size.y - spacing * static_cast<float>(n - 1)) / static_cast<float>(n);
-    const float h = std::min(maxLine, std::max(room, 24.0f));
-    for (auto& ch : e->children()) ch->size.y = h;
+    size_t chars = 1;
+    for (auto& ch : e->children())
+      if (auto* l = ch->GetComponent<Label>()) chars = std::max(chars, ToU16(l->text).size());
+    size_t best = 1;
+    float bestGlyph = 0, bestRow = 0;
+    for (size_t cols = 1; cols <= 3 && cols <= n; ++cols) {
+      const size_t rows = (n + cols - 1) / cols;
+      const float row = std::min(maxLine, (e->size.y - spacing * static_cast<float>(rows - 1)) / static_cast<float>(rows));
+      const float width = (e->size.x - columnGap * static_cast<float>(cols - 1)) / static_cast<float>(cols);
+      const float glyph = std::min(row * 0.8f, width / static_cast<float>(chars));
+      if (glyph > bestGlyph * 1.1f) best = cols, bestGlyph = glyph, bestRow = row;  // a column more only for a clear gain
+    }
+    const size_t rows = (n + best - 1) / best;
+    const float width = (e->size.x - columnGap * static_cast<float>(best - 1)) / static_cast<float>(best);
+    const float top = (bestRow * static_cast<float>(rows) + spacing * static_cast<float>(rows - 1)) / 2;
+    for (size_t i = 0; i < n; ++i) {
+      Element* ch = e->child(i);
+      const size_t col = i / rows, r = i % rows;
+      ch->size = {width, bestRow};
+      ch->anchoredPosition = {(static_cast<float>(col) - static_cast<float>(best - 1) / 2) * (width + columnGap),
+                              top - bestRow / 2 - static_cast<float>(r) * (bestRow + spacing)};
+    }
+  }
+};
+
+// Shows its element for a moment, fading out, then hides it; the game shows it again.
+class FadeAway : public ComponentOf<FadeAway> {
+ public:
+  float seconds = 0.7f;
+  void Update() override {
+    auto* p = element()->GetComponent<Panel>();
+    if (!p) return;
+    p->alpha -= engine().deltaTime() / seconds;
+    if (p->alpha <= 0) {
+      p->alpha = 0;
+      element()->SetShown(false);
+    }
   }
 };
 
@@ -92,10 +132,21 @@ Element* SlotTemplate(Engine& engine, const std::string& name, const Sizes& z, C
   f->hitTarget = false;
   if (withMark) {
     Label* mark = kit::Text(s, "WrongMark", "×", z.slot * 0.42f, {0, -z.slot * 0.5f - z.slot * 0.24f},
-                            {z.slot * 0.6f, z.slot * 0.48f}, Color{1, 0, 0, 1});
+                            {z.slot * 0.6f, z.slot * 0.48f}, kit::kVermilion);
     mark->element()->SetShown(false);
     slot->wrongMark = mark->element();
   }
+  // Lit while a dragged tile over it would land here; made after the frame, which stays
+  // the slot's second image.
+  Element* glow = s->CreateChild("DropGlow");
+  glow->size = {z.slot + 16, z.slot + 16};
+  auto* g = glow->AddComponent<Image>();
+  g->color = kit::kJade;
+  g->border = 6;
+  g->cornerRadius = 16;
+  g->hitTarget = false;
+  glow->SetShown(false);
+  slot->dropGlow = glow;
   return s;
 }
 
@@ -107,6 +158,14 @@ Element* TileTemplate(Engine& engine, Canvas* canvas, const Sizes& z) {
   img->cornerRadius = 12;
   auto* fade = t->AddComponent<Panel>();
   auto* item = t->AddComponent<itemController>();
+  kit::AddPressLook(t)->darken = 0.86f;
+  // Lifted with the tile while it is dragged, so that the tile stands off the board.
+  Element* shadow = kit::Box(t, "Shadow", item->shadowOffset, {z.slot, z.slot}, kShadow);
+  shadow->GetComponent<Image>()->cornerRadius = 14;
+  shadow->GetComponent<Image>()->hitTarget = false;
+  shadow->SetShown(false);
+  item->shadow = shadow;
+  item->dragSize = {z.slot, z.slot};
   Element* edge = t->CreateChild("Edge");
   edge->stretch = true;
   auto* e = edge->AddComponent<Image>();
@@ -115,6 +174,7 @@ Element* TileTemplate(Engine& engine, Canvas* canvas, const Sizes& z) {
   e->cornerRadius = 12;
   e->hitTarget = false;
   Label* text = Poem(t, "Text", z.glyph, {0, 0}, {z.tile - 8, z.tile - 8});
+  text->element()->stretch = true;  // grows with the tile while it is dragged
   item->TxtObj = text;
   item->myCanvas = canvas;
   item->myFadeGroup = fade;
@@ -146,7 +206,9 @@ Element* Row(Element* parent, const std::string& name, Vec2 pos, Vec2 box, Layou
 Element* PreviewArea(Element* parent, Vec2 finalPos, Vec2 box, float maxLine) {
   // The set-up mirrors the preview's vertical offset once the lines exist, so it is
   // placed at the mirror image of where it is shown.
-  Element* e = Row(parent, "PoemParent", {finalPos.x, -finalPos.y}, box, LayoutGroup::Direction::Vertical, 12);
+  Element* e = parent->CreateChild("PoemParent");
+  e->anchoredPosition = {finalPos.x, -finalPos.y};
+  e->size = box;
   e->AddComponent<FitLines>()->maxLine = maxLine;
   return e;
 }
@@ -177,6 +239,8 @@ Common BeginScene(Engine& engine, const std::string& name) {
   c.words.texts = c.root->AddComponent<Language_TextController>();
   c.root->AddComponent<Language_ImageController>();  // the game screens carry no worded pictures
   c.gc->ansObjnormalClr = kit::kInkSoft;
+  c.gc->selectedClr = kSelectBlue;
+  c.gc->wrongClr = kit::kVermilion;
   c.gc->lockedTileClr = kFixedCard;
   c.gc->myCanvs.assign(kCanvasSlots, nullptr);
   kit::Fill(c.root, "Paper", kit::kPaper)->GetComponent<Image>()->hitTarget = false;
@@ -195,7 +259,8 @@ void MakeTemplates(Engine& engine, Common& c, const Sizes& z, float previewWidth
 Panel* Cover(Common& c) {
   Panel* cover = kit::PanelFill(c.root, "couldObj", kit::kPaper, true);
   Element* e = cover->element();
-  kit::Text(e, "Title", "詩句拼圖", 120, {0, 440}, {900, 150}, kit::kInk, FontFace::Poem);
+  Label* title = c.words.Text(e, "Title", "詩句拼圖", "Poem Tiles", 120, {0, 440}, {900, 150});
+  kit::FaceByLanguage(title);
   Element* seal = kit::Box(e, "Seal", {520, 440}, {110, 110}, kit::kVermilion);
   seal->GetComponent<Image>()->cornerRadius = 12;
   kit::Text(seal, "Mark", "詩", 72, {0, 0}, {100, 100}, kit::kPaper, FontFace::Poem);
@@ -210,15 +275,20 @@ void MenuOverlay(Common& c) {
   menu->SetShown(false);
   Element* card = Card(menu, "Card", {0, 0}, {760, 640}, kit::kPaper);
   c.words.Text(card, "Title", "暫停", "Paused", 80, {0, 220}, {600, 110});
-  Element* tog = kit::Box(card, "musicTog", {-150, 70}, {110, 110}, kit::kPaperDeep);
-  tog->GetComponent<Image>()->cornerRadius = 16;
+  // The switch says its state in words: "off" on the bare switch, "on" on the jade
+  // checkmark that covers it.
+  c.words.Text(card, "MusicLabel", "音樂", "Music", 60, {-130, 70}, {260, 100});
+  Element* tog = kit::Box(card, "musicTog", {130, 70}, {240, 104}, kit::kPaperDeep);
+  tog->GetComponent<Image>()->cornerRadius = 52;
   auto* toggle = tog->AddComponent<Toggle>();
-  Element* check = kit::Box(tog, "Checkmark", {0, 0}, {70, 70}, kit::kVermilion);
-  check->GetComponent<Image>()->cornerRadius = 10;
+  kit::AddPressLook(tog);
+  c.words.Text(tog, "Off", "關", "Off", 52, {0, 0}, {200, 90}, kit::kInkSoft);
+  Element* check = kit::Box(tog, "Checkmark", {0, 0}, {240, 104}, kit::kJade);
+  check->GetComponent<Image>()->cornerRadius = 52;
   check->GetComponent<Image>()->hitTarget = false;
+  c.words.Text(check, "On", "開", "On", 52, {0, 0}, {200, 90}, kit::kPaper);
   toggle->checkmark = check;
   toggle->onValueChanged.push_back([gc](bool) { gc->OnMusic(); });
-  c.words.Text(card, "MusicLabel", "音樂", "Music", 60, {60, 70}, {260, 100});
   c.words.MakeButton(card, "Continue", "繼續", "Continue", {0, -80}, {440, 110}, [gc] { gc->OnMenu(); });
   c.words.MakeButton(card, "Tomenu", "回主選單", "Back to menu", {0, -220}, {440, 110}, [gc] { gc->Tomenu(); },
                      kit::kVermilion);
@@ -226,11 +296,43 @@ void MenuOverlay(Common& c) {
   gc->musicTog = toggle;
 }
 
-void MenuButton(Common& c, Vec2 pos) {
+void MenuButton(Common& c, Vec2 pos, Vec2 box) {
   GameController* gc = c.gc;
-  Button* b = c.words.MakeButton(c.root, "menuBtn", "選單", "Menu", pos, {180, 96}, [gc] { gc->OnMenu(); });
+  Button* b = c.words.MakeButton(c.root, "menuBtn", "選單", "Menu", pos, box, [gc] { gc->OnMenu(); });
   b->element()->SetShown(false);
   gc->menuBtn = b->element();
+}
+
+// The clock of the game, in a dark card.
+void Clock(Common& c, Vec2 pos, Vec2 box) {
+  Element* timer = Card(c.root, "TimerObj", pos, box, kit::kInk);
+  timer->SetShown(false);
+  c.gc->TimerTxt = kit::Text(timer, "TimerTxt", "00:00", 60, {0, 0}, {box.x - 20, box.y - 10}, kit::kPaper);
+  c.gc->TimerObj = timer;
+}
+
+// Behind a board's rows: a tap there drops the board's pending selection.
+void EmptySpace(Common& c, Element* panel, PlayerBoard& b, Vec2 pos, Vec2 box) {
+  GameController* gc = c.gc;
+  Element* e = kit::Box(panel, "EmptySpace", pos, box, kit::kClear);
+  e->AddComponent<Button>()->AddListener([gc, &b] { gc->ClearSelection(b); });
+}
+
+// A jade ring over a board's answer card, shown for a moment when a line is solved.
+Element* SolvedMark(Element* parent, Vec2 pos, Vec2 box) {
+  Element* e = kit::Box(parent, "SolvedMark", pos, box, kit::kJade);
+  Image* ring = e->GetComponent<Image>();
+  ring->border = 10;
+  ring->cornerRadius = 24;
+  ring->hitTarget = false;
+  e->AddComponent<Panel>()->takesInput = false;
+  e->AddComponent<FadeAway>();
+  Element* badge = kit::Box(e, "Badge", {box.x / 2 - 70, box.y / 2 - 10}, {96, 96}, kit::kJade);
+  badge->GetComponent<Image>()->cornerRadius = 48;
+  badge->GetComponent<Image>()->hitTarget = false;
+  kit::Text(badge, "Tick", "✓", 64, {0, 0}, {80, 80}, kit::kPaper);
+  e->SetShown(false);
+  return e;
 }
 
 void LoadingIndicator(Common& c) {
@@ -269,25 +371,34 @@ void BuildGameScene(Engine& engine) {
   PlayerBoard& b = gc->player1_;
   const Sizes z{136, 112, 84, 4, 12};
   MakeTemplates(engine, c, z, 1200, 64);
-  b.ansPerLine = 11;
+  b.ansPerLine = 8;
   b.ansSlotSpacing = 16;
 
-  // Play panel.
+  // Play panel: the rows on the left, the poem as solved so far on the right; the menu
+  // button, the title, the clock and the progress along the top.
+  constexpr float kPlayX = -280, kPlayW = 1280, kSideX = 660, kSideW = 520;
   Panel* play = kit::PanelFill(c.root, "PlayPanel", kit::kClear, false);
   Element* p = play->element();
-  b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {0, 430}, {1200, 110});
-  w.Text(p, "ProcessCaption", "進度", "Part", 44, {700, 440}, {140, 76}, kit::kInkSoft);
-  b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 60, {840, 440}, {160, 90});
-  Card(p, "AnsBack", {0, 110}, {1840, 400});
-  b.AnsParent = Row(p, "AnsParent", {0, 110}, {1800, 380}, LayoutGroup::Direction::Vertical, 56);
-  w.Text(p, "SelectCaption", "選字", "Tiles", 44, {0, -140}, {400, 60}, kit::kInkSoft);
-  Card(p, "SelectBack", {0, -270}, {1240, 200});
-  b.SelectParent = Row(p, "SelectParent", {0, -270}, {1200, 180}, LayoutGroup::Direction::Horizontal, 28);
+  EmptySpace(c, p, b, {0, 0}, {kDesignWidth, kDesignHeight});
+  b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {-250, 470}, {940, 100});
+  w.Text(p, "ProcessCaption", "進度", "Part", 44, {720, 470}, {100, 70}, kit::kInkSoft);
+  b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 60, {850, 470}, {140, 84});
+  Card(p, "AnsBack", {kPlayX, 150}, {kPlayW, 420});
+  b.AnsParent = Row(p, "AnsParent", {kPlayX, 150}, {kPlayW - 40, 380}, LayoutGroup::Direction::Vertical, 56);
+  b.SolvedMark = SolvedMark(p, {kPlayX, 150}, {kPlayW, 420});
+  w.Text(p, "SelectCaption", "選字", "Tiles", 44, {kPlayX, -110}, {400, 60}, kit::kInkSoft);
+  Card(p, "SelectBack", {kPlayX, -260}, {kPlayW, 200});
+  b.SelectParent = Row(p, "SelectParent", {kPlayX, -260}, {kPlayW - 40, 180}, LayoutGroup::Direction::Horizontal, 28);
   w.Text(p, "Hint", "把字塊拖到空格，或輕觸兩格交換", "Drag a tile into a blank, or tap two slots to swap", 40,
-         {0, -450}, {1500, 70}, kit::kInkSoft);
+         {kPlayX, -450}, {kPlayW - 40, 70}, kit::kInkSoft);
+  Card(p, "SolvedBack", {kSideX, -40}, {kSideW, 860});
+  w.Text(p, "SolvedCaption", "已完成的詩句", "The poem so far", 44, {kSideX, 340}, {kSideW - 40, 64}, kit::kInkSoft);
+  b.SolvedTxt = Poem(p, "SolvedTxt", 60, {kSideX, -80}, {kSideW - 40, 720});
+  b.SolvedTxt->vAlign = VAlign::Top;
   gc->myCanvs[kPlayCanvas] = play;
 
-  MenuButton(c, {-830, 440});
+  MenuButton(c, {-840, 470}, {180, 84});
+  Clock(c, {540, 470}, {240, 90});
   gc->couldObj = Cover(c);
 
   // Waiting panel: the poem and its preview, and the way into play.
@@ -338,23 +449,33 @@ void BuildGameMultiPlayScene(Engine& engine) {
   const Sizes z{120, 100, 74, 3, 10};
   MakeTemplates(engine, c, z, 860, 52);
   constexpr float kBoardX[2] = {-480, 480};
+  // Each header keeps clear of the middle column that holds the clock and the menu button.
+  constexpr float kHeaderW = 790;
+  constexpr float kHeaderX[2] = {-(150 + kHeaderW / 2), 150 + kHeaderW / 2};
   constexpr const char* kPlayerChs[2] = {"玩家一", "玩家二"};
   constexpr const char* kPlayerEng[2] = {"Player 1", "Player 2"};
   PlayerBoard* boards[2] = {&gc->player1_, &gc->player2_};
 
-  // Play panel: both boards, then the marks that cover a finished board.
+  // Play panel: both boards, then the marks that cover a finished board. The clock and
+  // the menu button stand in a column between the two headers, above the boards.
   Panel* play = kit::PanelFill(c.root, "PlayPanel", kit::kClear, false);
   Element* p = play->element();
   for (int i = 0; i < 2; ++i) {
     PlayerBoard& b = *boards[i];
     const float x = kBoardX[i];
+    const float headX = kHeaderX[i];
+    EmptySpace(c, p, b, {x, 0}, {kDesignWidth / 2, kDesignHeight});
     b.ansPerLine = 7;
     b.ansSlotSpacing = 8;
-    b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {x, 440}, {760, 96});
-    w.Text(p, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 44, {x - 120, 368}, {280, 76}, kit::kInkSoft);
-    b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 52, {x + 120, 368}, {200, 80});
-    Card(p, "AnsBack", {x, 88}, {920, 460});
-    b.AnsParent = Row(p, "AnsParent", {x, 88}, {900, 440}, LayoutGroup::Direction::Vertical, 56);
+    b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {headX, 478}, {kHeaderW, 84});
+    w.Text(p, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 44, {headX - 110, 398}, {240, 64}, kit::kInkSoft);
+    b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 52, {headX + 110, 398}, {180, 70});
+    b.SolvedTxt = Poem(p, "SolvedTxt", 40, {x, 300}, {880, 80}, kit::kInkSoft);
+    b.solvedTxtLines = 2;
+    b.solvedTxtPaired = true;
+    Card(p, "AnsBack", {x, 50}, {920, 400});
+    b.AnsParent = Row(p, "AnsParent", {x, 50}, {900, 380}, LayoutGroup::Direction::Vertical, 56);
+    b.SolvedMark = SolvedMark(p, {x, 50}, {920, 400});
     Card(p, "SelectBack", {x, -270}, {920, 170});
     b.SelectParent = Row(p, "SelectParent", {x, -270}, {900, 150}, LayoutGroup::Direction::Horizontal, 12);
     w.Text(p, "Hint", "把字塊拖到空格，或輕觸兩格交換", "Drag a tile into a blank, or tap two slots to swap", 34,
@@ -363,8 +484,9 @@ void BuildGameMultiPlayScene(Engine& engine) {
   for (int i = 0; i < 2; ++i) {
     Element* done = kit::Box(p, "CompleteObj", {kBoardX[i], 0}, {956, 1080}, kVeil);  // takes the board's input
     done->SetShown(false);
-    w.Text(done, "Done", "完成！", "Done!", 140, {0, 60}, {700, 180}, kit::kVermilion);
-    w.Text(done, "Waiting", "等待另一位玩家", "Waiting for the other player", 48, {0, -80}, {800, 80}, kit::kInkSoft);
+    w.Text(done, "Done", "完成！", "Done!", 110, {0, 380}, {700, 140}, kit::kVermilion);
+    boards[i]->FinishedPoemTxt = Poem(done, "FinishedPoemTxt", 56, {0, -10}, {840, 600});
+    w.Text(done, "Waiting", "等待另一位玩家", "Waiting for the other player", 48, {0, -400}, {800, 80}, kit::kInkSoft);
     boards[i]->CompleteObj = done;
   }
   gc->myCanvs[kPlayCanvas] = play;
@@ -393,27 +515,29 @@ void BuildGameMultiPlayScene(Engine& engine) {
   }
   gc->IntroObj = ip;
 
-  Element* line = kit::Box(c.root, "MultiPlayLine", {0, 0}, {8, 1080}, kit::kVermilion);
+  // The divider stops below the clock and the menu button.
+  constexpr float kLineTop = 335;
+  Element* line = kit::Box(c.root, "MultiPlayLine", {0, (kLineTop - kDesignHeight / 2) / 2},
+                           {8, kLineTop + kDesignHeight / 2}, kit::kVermilion);
   line->GetComponent<Image>()->hitTarget = false;
   line->SetShown(false);
   gc->MultiPlayLine = line;
 
-  Element* timer = Card(c.root, "TimerObj", {0, 470}, {240, 100}, kit::kInk);
-  timer->SetShown(false);
-  gc->TimerTxt = kit::Text(timer, "TimerTxt", "00:00", 60, {0, 0}, {220, 90}, kit::kPaper);
-  gc->TimerObj = timer;
-  MenuButton(c, {0, 360});
+  Clock(c, {0, 482}, {220, 84});
+  MenuButton(c, {0, 388}, {200, 76});
 
   // Result panel: both boards and the winner.
   Panel* result = kit::PanelFill(c.root, "ResultPanel", kit::kPaper, false);
   Element* rp = result->element();
   w.Text(rp, "Title", "成績", "Result", 96, {0, 430}, {600, 120});
   for (int i = 0; i < 2; ++i) {
-    Card(rp, "Card", {kBoardX[i], 40}, {900, 660});
-    w.Text(rp, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 52, {kBoardX[i], 315}, {400, 80}, kit::kInkSoft);
-    ResultLabels(c, rp, *boards[i], kBoardX[i], 220, 840);
+    Card(rp, "Card", {kBoardX[i], 70}, {900, 600});
+    w.Text(rp, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 52, {kBoardX[i], 318}, {400, 70}, kit::kInkSoft);
+    ResultLabels(c, rp, *boards[i], kBoardX[i], 228, 840);
   }
-  gc->WinTxt = kit::Text(rp, "WinTxt", "", 96, {0, -330}, {1000, 130}, kit::kVermilion);
+  // The winner and what decided it, between the cards and the buttons.
+  gc->WinTxt = kit::Text(rp, "WinTxt", "", 88, {0, -285}, {1000, 100}, kit::kVermilion);
+  gc->WinReasonTxt = kit::Text(rp, "WinReasonTxt", "", 44, {0, -364}, {1400, 56}, kit::kInkSoft);
   Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {-480, -450}, {420, 100}, [gc] { gc->OnShare(); },
                                kit::kJade);
   share->element()->SetShown(false);

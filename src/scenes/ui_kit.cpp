@@ -1,6 +1,38 @@
 #include "scenes/ui_kit.h"
 
+#include "core/controller.h"
+
 namespace pt::kit {
+
+void PressLook::Update() {
+  const bool held = engine().IsPressed(element());
+  if (held == held_ || !card) return;
+  held_ = held;
+  if (held) {
+    rest_ = card->color;
+    card->color = {rest_.r * darken, rest_.g * darken, rest_.b * darken, rest_.a};
+  } else {
+    card->color = rest_;
+  }
+  if (label) label->anchoredPosition.y += held ? -4.0f : 4.0f;
+}
+
+void LanguageFace::Update() {
+  if (auto* l = element()->GetComponent<Label>())
+    l->face = Controller::instate && Controller::instate->lng == Lng::Eng ? FontFace::Ui : FontFace::Poem;
+}
+
+void FaceByLanguage(Label* l) {
+  l->face = FontFace::Poem;
+  l->element()->AddComponent<LanguageFace>();
+}
+
+PressLook* AddPressLook(Element* e, Element* label) {
+  auto* look = e->AddComponent<PressLook>();
+  look->card = e->GetComponent<Image>();
+  look->label = label;
+  return look;
+}
 
 Element* CanvasRoot(Engine& engine, const std::string& name, int sortOrder) {
   Element* root = engine.CreateRoot(name);
@@ -53,6 +85,7 @@ Button* MakeButton(Element* parent, const std::string& name, const std::string& 
   if (fn) b->AddListener(std::move(fn));
   Label* l = Text(e, "Text", text, fontSize, {0, 0}, {size.x - 24, size.y - 12}, textColor);
   l->element()->stretch = false;
+  AddPressLook(e, l->element());
   return b;
 }
 

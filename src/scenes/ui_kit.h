@@ -15,8 +15,38 @@ inline constexpr Color kInk{0.118f, 0.102f, 0.086f, 1};
 inline constexpr Color kInkSoft{0.361f, 0.318f, 0.271f, 1};
 inline constexpr Color kVermilion{0.784f, 0.216f, 0.176f, 1};
 inline constexpr Color kJade{0.247f, 0.455f, 0.388f, 1};
+inline constexpr Color kIndigo{0.184f, 0.310f, 0.494f, 1};  // the muted blue of the how-to card, deepened
 inline constexpr Color kShade{0.118f, 0.102f, 0.086f, 0.55f};
 inline constexpr Color kClear{0, 0, 0, 0};
+
+// Darkens a control's card while a pointer is held on it and nudges its label down, so a
+// press shows before it is let go.
+class PressLook : public ComponentOf<PressLook> {
+ public:
+  Image* card = nullptr;
+  Element* label = nullptr;
+  float darken = 0.78f;
+  void Update() override;
+  void RemapReferences(const CloneMap& m) override {
+    m.Remap(card);
+    m.Remap(label);
+  }
+
+ private:
+  bool held_ = false;
+  Color rest_;
+};
+
+// Gives e a pressed look on its own image (and label, when given).
+PressLook* AddPressLook(Element* e, Element* label = nullptr);
+
+// Draws a label in the Kai face while the interface is Chinese and in the interface face
+// while it is English, so that Latin text never falls back to another face.
+class LanguageFace : public ComponentOf<LanguageFace> {
+ public:
+  void Update() override;
+};
+void FaceByLanguage(Label* l);
 
 // A root with a canvas, the size of the design canvas.
 Element* CanvasRoot(Engine& engine, const std::string& name, int sortOrder = 0);
