@@ -636,15 +636,18 @@ void GameController::ShowSolved(PlayerBoard& b) {
     if (auto* p = b.SolvedMark->GetComponent<Panel>()) p->alpha = 1;
     b.SolvedMark->SetShown(true);
   }
-  const std::vector<std::u16string> lines = SolvedLines(b.poemText, b.poemData, b.nowPoemPart, b.solvedTxtPaired);
-  auto join = [&lines](size_t keep) {
+  auto join = [](const std::vector<std::u16string>& lines, size_t keep) {
     std::u16string text;
     for (size_t i = lines.size() > keep ? lines.size() - keep : 0; i < lines.size(); ++i)
       text += (text.empty() ? u"" : u"\n") + lines[i];
     return ToU8(text);
   };
-  SetText(b.SolvedTxt, join(b.solvedTxtLines > 0 ? static_cast<size_t>(b.solvedTxtLines) : lines.size()));
-  SetText(b.FinishedPoemTxt, join(lines.size()));
+  const std::vector<std::u16string> lines = SolvedLines(b.poemText, b.poemData, b.nowPoemPart, b.solvedTxtPaired);
+  SetText(b.SolvedTxt, join(lines, b.solvedTxtLines > 0 ? static_cast<size_t>(b.solvedTxtLines) : lines.size()));
+  if (b.FinishedPoemTxt) {
+    const std::vector<std::u16string> paired = SolvedLines(b.poemText, b.poemData, b.nowPoemPart, true);
+    SetText(b.FinishedPoemTxt, join(paired, paired.size()));
+  }
 }
 
 // ---------------------------------------------------------------- results

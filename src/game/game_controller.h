@@ -75,7 +75,7 @@ struct PlayerBoard {
   // two clauses, as the preview does.
   int solvedTxtLines = 0;
   bool solvedTxtPaired = false;
-  Label* FinishedPoemTxt = nullptr;  // every line solved so far, for the finished board (may be absent)
+  Label* FinishedPoemTxt = nullptr;  // every line solved so far, two clauses a line (may be absent)
   std::u16string poemText;  // the poem's text as the library holds it
 
   // The current part's tiles, so that a tile lifted out of its row by a drag goes with
