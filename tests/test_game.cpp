@@ -5,6 +5,7 @@
 #include "core/audio_controller.h"
 #include "fixtures.h"
 #include "core/controller.h"
+#include "game_boot.h"
 #include "game/game_controller.h"
 #include "game/items.h"
 #include "game/poem_text.h"
@@ -46,18 +47,7 @@ class GameTest : public ::testing::Test {
   // first frame (and so the set-up's random draws) runs in the next Step.
   void Boot(const std::string& scene, int poem, int level, Lng lng = Lng::Chs, bool multiTheme = false,
             int poem2 = 0) {
-    RegisterScenes(app.engine());
-    app.engine().LoadSceneNow(kFirstScene);
-    app.Step();
-    Controller* c = Controller::instate;
-    c->player = scene == "GameMultiPlay" ? 2 : 1;
-    c->theme = 0;
-    c->level = level;
-    c->player1_PoemNo = poem;
-    c->player2_PoemNo = poem2;
-    c->isMultiTheme = multiTheme;
-    c->lng = lng;
-    app.engine().LoadScene(scene);
+    BootGameScene(app, {scene, 0, poem, level, lng, multiTheme, poem2});
     app.Step();
     ASSERT_EQ(app.engine().sceneName(), scene);
     ASSERT_NE(GameController::instate, nullptr);

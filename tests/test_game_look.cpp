@@ -11,6 +11,7 @@
 #include "game/game_controller.h"
 #include "game/items.h"
 #include "game/poem_text.h"
+#include "game_boot.h"
 #include "platform/headless/headless.h"
 #include "platform/utf.h"
 #include "scenes/scenes.h"
@@ -63,16 +64,7 @@ class LookTest : public ::testing::Test {
   void Boot(const std::string& scene, Lng lng = Lng::Chs) {
     std::string t = "測試|Test\n" + std::string(kSpring) + "\n";
     for (int n = 1; n <= 8; ++n) app.resources.texts["Data" + std::to_string(n) + "_1"] = t;
-    RegisterScenes(app.engine());
-    app.engine().LoadSceneNow(kFirstScene);
-    app.Step();
-    Controller* c = Controller::instate;
-    c->player = scene == "GameMultiPlay" ? 2 : 1;
-    c->theme = 0;
-    c->level = kLevelEasy;
-    c->player1_PoemNo = 0;
-    c->lng = lng;
-    app.engine().LoadScene(scene);
+    BootGameScene(app, {scene, 0, 0, kLevelEasy, lng});
     app.Step();
     ASSERT_NE(GameController::instate, nullptr);
     app.RunFor(4);  // set-up, its pause and the first fades

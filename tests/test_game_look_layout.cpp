@@ -13,6 +13,7 @@
 
 #include "core/controller.h"
 #include "game/game_controller.h"
+#include "game_boot.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/text_layout.h"
@@ -76,17 +77,7 @@ class HeaderFit : public ::testing::TestWithParam<HeaderCase> {
 
   // Plays the scene up to the first part on screen.
   void Open(const HeaderCase& c) {
-    RegisterScenes(app.engine());
-    app.engine().LoadSceneNow(kFirstScene);
-    app.Step();  // the controller's first frame builds the library tables
-    Controller* ctl = Controller::instate;
-    ASSERT_NE(ctl, nullptr);
-    ctl->player = c.scene == "GameMultiPlay" ? 2 : 1;
-    ctl->theme = c.theme;
-    ctl->player1_PoemNo = c.poem;
-    ctl->level = kLevelEasy;
-    ctl->lng = c.lng;
-    app.engine().LoadScene(c.scene);
+    BootGameScene(app, {c.scene, c.theme, c.poem, kLevelEasy, c.lng});
     app.RunFor(4);
     GameController* gc = GameController::instate;
     ASSERT_NE(gc, nullptr);
