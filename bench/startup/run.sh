@@ -35,6 +35,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export POEM_TILES_PREFS_DIR="$tmp/prefs"
+export POEM_TILES_LOCAL_SERVER=  # start-up without a leaderboard server beside it
 unset PT_LOG
 size=1280x720
 frames=30

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <random>
 #include <string>
 
 #include "app/automation.h"
 #include "app/launch.h"
+#include "app/local_service.h"
 #include "core/settings.h"
 #include "platform/engine.h"
 #include "platform/curl/curl_http.h"
@@ -171,6 +173,7 @@ struct GameApp::Parts {
   bool quit = false, paused = false, presented = false;
   double last = 0;      // clock reading of the last step
   double deadline = 0;  // when the next frame is due (the frame cap)
+  std::unique_ptr<LocalService> local;  // a leaderboard service started for this run
 };
 
 GameApp::GameApp(const Options& options, Clock clock) : options_(options), clock_(std::move(clock)) {
@@ -180,6 +183,10 @@ GameApp::GameApp(const Options& options, Clock clock) : options_(options), clock
   p.audio.StreamLongClipsWith([&p](const std::string& path) { return p.resources.Open(path); });
   LoadAppSettings(p.resources, &p.log);
   p.http.SetCaFile(AppSettings::Current().caFile);
+  if (const std::string prefs = sdl::PrefsFilePath(nullptr); !prefs.empty())
+    p.local = std::make_unique<LocalService>(AppSettings::Current().serviceUrl, AppSettings::Current().localServer,
+                                             AssetsFolder(options_),
+                                             (std::filesystem::path(prefs).parent_path() / "leaderboard").string(), &p.log);
   RegisterScenes(p.engine);
   p.engine.LoadSceneNow(kFirstScene);
   p.phases.Mark("scene");

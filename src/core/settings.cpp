@@ -48,6 +48,9 @@ bool Set(AppSettings& s, const std::string& key, const std::string& value, std::
   } else if (key == "device") {
     if (value != "Android" && value != "IOS") return bad("must be Android or IOS");
     s.device = value;
+  } else if (key == "local_server") {
+    if (value.find_first_of("\r\n") != std::string::npos) return bad("not a file path");
+    s.localServer = value;
   } else if (key == "ca_file") {
     if (value.find_first_of("\r\n") != std::string::npos) return bad("not a file path");
     s.caFile = value;
@@ -83,6 +86,7 @@ void AppSettings::ApplyEnvironment(const std::function<const char*(const char*)>
       {"POEM_TILES_VERSION", "version"},
       {"POEM_TILES_DEVICE", "device"},
       {"POEM_TILES_CA_FILE", "ca_file"},
+      {"POEM_TILES_LOCAL_SERVER", "local_server"},
   };
   for (auto [var, key] : kVars)
     if (const char* v = getenv(var)) Set(*this, key, Trim(v), problems);

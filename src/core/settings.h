@@ -12,6 +12,9 @@ struct AppSettings {
   std::string contactEmail = "hello@poemtiles.invalid";  // POEM_TILES_CONTACT_EMAIL
   float version = 0.8f;                                // POEM_TILES_VERSION
   std::string device = "Android";                      // POEM_TILES_DEVICE: "Android" or "IOS"
+  // POEM_TILES_LOCAL_SERVER: the leaderboard server started when service_url is a plain-http
+  // loopback address nobody answers at (relative to the game's folder); empty: never.
+  std::string localServer;
   std::string caFile;  // POEM_TILES_CA_FILE: certificates trusted for https; empty = the system's
 
   // Parses "key = value" lines ("#" starts a comment). Unknown keys and bad values are
