@@ -43,7 +43,7 @@ std::string ForwardedClient(std::string_view header, const std::string& fallback
 }  // namespace
 
 HttpServer::HttpServer(asio::io_context& ioc, std::vector<asio::io_context*> workers, const Config& config, Service& service)
-    : ioc_(ioc), workers_(std::move(workers)), config_(config), service_(service), acceptor_(ioc) {
+    : ioc_(ioc), workers_(std::move(workers)), config_(config), service_(service) {
   if (!config_.certFile.empty()) {
     tls_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
     tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
@@ -56,22 +56,41 @@ HttpServer::HttpServer(asio::io_context& ioc, std::vector<asio::io_context*> wor
 HttpServer::~HttpServer() = default;
 
 void HttpServer::Start() {
-  const tcp::endpoint ep(asio::ip::make_address(config_.listenHost), config_.listenPort);
-  acceptor_.open(ep.protocol());
-  acceptor_.set_option(asio::socket_base::reuse_address(true));
-  acceptor_.bind(ep);
-  acceptor_.listen(asio::socket_base::max_listen_connections);
-  asio::co_spawn(acceptor_.get_executor(), AcceptLoop(), asio::detached);
+  tcp::endpoint ep(asio::ip::make_address(config_.listenHost), config_.listenPort);
+  {
+    // SO_REUSEPORT would let a second server share a port in use: find out first.
+    tcp::acceptor probe(ioc_);
+    probe.open(ep.protocol());
+    probe.set_option(asio::socket_base::reuse_address(true));
+    probe.bind(ep);
+    probe.listen();
+    ep.port(probe.local_endpoint().port());
+  }
+  // One listening socket per network thread: the kernel spreads connections over them and
+  // each thread accepts only its own.
+  using ReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
+  for (asio::io_context* worker : workers_) {
+    auto a = std::make_unique<tcp::acceptor>(*worker);
+    a->open(ep.protocol());
+    a->set_option(asio::socket_base::reuse_address(true));
+    a->set_option(ReusePort(true));
+    a->bind(ep);
+    a->listen(asio::socket_base::max_listen_connections);
+    acceptors_.push_back(std::move(a));
+  }
+  for (auto& a : acceptors_) asio::co_spawn(a->get_executor(), AcceptLoop(*a), asio::detached);
 }
 
-unsigned short HttpServer::Port() const { return acceptor_.local_endpoint().port(); }
+unsigned short HttpServer::Port() const { return acceptors_.front()->local_endpoint().port(); }
 
 void HttpServer::Stop() {
   stopping_ = true;
-  asio::post(acceptor_.get_executor(), [this] {
-    boost::system::error_code ec;
-    acceptor_.close(ec);
-  });
+  for (auto& a : acceptors_) {
+    asio::post(a->get_executor(), [acceptor = a.get()] {
+      boost::system::error_code ec;
+      acceptor->close(ec);
+    });
+  }
   std::lock_guard lock(sessionsMutex_);
   for (const auto& s : sessions_)
     if (s->idle) s->cancel();
@@ -98,13 +117,12 @@ void HttpServer::Log(const std::string& client, std::string_view method, std::st
   [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
 }
 
-asio::awaitable<void> HttpServer::AcceptLoop() {
+asio::awaitable<void> HttpServer::AcceptLoop(tcp::acceptor& acceptor) {
   for (;;) {
     boost::system::error_code ec;
-    asio::io_context& worker = *workers_[nextWorker_++ % workers_.size()];
-    tcp::socket socket = co_await acceptor_.async_accept(worker, asio::redirect_error(asio::use_awaitable, ec));
+    tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
-      if (stopping_ || ec == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
+      if (stopping_ || ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
       continue;  // e.g. out of file descriptors: keep serving the open connections
     }
     if (open_.load() >= config_.maxConnections) {
@@ -238,7 +256,6 @@ asio::awaitable<void> HttpServer::Serve(Stream& stream, const std::string& peer,
       }
     }
     http::response<http::string_body> res{static_cast<http::status>(reply.status), req.version() ? req.version() : 11};
-    res.set(http::field::server, "poem-tiles-server");
     bool hasType = false;
     for (auto& [k, v] : headers) {
       hasType |= beast::iequals(k, "Content-Type");

@@ -24,7 +24,7 @@ using ExtraHandler = std::function<std::optional<Reply>(const Request&, std::str
 
 class HttpServer {
  public:
-  // Accepts on ioc; connections are spread over the workers, each run by one thread.
+  // ioc is the main thread's; each worker context accepts and serves its own connections on one thread.
   HttpServer(asio::io_context& ioc, std::vector<asio::io_context*> workers, const Config& config, Service& service);
   ~HttpServer();
   // Binds and listens; throws on failure.
@@ -37,7 +37,7 @@ class HttpServer {
   struct Session;
 
  private:
-  asio::awaitable<void> AcceptLoop();
+  asio::awaitable<void> AcceptLoop(asio::ip::tcp::acceptor& acceptor);
   template <class Stream>
   asio::awaitable<void> Serve(Stream& stream, const std::string& peer, Session& session);
   asio::awaitable<void> Connection(asio::ip::tcp::socket socket);
@@ -45,10 +45,9 @@ class HttpServer {
 
   asio::io_context& ioc_;
   std::vector<asio::io_context*> workers_;
-  size_t nextWorker_ = 0;
   const Config& config_;
   Service& service_;
-  asio::ip::tcp::acceptor acceptor_;
+  std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors_;
   std::unique_ptr<asio::ssl::context> tls_;
   std::atomic<int> open_{0};
   std::atomic<bool> stopping_{false};

@@ -70,11 +70,11 @@ int Serve(const Config& c) {
   Titles titles = !c.titlesFile.empty() ? LoadTitlesFromFile(c.titlesFile)
                                         : LoadTitlesFromAssets(c.assetsDir.empty() ? PT_ASSETS_DIR : c.assetsDir);
   Service service(c, OpenStore(c), std::move(titles));
-  // The main thread accepts and handles signals; each network thread runs its own context, so
-  // a connection's work never crosses threads.
+  // The main thread handles signals; each network thread runs its own context and accepts its
+  // own connections, so a connection's work never crosses threads.
   const unsigned n = c.threads > 0 ? static_cast<unsigned>(c.threads) : std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::unique_ptr<asio::io_context>> workers;  // outlive ioc: its pending accept holds a worker's socket
   asio::io_context ioc(1);
+  std::vector<std::unique_ptr<asio::io_context>> workers;
   std::vector<asio::io_context*> workerPtrs;
   using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
   std::vector<Guard> guards;

@@ -27,6 +27,17 @@ std::string_view PathOf(std::string_view target) {
   return q == std::string_view::npos ? target : target.substr(0, q);
 }
 
+struct Cached {
+  std::shared_ptr<const std::string> list;
+  Clock::time_point until;
+  uint64_t generation;
+};
+struct ThreadBoards {
+  uint64_t instance = 0;
+  std::unordered_map<std::string, Cached> boards;
+};
+thread_local ThreadBoards tBoards;
+std::atomic<uint64_t> gInstances{0};
 }  // namespace
 
 Titles LoadTitlesFromAssets(const std::string& assetsDir) {
@@ -140,7 +151,8 @@ Service::Service(Config config, std::unique_ptr<Store> store, Titles titles)
       store_(std::move(store)),
       titles_(std::move(titles)),
       dbPool_(static_cast<size_t>(config_.dbThreads)),
-      limiter_(config_.rateLimit, config_.rateBurst) {
+      limiter_(config_.rateLimit, config_.rateBurst),
+      instance_(++gInstances) {
   committer_ = std::make_unique<Committer>(*store_, [this](const std::vector<pts::Upload>& done) {
     for (const pts::Upload& u : done) Forget(u.poem, u.level);
   });
@@ -156,31 +168,26 @@ void Service::Stop() {
   committer_->Stop();
 }
 
-void Service::Forget(const std::string& poem, int level) {
-  std::lock_guard lock(cacheMutex_);
-  cache_.erase(CacheKey(poem, level));
-  ++generation_;
-}
+void Service::Forget(const std::string&, int) { generation_.fetch_add(1, std::memory_order_acq_rel); }
 
 asio::awaitable<std::shared_ptr<const std::string>> Service::BoardList(const std::string& poem, int level) {
   const std::string key = CacheKey(poem, level);
-  uint64_t generation;
-  {
-    std::lock_guard lock(cacheMutex_);
-    auto it = cache_.find(key);
-    if (it != cache_.end() && Clock::now() < it->second.until) co_return it->second.list;
-    generation = generation_;
+  const uint64_t generation = generation_.load(std::memory_order_acquire);
+  if (tBoards.instance != instance_) {
+    tBoards.boards.clear();
+    tBoards.instance = instance_;
   }
+  if (auto it = tBoards.boards.find(key);
+      it != tBoards.boards.end() && it->second.generation == generation && Clock::now() < it->second.until)
+    co_return it->second.list;
   const std::function<std::shared_ptr<const std::string>()> read = [this, &poem, level] {
     return std::make_shared<const std::string>(WriteBoard(store_->Board(poem, level)));
   };
   std::shared_ptr<const std::string> list = co_await RunOn(dbPool_, &read);
-  if (config_.cacheMs > 0) {
-    std::lock_guard lock(cacheMutex_);
-    // A commit since the read began may have changed this board: keep the read out of the cache.
-    if (generation == generation_)
-      cache_[key] = Cached{list, Clock::now() + std::chrono::milliseconds(config_.cacheMs)};
-  }
+  // Kept only when no commit happened since the read began (it may have changed this board);
+  // the coroutine resumes on the thread it started on, so tBoards is still this thread's.
+  if (config_.cacheMs > 0 && generation == generation_.load(std::memory_order_acquire) && tBoards.instance == instance_)
+    tBoards.boards[key] = Cached{list, Clock::now() + std::chrono::milliseconds(config_.cacheMs), generation};
   co_return list;
 }
 

@@ -102,14 +102,11 @@ class Service {
   Titles titles_;
   asio::thread_pool dbPool_;
   RateLimiter limiter_;
-  std::mutex cacheMutex_;
-  struct Cached {
-    std::shared_ptr<const std::string> list;
-    Clock::time_point until;
-  };
-  std::unordered_map<std::string, Cached> cache_;
+  // Each network thread keeps its own boards (no lock, no shared counters on the hot path);
+  // every commit bumps the generation, which retires all of them.
+  const uint64_t instance_;
+  std::atomic<uint64_t> generation_{0};
   std::unique_ptr<Committer> committer_;
-  uint64_t generation_ = 0;  // commits so far; guarded by cacheMutex_
   std::atomic<bool> stopped_{false};
 };
 

@@ -75,13 +75,6 @@ done
 curl -sf -d 'P1=%E9%9D%9C%E5%A4%9C%E6%80%9D&P2=%E6%98%A5%E6%9B%89&level=1' "http://127.0.0.1:$port/App/GetRecord_Game.php" \
   >"$work/reply.txt"
 echo "full-board reply: $(wc -c <"$work/reply.txt") bytes, $(grep -o '&Record&' "$work/reply.txt" | wc -l) record markers"
-wrk -t"$threads" -c"$conns" -d1s -s "$work/query.lua" "http://127.0.0.1:$port/App/GetRecord_Game.php" >/dev/null  # warm-up
-wrk -t"$threads" -c"$conns" -d"${secs}s" --latency -s "$work/query.lua" "http://127.0.0.1:$port/App/GetRecord_Game.php" \
-  >"$work/wrk-query.txt"
-echo "poem-tiles-server, POST full-board query:"
-summary <"$work/wrk-query.txt"
-echo "server memory after the query load: $(rss_kb "$pid") kB RSS, peak $(hwm_kb "$pid") kB"
-
 mkdir -p "$work/www" "$work/nginx"
 cp "$work/reply.txt" "$work/www/board"
 nport=$(free_port)
@@ -104,13 +97,26 @@ NGX
 nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
 pids+=("$!")
 for _ in $(seq 100); do curl -sf "http://127.0.0.1:$nport/board" >/dev/null && break; sleep 0.05; done
+# The machine is shared: alternate the two, several rounds, and compare the medians.
+rounds=${PT_BENCH_ROUNDS:-3}
+wrk -t"$threads" -c"$conns" -d1s -s "$work/query.lua" "http://127.0.0.1:$port/App/GetRecord_Game.php" >/dev/null  # warm-up
 wrk -t"$threads" -c"$conns" -d1s "http://127.0.0.1:$nport/board" >/dev/null
-wrk -t"$threads" -c"$conns" -d"${secs}s" --latency "http://127.0.0.1:$nport/board" >"$work/wrk-nginx.txt"
-echo "nginx, GET of the same bytes as a static file:"
-summary <"$work/wrk-nginx.txt"
-ours=$(awk '/Requests\/sec/ {print $2}' "$work/wrk-query.txt")
-theirs=$(awk '/Requests\/sec/ {print $2}' "$work/wrk-nginx.txt")
-echo "ratio server/nginx: $(python3 -c "print(f'{$ours / $theirs:.2f}')") (target >= 0.8)"
+for r in $(seq "$rounds"); do
+  wrk -t"$threads" -c"$conns" -d"${secs}s" --latency -s "$work/query.lua" "http://127.0.0.1:$port/App/GetRecord_Game.php" \
+    >"$work/wrk-query-$r.txt"
+  wrk -t"$threads" -c"$conns" -d"${secs}s" --latency "http://127.0.0.1:$nport/board" >"$work/wrk-nginx-$r.txt"
+  echo "round $r: server $(awk '/Requests\/sec/ {print $2}' "$work/wrk-query-$r.txt")/s p99 $(awk '$1=="99%" {print $2}' "$work/wrk-query-$r.txt");" \
+       "nginx $(awk '/Requests\/sec/ {print $2}' "$work/wrk-nginx-$r.txt")/s p99 $(awk '$1=="99%" {print $2}' "$work/wrk-nginx-$r.txt")"
+done
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+ours=$(cat "$work"/wrk-query-*.txt | awk '/Requests\/sec/ {print $2}' | median)
+theirs=$(cat "$work"/wrk-nginx-*.txt | awk '/Requests\/sec/ {print $2}' | median)
+echo "poem-tiles-server, POST full-board query (last round):"
+summary <"$work/wrk-query-$rounds.txt"
+echo "nginx, GET of the same bytes as a static file (last round):"
+summary <"$work/wrk-nginx-$rounds.txt"
+echo "median requests/s: server $ours, nginx $theirs; ratio server/nginx: $(python3 -c "print(f'{$ours / $theirs:.2f}')") (target >= 0.8)"
+echo "server memory after the query load: $(rss_kb "$pid") kB RSS, peak $(hwm_kb "$pid") kB"
 
 # ---- 2. durable uploads on SQLite (same server, its own board)
 before=$("$server_bin" --data "$work/sqlite" admin export | wc -l)
