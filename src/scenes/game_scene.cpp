@@ -139,10 +139,10 @@ Element* SlotTemplate(Engine& engine, const std::string& name, const Sizes& z, C
   // Lit while a dragged tile over it would land here; made after the frame, which stays
   // the slot's second image.
   Element* glow = s->CreateChild("DropGlow");
-  glow->size = {z.slot + 16, z.slot + 16};
+  glow->size = {z.slot + 24, z.slot + 24};
   auto* g = glow->AddComponent<Image>();
   g->color = kit::kJade;
-  g->border = 6;
+  g->border = 9;
   g->cornerRadius = 16;
   g->hitTarget = false;
   glow->SetShown(false);

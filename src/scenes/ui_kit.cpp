@@ -10,7 +10,10 @@ void PressLook::Update() {
   held_ = held;
   if (held) {
     rest_ = card->color;
-    card->color = {rest_.r * darken, rest_.g * darken, rest_.b * darken, rest_.a};
+    // A dark card is lightened instead: darkening ink would not show.
+    const bool dark = 0.2126f * rest_.r + 0.7152f * rest_.g + 0.0722f * rest_.b < 0.25f;
+    auto shade = [&](float c) { return dark ? c + (1 - c) * (1 - darken) : c * darken; };
+    card->color = {shade(rest_.r), shade(rest_.g), shade(rest_.b), rest_.a};
   } else {
     card->color = rest_;
   }
