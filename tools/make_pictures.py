@@ -435,7 +435,9 @@ def logo(lang):
     d = ImageDraw.Draw(img)
     ty = (h - th - 32) / 2  # the text and the rule under it, centred together
     d.text((margin - box[0], ty - box[1]), text, font=fnt, fill=INK + (255,))
-    d.line([(margin + 6, ty + th + 26), (margin + tw * 0.55, ty + th + 26)], fill=VERMILION + (255,), width=6)
+    rule = tw * 0.55  # centred under the whole name
+    d.line([(margin + (tw - rule) / 2, ty + th + 26), (margin + (tw + rule) / 2, ty + th + 26)],
+           fill=VERMILION + (255,), width=6)
     paste(img, seal(seal_size, "詩趣雅集"), margin + tw + 36, ty + th - seal_size + 6)
     return img
 
