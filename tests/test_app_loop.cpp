@@ -1,5 +1,6 @@
 // The frame loop of the real program (GameApp) under SDL's dummy drivers, on a clock the
-// test moves: what the game clock counts on slow frames and in the background.
+// test moves: what the game clock counts on slow frames and in the background, and which
+// frames are presented (only those that change what is on screen).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -11,6 +12,7 @@
 #include "app/game_app.h"
 #include "game/game_controller.h"
 #include "platform/engine.h"
+#include "platform/sdl/letterbox.h"
 
 namespace pt::app {
 namespace {
@@ -30,13 +32,13 @@ class GameAppLoop : public ::testing::Test {
     std::filesystem::remove_all(prefs_);
   }
 
-  // A one-player game on Easy, started from the command line as the e2e runs start it.
-  GameApp& OpenGame() {
+  // A game on Easy, started from the command line as the e2e runs start it.
+  GameApp& OpenGame(const char* scene = "Game") {
     Options o;
-    o.width = 640;
-    o.height = 360;
+    o.width = kWidth;
+    o.height = kHeight;
     o.seed = 5;
-    o.launch.scene = "Game";
+    o.launch.scene = scene;
     o.launch.theme = 0;
     o.launch.poem = 0;
     o.launch.level = 0;
@@ -62,6 +64,63 @@ class GameAppLoop : public ::testing::Test {
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
   }
 
+  // Frames of 1/60 s until a run of frames presents nothing (fades over).
+  void Settle() {
+    for (int i = 0; i < 60 * 10; ++i) {
+      const uint64_t before = app_->presentCount();
+      for (int j = 0; j < 10; ++j) ASSERT_TRUE(TickAfter(1.0 / 60));
+      if (app_->presentCount() == before) return;
+    }
+    FAIL() << "the screen never stopped changing";
+  }
+  // Presents over n frames of dt seconds each.
+  uint64_t PresentsOver(int n, double dt) {
+    const uint64_t before = app_->presentCount();
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(TickAfter(dt));
+    return app_->presentCount() - before;
+  }
+  // The centre of the first shown element of that name, in window pixels.
+  Vec2 Centre(const std::string& name) {
+    for (auto& r : app_->engine().roots())
+      if (Element* e = r->name() == name ? r.get() : r->Find(name); e && e->ActiveInHierarchy()) {
+        const sdl::PixelRect px = sdl::Letterbox::Fit(kWidth, kHeight).ToWindow(e->WorldRect());
+        return {px.x + px.w / 2, px.y + px.h / 2};
+      }
+    ADD_FAILURE() << "no shown " << name;
+    return {};
+  }
+  static void Mouse(Uint32 type, Vec2 at, Vec2 from = {}) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.state = SDL_BUTTON_LMASK;
+      e.motion.x = static_cast<int>(at.x);
+      e.motion.y = static_cast<int>(at.y);
+      e.motion.xrel = static_cast<int>(at.x - from.x);
+      e.motion.yrel = static_cast<int>(at.y - from.y);
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.x = static_cast<int>(at.x);
+      e.button.y = static_cast<int>(at.y);
+    }
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+  // Taps Start with the mouse and lets the play screen settle.
+  GameController* StartPlaying() {
+    GameController* g = WaitForGame();
+    if (!g) return nullptr;
+    Settle();
+    const Vec2 start = Centre("StartBtn");
+    Mouse(SDL_MOUSEBUTTONDOWN, start);
+    EXPECT_TRUE(TickAfter(1.0 / 60));
+    Mouse(SDL_MOUSEBUTTONUP, start);
+    EXPECT_TRUE(TickAfter(1.0 / 60));
+    Settle();
+    return g->nowState == GameState::Start ? g : nullptr;
+  }
+
+  static constexpr int kWidth = 640, kHeight = 360;
   double now_ = 1000;
   std::filesystem::path prefs_;
   std::unique_ptr<GameApp> app_;
@@ -100,6 +159,61 @@ TEST_F(GameAppLoop, TimeInTheBackgroundIsNotCounted) {
   ASSERT_TRUE(TickAfter(30));  // the return is seen at this frame: all 30 s were in the background
   ASSERT_TRUE(TickAfter(0.5));
   EXPECT_NEAR(g->gameTime - before, 0.5, 1e-3) << "only the half second in front counts";
+}
+
+TEST_F(GameAppLoop, AnIdleFrameIsNotPresentedButEveryStepOfAFadeIs) {
+  OpenGame();
+  ASSERT_NE(WaitForGame(), nullptr);
+  Settle();
+  EXPECT_EQ(PresentsOver(60, 1.0 / 60), 0u) << "a second of frames with nothing changing was presented";
+  EXPECT_EQ(PresentsOver(10, 0.1), 0u) << "idle frames a tenth of a second apart were presented";
+  // Start fades the waiting panel out and the play screen in: every frame of that shows.
+  const Vec2 start = Centre("StartBtn");
+  Mouse(SDL_MOUSEBUTTONDOWN, start);
+  ASSERT_TRUE(TickAfter(1.0 / 60));
+  Mouse(SDL_MOUSEBUTTONUP, start);
+  ASSERT_TRUE(TickAfter(1.0 / 60));
+  EXPECT_EQ(PresentsOver(20, 1.0 / 60), 20u) << "frames of the fade were not presented";
+  Settle();
+  EXPECT_EQ(PresentsOver(30, 1.0 / 60), 0u);
+}
+
+TEST_F(GameAppLoop, EachMoveOfADragIsPresentedAndAHeldStillPointerIsNot) {
+  OpenGame();
+  ASSERT_NE(StartPlaying(), nullptr) << "the game did not start";
+  const Vec2 tile = Centre("selectObj");  // the first selection slot, its tile on top
+  Mouse(SDL_MOUSEBUTTONDOWN, tile);
+  ASSERT_TRUE(TickAfter(1.0 / 60));
+  Vec2 at = tile;
+  for (int step = 1; step <= 6; ++step) {
+    SCOPED_TRACE(step);
+    const Vec2 next = tile + Vec2{0, -12.f * static_cast<float>(step)};
+    Mouse(SDL_MOUSEMOTION, next, at);
+    at = next;
+    EXPECT_EQ(PresentsOver(1, 1.0 / 60), 1u) << "a drag move was not presented";
+  }
+  EXPECT_EQ(PresentsOver(20, 1.0 / 60), 0u) << "a pointer held still was presented";
+  Mouse(SDL_MOUSEBUTTONUP, at);
+  EXPECT_GE(PresentsOver(1, 1.0 / 60), 1u) << "the tile's return was not presented";
+}
+
+TEST_F(GameAppLoop, TheTwoPlayerClockIsPresentedOnceASecond) {
+  OpenGame("GameMultiPlay");
+  GameController* g = nullptr;
+  for (int i = 0; i < 60 * 30 && !g; ++i) {
+    ASSERT_TRUE(TickAfter(1.0 / 60));
+    if (GameController* c = GameController::instate; c && c->nowState == GameState::Intro) g = c;
+  }
+  ASSERT_NE(g, nullptr) << "the two-player game never showed its introduction";
+  Settle();
+  g->OnStart2(nullptr);  // both players ready
+  g->OnStart2(nullptr);
+  Settle();
+  ASSERT_EQ(g->nowState, GameState::Start);
+  // Frames a tenth of a second apart for five seconds: the clock's text changes five times.
+  const uint64_t presents = PresentsOver(50, 0.1);
+  EXPECT_GE(presents, 5u);
+  EXPECT_LE(presents, 6u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/automation.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,7 +45,7 @@ std::string Value(const StateSection::Value& v) {
     std::string operator()(const std::string& s) const { return Str(s); }
     std::string operator()(const std::vector<std::string>& list) const {
       std::string out = "[";
-      for (size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + Str(list[i]);
+      for (size_t i = 0; i < list.size(); ++i) out.append(i ? "," : "").append(Str(list[i]));
       return out + "]";
     }
   } visit;
@@ -172,11 +173,11 @@ std::string StateJson(const AutomationView& v) {
                     ",\"frame\":" + std::to_string(v.engine.frameCount()) + ",\"controllers\":{";
   bool firstSection = true;
   for (const StateSection& s : report.sections()) {
-    out += (firstSection ? "" : ",") + Str(s.name) + ":{";
+    out.append(firstSection ? "" : ",").append(Str(s.name)).append(":{");
     firstSection = false;
     bool firstField = true;
     for (const auto& [key, value] : s.fields) {
-      out += (firstField ? "" : ",") + Str(key) + ":" + Value(value);
+      out.append(firstField ? "" : ",").append(Str(key)).append(":").append(Value(value));
       firstField = false;
     }
     out += "}";
@@ -272,6 +273,12 @@ void PushText(const std::string& text) {
 Automation::Automation(int in, std::FILE* out) : in_(in), out_(out) {
   const int flags = fcntl(in_, F_GETFL);
   if (flags >= 0) fcntl(in_, F_SETFL, flags | O_NONBLOCK);
+}
+
+bool Automation::InputReady() const {
+  if (inputEnded_) return false;
+  pollfd fd{in_, POLLIN, 0};
+  return poll(&fd, 1, 0) > 0;
 }
 
 void Automation::ReadInput() {
@@ -420,7 +427,7 @@ Automation::Progress Automation::Advance(Command& c, const AutomationView& v) {
       if (found.empty()) return "no shown element " + name;
       if (found.size() > 1) {
         std::string list;
-        for (size_t i = 0; i < found.size() && i < 4; ++i) list += (i ? ", " : "") + found[i]->path;
+        for (size_t i = 0; i < found.size() && i < 4; ++i) list.append(i ? ", " : "").append(found[i]->path);
         return std::to_string(found.size()) + " shown elements match " + name + ": " + list + (found.size() > 4 ? ", ..." : "");
       }
       const sdl::PixelRect r = v.lb.ToWindow(found[0]->element->WorldRect());

@@ -53,6 +53,10 @@ class Automation {
   bool quitRequested() const { return quit_; }
   // True while a command is under way or waiting (the frame loop should not sleep long).
   bool busy() const { return !queue_.empty(); }
+  // True when a screenshot is asked for: the next frame must be drawn.
+  bool shotDue() const { return shotDue_; }
+  // True when input has arrived that has not been read yet.
+  bool InputReady() const;
 
  private:
   struct Command {

@@ -94,6 +94,10 @@ struct PendingShots {
   std::vector<TimeShot> byTime;
   bool failed = false;
 
+  bool AnyDue(uint64_t frame, double time) const {
+    return std::any_of(byFrame.begin(), byFrame.end(), [&](const FrameShot& s) { return s.frame == frame; }) ||
+           std::any_of(byTime.begin(), byTime.end(), [&](const TimeShot& s) { return time + 1e-9 >= s.seconds; });
+  }
   // The paths due at this frame, taken off the list.
   std::vector<std::string> Due(uint64_t frame, double time) {
     std::vector<std::string> due;
@@ -110,6 +114,16 @@ struct PendingShots {
     return due;
   }
 };
+
+bool SameLetterbox(const sdl::Letterbox& a, const sdl::Letterbox& b) {
+  return a.scale == b.scale && a.offsetX == b.offsetX && a.offsetY == b.offsetY && a.windowWidth == b.windowWidth &&
+         a.windowHeight == b.windowHeight;
+}
+
+// Between frames that draw nothing new the loop sleeps this long at most: as long as the
+// engine's longest step, so engine time keeps up with the clock, and so that logic that
+// polls (conditions, requests) still runs ten times a second.
+constexpr double kIdleFrameSeconds = Engine::kMaxStepSeconds;
 
 }  // namespace
 
@@ -168,7 +182,12 @@ struct GameApp::Parts {
   sdl::SdlInput input;
   PendingShots shots;
   std::unique_ptr<Automation> automation;
+  DrawList drawList;
   sdl::Letterbox lb;
+  sdl::Letterbox drawnLb;  // the window's fit when the last frame was drawn
+  bool redraw = true;      // the window's pixels are lost or stale: draw the next frame
+  bool drew = false;       // the last frame was drawn and presented
+  uint64_t presents = 0;
   std::string scene;
   bool quit = false, paused = false, presented = false;
   double last = 0;      // clock reading of the last step
@@ -239,6 +258,17 @@ void GameApp::HandleEvents() {
       case SDL_RENDER_DEVICE_RESET:
         // Every texture is gone with the device; they are made again when drawn.
         p.renderer.DropCaches();
+        p.redraw = true;
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        p.redraw = true;
+        break;
+      case SDL_WINDOWEVENT:
+        // Uncovered, shown again or resized: the pixels on screen are not the last frame's.
+        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+            ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          p.redraw = true;
+        p.input.Handle(ev, p.engine, p.lb, ppp);
         break;
       default:
         p.input.Handle(ev, p.engine, p.lb, ppp);
@@ -260,13 +290,21 @@ void GameApp::Step() {
     p.log.Log("scene: " + p.scene);
   }
   p.input.SyncTextInput(p.engine, p.lb, p.window.PixelsPerPoint());
+  if (p.presented) p.audio.Poll();
 }
 
 void GameApp::Draw() {
   Parts& p = *p_;
+  p.drawList.Collect(p.engine);
+  const bool shotDue = p.shots.AnyDue(p.engine.frameCount(), p.engine.time()) ||
+                       (p.automation && p.automation->shotDue());
+  p.drew = p.redraw || p.drawList.Changed() || shotDue || !SameLetterbox(p.lb, p.drawnLb);
+  if (!p.drew) return;  // the screen already shows this frame
   p.renderer.BeginFrame(p.lb);
-  RenderScene(p.engine, p.renderer);
+  p.drawList.Draw(p.renderer);
   p.renderer.EndFrame();
+  p.redraw = false;
+  p.drawnLb = p.lb;
   if (!p.presented) p.phases.Mark("draw");
 }
 
@@ -286,11 +324,10 @@ void GameApp::TakeScreenshots() {
 
 void GameApp::Present() {
   Parts& p = *p_;
+  if (!p.drew) return;
   p.window.Present();
-  if (!p.presented)
-    FirstPresented();
-  else
-    p.audio.Poll();
+  ++p.presents;
+  if (!p.presented) FirstPresented();
 }
 
 void GameApp::FirstPresented() {
@@ -330,8 +367,10 @@ bool GameApp::Tick() {
   if (p.paused) return true;  // nothing runs in the background; Pace waits for the return
   Step();
   Draw();
-  TakeScreenshots();
-  if (p.automation) p.automation->AfterDraw(View());
+  if (p.drew) {
+    TakeScreenshots();
+    if (p.automation) p.automation->AfterDraw(View());
+  }
   Present();
   if (options_.frames && p.engine.frameCount() >= options_.frames) p.quit = true;
   if (options_.exitAfterScreenshots && p.shots.byFrame.empty() && p.shots.byTime.empty()) p.quit = true;
@@ -345,6 +384,16 @@ void GameApp::Pace() {
     SDL_WaitEvent(nullptr);  // leaves the event queued for the next Tick
     return;
   }
+  if (!p.drew && !(p.automation && p.automation->busy())) {
+    // Nothing changed on screen: sleep until input, the next delayed call or timed wait,
+    // or the next idle frame, whichever comes first.
+    double wait = kIdleFrameSeconds;
+    if (const int64_t due = p.engine.NextDueUs(); due >= 0)
+      wait = std::min(wait, static_cast<double>(due - p.engine.timeUs()) / 1e6);
+    WaitForInput(wait);
+    p.deadline = clock_();
+    return;
+  }
   // A cap for displays that do not pace presents (no vsync, dummy driver): frames are
   // started on a fixed schedule; game time still follows the clock.
   const double pace = 1.0 / std::max(1, options_.maxFps);
@@ -353,6 +402,19 @@ void GameApp::Pace() {
   if (p.deadline < after - pace) p.deadline = after;  // fell behind: do not rush to catch up
   if (after < p.deadline) SDL_Delay(static_cast<Uint32>((p.deadline - after) * 1000));
 }
+
+void GameApp::WaitForInput(double seconds) {
+  Parts& p = *p_;
+  const double until = clock_() + seconds;
+  for (double left = seconds; left > 0; left = until - clock_()) {
+    // The driver's commands arrive on a pipe SDL does not watch: look at it now and then.
+    const double slice = p.automation ? std::min(left, 0.01) : left;
+    if (SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(slice * 1000))) == 1) return;
+    if (p.automation && p.automation->InputReady()) return;
+  }
+}
+
+uint64_t GameApp::presentCount() const { return p_->presents; }
 
 int GameApp::Finish() {
   Parts& p = *p_;

@@ -31,15 +31,20 @@ class GameApp {
   // (a message is on stderr).
   int Start();
   // One frame: events, a step of the engine, drawing, screenshots, present. Never waits.
+  // A frame that would draw what is on screen already is neither drawn nor presented.
   // False once the run is over.
   bool Tick();
-  // Waits until the next frame is due (the frame cap), or while the app is in the
-  // background until it is back. For hosts that do not pace frames themselves.
+  // Waits until the next frame is due: after a frame that changed the screen, the frame
+  // cap; after one that did not, until input, the next delayed call or timed wait, or
+  // the next idle frame (a tenth of a second); in the background until the return. For
+  // hosts that do not pace frames themselves.
   void Pace();
   // Ends the run: reports screenshots not taken. The process exit status.
   int Finish();
 
   Engine& engine();
+  // Frames presented so far.
+  uint64_t presentCount() const;
 
  private:
   struct Parts;
@@ -50,6 +55,7 @@ class GameApp {
   void Present();
   void FirstPresented();
   AutomationView View();
+  void WaitForInput(double seconds);
 
   const Options options_;
   Clock clock_;

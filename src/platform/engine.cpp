@@ -239,6 +239,16 @@ void Engine::AddTask(Component* owner, Task task) {
   tasks_.push_back({owner->serial_, std::move(task)});
 }
 
+int64_t Engine::NextDueUs() const {
+  int64_t next = -1;
+  auto take = [&next](int64_t due) {
+    if (due >= 0 && (next < 0 || due < next)) next = due;
+  };
+  for (const InvokeEntry& i : invokes_) take(i.dueUs);
+  for (const TaskEntry& t : tasks_) take(t.task.DueUs());
+  return next;
+}
+
 void Engine::AddInvoke(Component* owner, const std::string& name, double seconds) {
   if (owner->serial_ == 0) throw std::logic_error("A delayed call for a component outside the scene");
   const int64_t due = nowUs_ + static_cast<int64_t>(std::llround(seconds * 1e6));

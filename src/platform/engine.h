@@ -115,6 +115,9 @@ class Engine {
   bool building() const { return buildDepth_ > 0; }
   void QueueAwake(Component* c) { pendingAwake_.push_back(c); }
   size_t taskCount() const { return tasks_.size(); }
+  // Engine time of the next delayed call or timed wait, -1 when none is pending: how
+  // long a host may sleep before a frame has work that no input brings.
+  int64_t NextDueUs() const;
   size_t invokeCount() const { return invokes_.size(); }
 
  private:

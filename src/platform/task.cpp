@@ -16,6 +16,11 @@ bool Task::Ready(uint64_t frame, int64_t nowUs) const {
   return false;
 }
 
+int64_t Task::DueUs() const {
+  if (done() || h_.promise().kind != WaitKind::Seconds) return -1;
+  return h_.promise().dueUs;
+}
+
 void Task::Resume() {
   Handle h = h_;  // this object may move while the step runs
   h.promise().kind = WaitKind::None;

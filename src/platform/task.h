@@ -37,6 +37,8 @@ class Task {
   bool done() const { return !h_ || h_.done(); }
   // True when the current wait is over at this frame and time.
   bool Ready(uint64_t frame, int64_t nowUs) const;
+  // Engine time at which a timed wait (WaitSeconds) is over; -1 for other waits.
+  int64_t DueUs() const;
   void Resume();
   void Reset() {
     if (h_) h_.destroy();
