@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Lays out the browser build's site: the page files, the linked game and its data, the
+fonts fetched after the first frame, a service worker stamped with the build's version and
+file list, and a gzip copy of each file that compresses (served when the browser accepts it).
+
+build.json beside them lists every file with its size and gzip size, for the benchmark.
+"""
+import argparse
+import gzip
+import hashlib
+import json
+import shutil
+from pathlib import Path
+
+GAME_FILES = ("poem-tiles.js", "poem-tiles.wasm", "poem-tiles.data")
+COMPRESSIBLE = {".js", ".wasm", ".data", ".html", ".webmanifest", ".json", ".otf", ".ttf", ".css", ".svg"}
+# Cached by the service worker when it installs, so the game starts offline.
+PRECACHE_EXCLUDE = {"build.json"}
+# Fetched by the page after the first frame and cached by the service worker when they are.
+LATE_DIR = "fonts"
+
+
+def gzip_copy(path):
+    data = path.read_bytes()
+    packed = gzip.compress(data, compresslevel=9, mtime=0)
+    if len(packed) < len(data) * 0.95:
+        path.with_name(path.name + ".gz").write_bytes(packed)
+        return len(packed)
+    return len(data)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--page", required=True, type=Path, help="the page's folder in the repository (web/)")
+    ap.add_argument("--build", required=True, type=Path, help="where poem-tiles.js and the rest were linked")
+    ap.add_argument("--stage", required=True, type=Path, help="what scripts/web/stage.py laid out")
+    ap.add_argument("--out", required=True, type=Path)
+    args = ap.parse_args()
+
+    out = args.out
+    if out.exists():
+        shutil.rmtree(out)
+    shutil.copytree(args.page, out)
+    for name in GAME_FILES:
+        shutil.copy2(args.build / name, out / name)
+    late = []
+    (out / LATE_DIR).mkdir(exist_ok=True)
+    for f in sorted((args.stage / "late").iterdir()):
+        shutil.copy2(f, out / LATE_DIR / f.name)
+        late.append(f"{LATE_DIR}/{f.name}")
+
+    template = (out / "sw.js").read_text(encoding="utf-8")
+    files = sorted(str(p.relative_to(out)) for p in out.rglob("*") if p.is_file())
+    precache = [f for f in files if f not in PRECACHE_EXCLUDE and f not in late and f != "sw.js"]
+    digest = hashlib.sha256()
+    for f in files:
+        if f != "sw.js":
+            digest.update(f.encode() + b"\0" + (out / f).read_bytes())
+    build = digest.hexdigest()[:16]
+    sw = template.replace("__BUILD__", build).replace("__PRECACHE__", json.dumps(["./"] + precache))
+    sw = sw.replace("__LATE__", json.dumps(late))
+    (out / "sw.js").write_text(sw, encoding="utf-8")
+    (out / "build.txt").write_text(build + "\n", encoding="utf-8")
+
+    listing = {}
+    for p in sorted(out.rglob("*")):
+        if p.is_file() and not p.name.endswith(".gz"):
+            size = p.stat().st_size
+            packed = gzip_copy(p) if p.suffix in COMPRESSIBLE else size
+            listing[str(p.relative_to(out))] = {"bytes": size, "gzip": packed}
+    (out / "build.json").write_text(json.dumps({"build": build, "late": late, "files": listing}, indent=1),
+                                    encoding="utf-8")
+    print(f"site: build {build}, {len(listing)} files in {out}")
+
+
+if __name__ == "__main__":
+    main()

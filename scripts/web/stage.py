@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Lays out the files the browser build packs and serves.
+
+OUT/assets  the game's assets; a big picture that ships a window-sized copy
+            ("card@1280.png") is replaced by that copy under its own name, so the
+            first download carries one card per picture, not two.
+OUT/fonts   the two typefaces cut down to what the game shows: the poem face to the
+            characters of the theme files, the interface face to the characters of
+            the game's own texts; both keep printable ASCII.
+OUT/late    fetched after the first frame: the interface face with the common
+            Traditional and Simplified characters (Big5 level 1 and GB2312 level 1),
+            for player names.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+POEM_FONT = ("/usr/share/fonts/truetype/arphic/ukai.ttc", 2)  # AR PL UKai TW
+UI_FONT = ("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 3)  # Noto Sans CJK TC
+
+ASCII = {chr(c) for c in range(0x20, 0x7F)}
+# Punctuation a name or a message may use that the texts do not happen to contain.
+EXTRA = set("，。、：；！？「」『』（）《》〈〉…—·‧－～　×“”‘’")
+COPY_SUFFIX = re.compile(r"^(?P<stem>.+)@(?P<width>\d+)(?P<ext>\.png)$")
+
+
+def common_hanzi():
+    """Big5 level 1 (5401 common Traditional) and GB2312 level 1 (3755 common Simplified)."""
+    chars = set()
+    for lead in range(0xA4, 0xC7):
+        for trail in list(range(0x40, 0x7F)) + list(range(0xA1, 0xFF)):
+            if (lead, trail) > (0xC6, 0x7E):
+                break
+            try:
+                chars.add(bytes([lead, trail]).decode("big5"))
+            except UnicodeDecodeError:
+                pass
+    for lead in range(0xB0, 0xD8):
+        for trail in range(0xA1, 0xFF):
+            try:
+                chars.add(bytes([lead, trail]).decode("gb2312"))
+            except UnicodeDecodeError:
+                pass
+    return chars
+
+
+def text_chars(paths):
+    chars = set()
+    for p in paths:
+        chars |= set(p.read_text(encoding="utf-8"))
+    return {c for c in chars if c >= " "}
+
+
+def subset(font, chars, out):
+    path, index = font
+    out.parent.mkdir(parents=True, exist_ok=True)
+    text = out.with_suffix(".chars.txt")
+    text.write_text("".join(sorted(chars)), encoding="utf-8")
+    tool = shutil.which("pyftsubset") or "pyftsubset"
+    cmd = [tool, path, f"--font-number={index}", f"--text-file={text}", f"--output-file={out}",
+           "--layout-features=*", "--drop-tables+=FFTM", "--no-hinting"]
+    result = subprocess.run(cmd, capture_output=True, text=True)
+    text.unlink()
+    if result.returncode != 0:
+        sys.exit(f"stage: pyftsubset failed for {path}: {result.stderr.strip()}")
+
+
+def stage_assets(src, out):
+    if out.exists():
+        shutil.rmtree(out)
+    shutil.copytree(src, out)
+    for copy in sorted(out.rglob("*@*.png")):
+        m = COPY_SUFFIX.match(copy.name)
+        if not m:
+            continue
+        full = copy.with_name(m["stem"] + m["ext"])
+        if full.exists():
+            os.replace(copy, full)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--source", required=True, type=Path, help="the repository")
+    ap.add_argument("--out", required=True, type=Path)
+    args = ap.parse_args()
+    src = args.source
+    stage_assets(src / "assets", args.out / "assets")
+
+    themes = sorted((src / "assets").glob("*.txt"))
+    code = sorted(p for p in (src / "src").rglob("*") if p.suffix in (".cpp", ".h"))
+    theme_chars = text_chars(themes) | ASCII | EXTRA
+    ui_chars = {c for c in text_chars(code) if ord(c) > 0x7F} | ASCII | EXTRA
+    subset(POEM_FONT, theme_chars, args.out / "fonts" / "poem.ttf")
+    subset(UI_FONT, ui_chars, args.out / "fonts" / "ui.otf")
+    subset(UI_FONT, common_hanzi() | theme_chars | ui_chars, args.out / "late" / "names.otf")
+    for f in sorted(args.out.rglob("*")):
+        if f.is_file():
+            print(f"stage: {f.relative_to(args.out)} {f.stat().st_size} bytes")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,113 @@
+// The page around the game: the module's settings, the loading bar, the service worker,
+// the fullscreen button, the text box that raises a phone's keyboard, and the fonts that
+// come after the first frame. The game reaches these through window.ptPage.
+'use strict';
+
+(function () {
+  const canvas = document.getElementById('canvas');
+  const status = document.getElementById('status');
+  const statusText = document.getElementById('status-text');
+  const progress = document.getElementById('progress');
+  const proxy = document.getElementById('text-proxy');
+  const fullscreenButton = document.getElementById('fullscreen');
+  const query = new URLSearchParams(location.search);
+
+  // Nothing on the page scrolls, zooms, selects or opens a menu.
+  for (const type of ['touchstart', 'touchmove', 'touchend', 'gesturestart', 'dblclick', 'contextmenu', 'selectstart'])
+    document.addEventListener(type, (e) => { if (e.target !== proxy && e.target !== fullscreenButton) e.preventDefault(); },
+                              { passive: false });
+  // Keys reach the game only through the canvas, so typing into the text box is not seen twice.
+  canvas.addEventListener('pointerdown', () => { if (document.activeElement !== proxy) canvas.focus(); });
+
+  const page = {
+    firstFrameAt: 0,
+    frameTimes: [],
+    measuring: false,
+    lateFonts: {},
+    text: { shown: false, value: '', returned: false, focusLost: false },
+
+    // Called by the game once its first frame is on the screen.
+    firstFrame() {
+      if (page.firstFrameAt) return;
+      page.firstFrameAt = performance.now();
+      status.classList.add('gone');
+      if (!query.has('nolate')) page.fetchLateFonts();
+    },
+
+    // Each frame's length in milliseconds while measuring (see the benchmark).
+    frameDone(ms) { if (page.measuring && page.frameTimes.length < 100000) page.frameTimes.push(ms); },
+
+    fetchLateFonts() {
+      for (const file of ['fonts/names.otf']) {
+        page.lateFonts[file] = 'loading';
+        fetch(file).then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
+          .then((buf) => { page.lateFonts[file] = new Uint8Array(buf); })
+          .catch(() => { page.lateFonts[file] = 'failed'; });
+      }
+    },
+
+    // The game takes a late font once it has arrived (null until then, and after).
+    takeLateFont(file) {
+      const v = page.lateFonts[file];
+      if (!(v instanceof Uint8Array)) return null;
+      page.lateFonts[file] = 'taken';
+      return v;
+    },
+
+    // Lays the text box over the game's field (CSS pixels) with the field's text and focuses it.
+    showText(x, y, w, h, value) {
+      Object.assign(proxy.style, { left: x + 'px', top: y + 'px', width: Math.max(w, 10) + 'px', height: Math.max(h, 10) + 'px' });
+      if (!page.text.shown) {
+        proxy.value = value;
+        page.text = { shown: true, value: value, returned: false, focusLost: false };
+      }
+      if (document.activeElement !== proxy) proxy.focus({ preventScroll: true });
+    },
+
+    hideText() {
+      if (!page.text.shown) return;
+      page.text.shown = false;
+      proxy.style.left = '-1000px';
+      if (document.activeElement === proxy) proxy.blur();
+      canvas.focus();
+    },
+  };
+  proxy.addEventListener('input', () => { page.text.value = proxy.value; });
+  proxy.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') { e.preventDefault(); page.text.returned = true; }
+  });
+  window.ptPage = page;
+
+  // Fullscreen where the browser has it and the page is not already an installed app.
+  const standalone = matchMedia('(display-mode: fullscreen), (display-mode: standalone)').matches;
+  if (document.fullscreenEnabled && !standalone) {
+    const update = () => fullscreenButton.classList.toggle('shown', !document.fullscreenElement);
+    document.addEventListener('fullscreenchange', update);
+    update();
+    fullscreenButton.addEventListener('click', async () => {
+      try {
+        await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
+        if (screen.orientation && screen.orientation.lock) await screen.orientation.lock('landscape').catch(() => {});
+      } catch (e) { /* the browser said no; the page stays as it is */ }
+    });
+  }
+
+  if ('serviceWorker' in navigator && window.isSecureContext && !query.has('nosw')) {
+    navigator.serviceWorker.register('sw.js').catch((e) => console.log('service worker: ' + e));
+  }
+
+  window.Module = {
+    canvas: canvas,
+    arguments: query.getAll('arg'),
+    print: (t) => console.log(t),
+    printErr: (t) => console.log(t),
+    setStatus(text) {
+      const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
+      if (m) progress.value = Number(m[1]) / Number(m[2]);
+    },
+    onAbort(what) {
+      status.classList.remove('gone');
+      statusText.textContent = '出錯了 Something went wrong: ' + what;
+    },
+  };
+})();

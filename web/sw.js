@@ -1,0 +1,61 @@
+// Keeps the game's files so that it starts without a network. The build step writes the
+// build's version and its file lists below; a new build is a new worker, which fetches the
+// new files, takes over and drops the old copies. Requests for anything else (the
+// leaderboard) go to the network untouched.
+const BUILD = '__BUILD__';
+const PRECACHE = __PRECACHE__;
+const LATE = __LATE__;
+const CACHE = 'poem-tiles-' + BUILD;
+const scope = new URL(self.registration.scope);
+const known = new Set([...PRECACHE, ...LATE].map((f) => new URL(f, scope).pathname));
+
+self.addEventListener('install', (event) => {
+  event.waitUntil((async () => {
+    const cache = await caches.open(CACHE);
+    // 'reload' skips the browser's HTTP cache, so the copies are this build's.
+    await cache.addAll(PRECACHE.map((f) => new Request(new URL(f, scope), { cache: 'reload' })));
+    await self.skipWaiting();
+  })());
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil((async () => {
+    for (const key of await caches.keys())
+      if (key.startsWith('poem-tiles-') && key !== CACHE) await caches.delete(key);
+    await self.clients.claim();
+  })());
+});
+
+async function pageFirstFromNetwork(request) {
+  const cache = await caches.open(CACHE);
+  try {
+    const response = await fetch(request);
+    if (response.ok) await cache.put(scope.href, response.clone());
+    return response;
+  } catch (e) {
+    const kept = await cache.match(scope.href);
+    if (kept) return kept;
+    throw e;
+  }
+}
+
+async function fileFromCache(request, path) {
+  const cache = await caches.open(CACHE);
+  const kept = await cache.match(path);
+  if (kept) return kept;
+  const response = await fetch(request);
+  if (response.ok) await cache.put(path, response.clone());
+  return response;
+}
+
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET') return;
+  const url = new URL(request.url);
+  if (url.origin !== scope.origin) return;
+  if (request.mode === 'navigate' && (url.pathname === scope.pathname || url.pathname === scope.pathname + 'index.html')) {
+    event.respondWith(pageFirstFromNetwork(request));
+  } else if (known.has(url.pathname)) {
+    event.respondWith(fileFromCache(request, url.pathname));
+  }
+});
