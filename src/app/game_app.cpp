@@ -27,6 +27,9 @@
 #include "platform/sdl/sdl_services.h"
 #include "platform/sdl/sdl_video.h"
 #include "scenes/scenes.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser_prefs.h"
+#endif
 
 #ifndef PT_ASSETS_DIR
 #define PT_ASSETS_DIR "assets"
@@ -137,7 +140,11 @@ struct GameApp::Parts {
         // The sound device (and, on desktop Linux, the mixer library) comes up once the
         // first frame is on screen; until then sources remember what they were asked to play.
         audio(&resources, &log, sdl::SdlAudio::When::Later),
+#ifdef __EMSCRIPTEN__
+        prefs(&log),
+#else
         prefs(sdl::PrefsFilePath(&log), &log),
+#endif
         random(o.seed ? *o.seed : std::random_device{}()),
         links(&log),
         http(CurlConfig{}, &log),
@@ -174,7 +181,11 @@ struct GameApp::Parts {
   sdl::SdlRenderer renderer;
   PhaseMark fontsUp{phases, "fonts"};
   sdl::SdlAudio audio;
+#ifdef __EMSCRIPTEN__
+  web::BrowserPrefs prefs;  // the page's local storage
+#else
   FilePrefs prefs;
+#endif
   SeededRandom random;
   sdl::SdlLinks links;
   CurlHttp http;

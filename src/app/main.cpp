@@ -8,6 +8,9 @@
 #include "app/game_app.h"
 #include "app/launch.h"
 #include "app/options.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_main.h"
+#endif
 
 int main(int argc, char** argv) {
   const std::string program = argc > 0 && argv[0] ? argv[0] : "poem-tiles";
@@ -21,5 +24,9 @@ int main(int argc, char** argv) {
     std::fputs(pt::app::HelpText(program).c_str(), stdout);
     return 0;
   }
+#ifdef __EMSCRIPTEN__
+  return pt::web::RunInBrowser(parsed.options);
+#else
   return pt::app::RunGame(parsed.options);
+#endif
 }

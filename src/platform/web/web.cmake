@@ -1,8 +1,19 @@
 # The browser build (included by the top-level CMakeLists under emscripten): the game is
 # linked to poem-tiles.js + poem-tiles.wasm, its files packed into poem-tiles.data, and the
 # page with its manifest, icons and service worker laid out beside them in web-site/.
+# Headers the cross compiler does not see by itself: a <coroutine> for its older libc++,
+# and Debian's header-only UTF-8 library.
+find_path(PT_UTF8CPP_DIR utf8.h PATHS /usr/include/utf8cpp NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+target_include_directories(pt_engine SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/src/platform/web/compat ${PT_UTF8CPP_DIR})
+target_compile_options(pt_engine PUBLIC -Wno-deprecated-experimental-coroutine)
+
+# The browser's services, used by the app; the loop that drives it is the program's.
 file(GLOB PT_WEB_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
-target_sources(poem-tiles PRIVATE ${PT_WEB_SRC})
+list(REMOVE_ITEM PT_WEB_SRC ${CMAKE_SOURCE_DIR}/src/platform/web/web_main.cpp)
+add_library(pt_web STATIC ${PT_WEB_SRC})
+target_link_libraries(pt_web PUBLIC pt_engine)
+target_link_libraries(pt_app PUBLIC pt_web)
+target_sources(poem-tiles PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/web_main.cpp)
 
 find_program(PT_PYTHON NAMES python3 REQUIRED)
 set(PT_WEB_STAGE ${CMAKE_BINARY_DIR}/web-stage)
@@ -28,11 +39,12 @@ target_link_options(poem-tiles PRIVATE
   -sINITIAL_MEMORY=67108864
   -sENVIRONMENT=web
   -sFETCH=1
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']"
+  # SDL's audio calls these JavaScript helpers; a file keeps their '$' away from the shell.
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/src/platform/web/library_funcs.json
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','UTF8ToString']"
-  --pre-js ${PT_WEB_PRE_JS}
-  --preload-file ${PT_WEB_STAGE}/assets@/assets
-  --preload-file ${PT_WEB_STAGE}/fonts@/fonts)
+  "SHELL:--pre-js ${PT_WEB_PRE_JS}"
+  "SHELL:--preload-file ${PT_WEB_STAGE}/assets@/assets"
+  "SHELL:--preload-file ${PT_WEB_STAGE}/fonts@/fonts")
 set_property(TARGET poem-tiles APPEND PROPERTY LINK_DEPENDS ${PT_WEB_PRE_JS} ${PT_WEB_STAGE}/stamp)
 set_target_properties(poem-tiles PROPERTIES SUFFIX ".js")
 
