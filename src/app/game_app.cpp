@@ -16,7 +16,9 @@
 #include "app/local_service.h"
 #include "core/settings.h"
 #include "platform/engine.h"
+#ifndef __EMSCRIPTEN__
 #include "platform/curl/curl_http.h"
+#endif
 #include "platform/file_prefs.h"
 #include "platform/random.h"
 #include "platform/render.h"
@@ -29,6 +31,7 @@
 #include "scenes/scenes.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/browser_prefs.h"
+#include "platform/web/fetch_http.h"
 #endif
 
 #ifndef PT_ASSETS_DIR
@@ -147,7 +150,11 @@ struct GameApp::Parts {
 #endif
         random(o.seed ? *o.seed : std::random_device{}()),
         links(&log),
+#ifdef __EMSCRIPTEN__
+        http(web::FetchConfig{}, &log),
+#else
         http(CurlConfig{}, &log),
+#endif
         engine(ServicesOf(*this)),
         shots{o.frameShots, o.timeShots} {}
 
@@ -188,7 +195,11 @@ struct GameApp::Parts {
 #endif
   SeededRandom random;
   sdl::SdlLinks links;
+#ifdef __EMSCRIPTEN__
+  web::FetchHttp http;  // the browser's fetch, on the page's origin
+#else
   CurlHttp http;
+#endif
   Engine engine;
   sdl::SdlInput input;
   PendingShots shots;
@@ -203,7 +214,9 @@ struct GameApp::Parts {
   bool quit = false, paused = false, presented = false;
   double last = 0;      // clock reading of the last step
   double deadline = 0;  // when the next frame is due (the frame cap)
+#ifndef __EMSCRIPTEN__
   std::unique_ptr<LocalService> local;  // a leaderboard service started for this run
+#endif
 };
 
 GameApp::GameApp(const Options& options, Clock clock) : options_(options), clock_(std::move(clock)) {
@@ -212,11 +225,13 @@ GameApp::GameApp(const Options& options, Clock clock) : options_(options), clock
   Parts& p = *p_;
   p.audio.StreamLongClipsWith([&p](const std::string& path) { return p.resources.Open(path); });
   LoadAppSettings(p.resources, &p.log);
+#ifndef __EMSCRIPTEN__
   p.http.SetCaFile(AppSettings::Current().caFile);
   if (const std::string prefs = sdl::PrefsFilePath(nullptr); !prefs.empty())
     p.local = std::make_unique<LocalService>(AppSettings::Current().serviceUrl, AppSettings::Current().localServer,
                                              AssetsFolder(options_),
                                              (std::filesystem::path(prefs).parent_path() / "leaderboard").string(), &p.log);
+#endif
   RegisterScenes(p.engine);
   p.engine.LoadSceneNow(kFirstScene);
   p.phases.Mark("scene");

@@ -11,7 +11,7 @@ namespace {
 // there; -1 when storage cannot be read.
 EM_JS(int, pt_storage_get, (const char* key, int* out), {
   try {
-    const v = window.localStorage.getItem('poem-tiles/' + UTF8ToString(key));
+    const v = window.localStorage.getItem("poem-tiles/" + UTF8ToString(key));
     if (v === null) return 0;
     const n = Number(v);
     if (!Number.isInteger(n) || String(n) !== v || n < -2147483648 || n > 2147483647) return 0;
@@ -25,7 +25,7 @@ EM_JS(int, pt_storage_get, (const char* key, int* out), {
 // 1 when stored, 0 when storage refused it.
 EM_JS(int, pt_storage_set, (const char* key, int value), {
   try {
-    window.localStorage.setItem('poem-tiles/' + UTF8ToString(key), String(value));
+    window.localStorage.setItem("poem-tiles/" + UTF8ToString(key), String(value));
     return 1;
   } catch (e) {
     return 0;
