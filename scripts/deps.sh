@@ -27,3 +27,8 @@ PT_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   python3 postgresql openssl wrk nginx-light
 )
+# What the browser build and its test need: emscripten and the tools it runs, the source
+# packages' unpacker, the font subsetter, Chromium and node for the page test.
+PT_WEB_PACKAGES=(
+  emscripten binaryen ninja-build dpkg-dev fonttools chromium nodejs
+)

@@ -1,0 +1,94 @@
+// The game's page as a test sees it: touches in the game's own canvas units (1280 x 720,
+// origin top left, letterboxed like the engine), screenshots saved as artefacts, and
+// pictures compared.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { PNG } = require('pngjs');
+
+const GAME_W = 1280;
+const GAME_H = 720;
+
+class GamePage {
+  constructor(page, artefacts) {
+    this.page = page;
+    this.artefacts = artefacts;
+    this.log = [];
+    this.errors = [];
+    page.on('console', (m) => this.log.push(m.text()));
+    page.on('pageerror', (e) => this.errors.push(e.message));
+    this.cdp = null;
+  }
+
+  async open(url) {
+    await this.page.goto(url);
+    await this.page.waitForFunction(() => window.ptPage && window.ptPage.firstFrameAt > 0, null, { timeout: 60000 });
+    this.cdp = await this.page.context().newCDPSession(this.page);
+  }
+
+  // Game units to CSS pixels of the page, through the letterbox the engine draws in.
+  async toPage(x, y) {
+    const box = await this.page.evaluate(() => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height };
+    });
+    const scale = Math.min(box.width / GAME_W, box.height / GAME_H);
+    const ox = box.left + (box.width - GAME_W * scale) / 2;
+    const oy = box.top + (box.height - GAME_H * scale) / 2;
+    return { x: ox + x * scale, y: oy + y * scale };
+  }
+
+  async touch(type, points) {
+    await this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  }
+
+  async tap(x, y) {
+    const p = await this.toPage(x, y);
+    await this.touch('touchStart', [{ x: p.x, y: p.y, id: 1 }]);
+    await this.page.waitForTimeout(60);
+    await this.touch('touchEnd', []);
+  }
+
+  // Drags each finger from its start to its end together, in steps, game units.
+  async drag(fingers, steps = 12) {
+    const paths = [];
+    for (const f of fingers) paths.push({ id: f.id, from: await this.toPage(f.from.x, f.from.y), to: await this.toPage(f.to.x, f.to.y) });
+    const at = (t) => paths.map((p) => ({ id: p.id, x: p.from.x + (p.to.x - p.from.x) * t, y: p.from.y + (p.to.y - p.from.y) * t }));
+    await this.touch('touchStart', at(0));
+    for (let i = 1; i <= steps; i++) {
+      await this.page.waitForTimeout(16);
+      await this.touch('touchMove', at(i / steps));
+    }
+    await this.page.waitForTimeout(30);
+    await this.touch('touchEnd', []);
+  }
+
+  async shot(name) {
+    fs.mkdirSync(this.artefacts, { recursive: true });
+    const file = path.join(this.artefacts, name + '.png');
+    await this.page.screenshot({ path: file });
+    return file;
+  }
+
+  async logged(pattern, timeout = 15000) {
+    const end = Date.now() + timeout;
+    while (Date.now() < end) {
+      const hit = this.log.find((l) => pattern.test(l));
+      if (hit) return hit;
+      await this.page.waitForTimeout(50);
+    }
+    throw new Error(`no log line matching ${pattern}; the log:\n${this.log.slice(-40).join('\n')}`);
+  }
+}
+
+// Mean absolute difference per channel (0..255) of two same-sized PNG files.
+function pictureDistance(fileA, fileB) {
+  const a = PNG.sync.read(fs.readFileSync(fileA));
+  const b = PNG.sync.read(fs.readFileSync(fileB));
+  if (a.width !== b.width || a.height !== b.height) return 255;
+  let sum = 0;
+  for (let i = 0; i < a.data.length; i++) sum += Math.abs(a.data[i] - b.data[i]);
+  return sum / a.data.length;
+}
+
+module.exports = { GamePage, pictureDistance, GAME_W, GAME_H };

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# run.sh [SERVER] [ARTEFACTS]: builds the browser version, serves it on loopback and plays
+# it in Debian's Chromium as a phone (e2e.test.js). Exit 77 (skipped) without emscripten.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+SERVER=${1:-}
+ARTEFACTS=${2:-$ROOT/build/web/artefacts}
+if ! command -v emcc >/dev/null || ! command -v emcmake >/dev/null; then
+  echo "web: skipped: emscripten is not installed (apt-get install emscripten)"
+  exit 77
+fi
+for tool in node npm chromium; do
+  command -v $tool >/dev/null || { echo "web: $tool is missing"; exit 1; }
+done
+SITE=$("$ROOT/scripts/web/build.sh" 2> >(tail -20 >&2) | tail -1)
+cd "$ROOT/tests/web"
+if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  npm ci --no-audit --no-fund --loglevel=error
+fi
+PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+DATA=$(mktemp -d)
+rm -rf "$ARTEFACTS"
+mkdir -p "$ARTEFACTS"
+"$ROOT/scripts/web/serve.sh" "$SITE" "$PORT" "$DATA/db" "$SERVER" >"$ARTEFACTS/server.log" 2>&1 &
+serve=$!
+trap 'kill $serve 2>/dev/null; wait $serve 2>/dev/null; rm -rf "$DATA"' EXIT
+for _ in $(seq 100); do
+  curl -s -o /dev/null "http://127.0.0.1:$PORT/index.html" && break
+  sleep 0.1
+done
+echo "web: site $SITE on http://127.0.0.1:$PORT/, screenshots in $ARTEFACTS"
+PT_WEB_URL="http://127.0.0.1:$PORT/" PT_WEB_ARTEFACTS="$ARTEFACTS" node --test e2e.test.js
