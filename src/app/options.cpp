@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "core/poem_library.h"
-#include "platform/decimal.h"
 
 namespace pt::app {
 
@@ -32,7 +31,9 @@ bool ParseNumber(std::string_view s, T& out) {
 
 bool ParseCount(std::string_view s, uint64_t& out) { return !s.starts_with('-') && ParseNumber(s, out); }
 
-bool ParseSeconds(std::string_view s, double& out) { return ParseDecimal(s, out) && out >= 0; }
+bool ParseSeconds(std::string_view s, double& out) {
+  return ParseNumber(s, out) && std::isfinite(out) && out >= 0;
+}
 
 // A 0-based index from the command line, into out.
 std::string ReadIndex(std::string_view v, int& out, const char* name) {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/decimal.h"
 #include "platform/services.h"
 
 namespace pt {
@@ -19,9 +18,10 @@ std::string Trim(const std::string& s) {
 }
 
 bool ParseVersion(const std::string& v, float& out) {
-  double f = 0;
-  if (!ParseDecimal(v, f) || f < 0) return false;
-  out = static_cast<float>(f);
+  float f = 0;
+  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), f);
+  if (ec != std::errc() || p != v.data() + v.size() || !std::isfinite(f) || f < 0) return false;
+  out = f;
   return true;
 }
 

@@ -12,7 +12,14 @@ fi
 for tool in node npm chromium; do
   command -v $tool >/dev/null || { echo "web: $tool is missing"; exit 1; }
 done
-SITE=$("$ROOT/scripts/web/build.sh" 2> >(tail -20 >&2) | tail -1)
+SITE=$("$ROOT/scripts/web/build.sh" 2> >(grep -B3 -A12 'error' | head -60 >&2) | tail -1)
+[ -n "$SITE" ] && [ -f "$SITE/index.html" ] || { echo "web: the browser build failed"; exit 1; }
+# The browser build's own floating-point from_chars, under node.
+CHECK=$(mktemp -d)
+NODE_PATH=${NODE_PATH:-/usr/share/nodejs} em++ -std=c++20 -O1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 \
+  -isystem "$ROOT/src/platform/web/compat" "$ROOT/tests/web/charconv_check.cpp" -o "$CHECK/check.js"
+node "$CHECK/check.js"
+rm -rf "$CHECK"
 cd "$ROOT/tests/web"
 if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund --loglevel=error
