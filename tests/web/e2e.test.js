@@ -13,7 +13,7 @@ const ARTEFACTS = process.env.PT_WEB_ARTEFACTS || path.join(__dirname, 'artefact
 const URL_WITH_LOG = new URL('?arg=--log', BASE).href;
 
 // Where the menu's buttons stand, in game units.
-const MENU_LANGUAGE = { x: 1159, y: 66 };
+const MENU_LANGUAGE = { x: 986, y: 57 };
 
 async function toMenu(g) {
   for (let i = 0; i < 40 && !g.log.some((l) => /scene: Menu/.test(l)); i++) {
