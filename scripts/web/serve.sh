@@ -10,7 +10,7 @@ if [ -n "$SERVER" ] && [ -x "$SERVER" ]; then
   mkdir -p "$DATA"
   "$SERVER" --listen "127.0.0.1:$PORT" --data "$DATA" --assets "$ROOT/assets" --web "$SITE" --quiet &
   pid=$!
-  trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null' EXIT INT TERM
+  trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT INT TERM
   for _ in $(seq 100); do
     code=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$PORT/index.html" || true)
     [ "$code" != "000" ] && break

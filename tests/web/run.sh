@@ -30,7 +30,7 @@ rm -rf "$ARTEFACTS"
 mkdir -p "$ARTEFACTS"
 "$ROOT/scripts/web/serve.sh" "$SITE" "$PORT" "$DATA/db" "$SERVER" >"$ARTEFACTS/server.log" 2>&1 &
 serve=$!
-trap 'kill $serve 2>/dev/null; wait $serve 2>/dev/null; rm -rf "$DATA"' EXIT
+trap 'kill $serve 2>/dev/null || true; wait $serve 2>/dev/null || true; rm -rf "$DATA"' EXIT
 for _ in $(seq 100); do
   curl -s -o /dev/null "http://127.0.0.1:$PORT/index.html" && break
   sleep 0.1
