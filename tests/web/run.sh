@@ -5,6 +5,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 SERVER=${1:-}
 ARTEFACTS=${2:-$ROOT/build/web/artefacts}
+rm -rf "$ARTEFACTS"
 if ! command -v emcc >/dev/null || ! command -v emcmake >/dev/null; then
   echo "web: skipped: emscripten is not installed (apt-get install emscripten)"
   exit 77
@@ -12,8 +13,12 @@ fi
 for tool in node npm chromium; do
   command -v $tool >/dev/null || { echo "web: $tool is missing"; exit 1; }
 done
-SITE=$("$ROOT/scripts/web/build.sh" 2> >(grep -B3 -A12 'error' | head -60 >&2) | tail -1)
-[ -n "$SITE" ] && [ -f "$SITE/index.html" ] || { echo "web: the browser build failed"; exit 1; }
+mkdir -p "$ARTEFACTS"
+if ! SITE=$("$ROOT/scripts/web/build.sh" 2>"$ARTEFACTS/build.log" | tail -1) || [ ! -f "$SITE/index.html" ]; then
+  echo "web: the browser build failed; from $ARTEFACTS/build.log:"
+  grep -v 'warning: declaration shadows' "$ARTEFACTS/build.log" | grep -B3 -A12 -m5 'error' || tail -30 "$ARTEFACTS/build.log"
+  exit 1
+fi
 # The browser build's own floating-point from_chars, under node.
 CHECK=$(mktemp -d)
 NODE_PATH=${NODE_PATH:-/usr/share/nodejs} em++ -std=c++20 -O1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 \
@@ -26,8 +31,6 @@ if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modu
 fi
 PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 DATA=$(mktemp -d)
-rm -rf "$ARTEFACTS"
-mkdir -p "$ARTEFACTS"
 "$ROOT/scripts/web/serve.sh" "$SITE" "$PORT" "$DATA/db" "$SERVER" >"$ARTEFACTS/server.log" 2>&1 &
 serve=$!
 trap 'kill $serve 2>/dev/null || true; wait $serve 2>/dev/null || true; rm -rf "$DATA"' EXIT
