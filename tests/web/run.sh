@@ -14,7 +14,7 @@ for tool in node npm chromium; do
   command -v $tool >/dev/null || { echo "web: $tool is missing"; exit 1; }
 done
 mkdir -p "$ARTEFACTS"
-if ! SITE=$("$ROOT/scripts/web/build.sh" 2>"$ARTEFACTS/build.log" | tail -1) || [ ! -f "$SITE/index.html" ]; then
+if ! SITE=$(bash -x "$ROOT/scripts/web/build.sh" 2>"$ARTEFACTS/build.log" | tail -1) || [ ! -f "$SITE/index.html" ]; then
   echo "web: the browser build failed; from $ARTEFACTS/build.log:"
   grep -v 'warning: declaration shadows' "$ARTEFACTS/build.log" | grep -B3 -A12 -m5 'error' || tail -30 "$ARTEFACTS/build.log"
   exit 1
