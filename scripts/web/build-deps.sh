@@ -35,9 +35,10 @@ APT=$ROOT/apt
 mkdir -p "$DL" "$APT/parts" "$APT/lists/partial" "$APT/cache/archives/partial"
 
 # A private deb-src list pointing at the machine's own Debian archive; /etc/apt is left as it is.
-MIRROR=$(grep -rhoE '^URIs: *[^ ]+/debian/?$' /etc/apt/sources.list.d/ 2>/dev/null | head -1 | sed 's/^URIs: *//')
+# (sed -n 1p rather than head: a writer cut off by head fails the pipeline under pipefail)
+MIRROR=$(grep -rhoE '^URIs: *[^ ]+/debian/?$' /etc/apt/sources.list.d/ 2>/dev/null | sed -n '1s/^URIs: *//p' || true)
 if [ -z "$MIRROR" ]; then
-  MIRROR=$(grep -hoE '^deb +(\[[^]]*\] +)?[^ ]+/debian/? ' /etc/apt/sources.list 2>/dev/null | head -1 | awk '{print $NF}')
+  MIRROR=$(grep -hoE '^deb +(\[[^]]*\] +)?[^ ]+/debian/? ' /etc/apt/sources.list 2>/dev/null | awk 'NR == 1 {print $NF}' || true)
 fi
 MIRROR=${MIRROR:-http://deb.debian.org/debian}
 cat >"$APT/parts/src.sources" <<EOF
@@ -65,7 +66,7 @@ if ! have_sources; then
   done
 fi
 
-EMVER=$(emcc --version 2>/dev/null | head -1)
+EMVER=$(emcc --version 2>/dev/null | sed -n 1p)
 KEY=$( { echo "$RECIPE"; echo "$EMVER"; (cd "$DL" && ls ./*.dsc); } | sha256sum | cut -c1-16)
 WORK=$ROOT/$KEY
 P=$WORK/prefix
@@ -87,7 +88,7 @@ if [ ! -f "$WORK/stamps/unpacked" ]; then
   echo "$EMVER" >>"$WORK/versions.txt"
   touch "$WORK/stamps/unpacked"
 fi
-srcdir() { find "$WORK/src" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | head -1; }
+srcdir() { find "$WORK/src" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | sed -n 1p; }
 
 # step NAME COMMAND...: runs the command in the build folder once, its output in a log.
 step() {
