@@ -360,3 +360,24 @@ TEST_F(ServiceOnSqlite, AnUploadIsInTheVeryNextQuery) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KnownTitles, ComeFromTheGamesThemeFilesWithoutTheAuthors) {
+  const pts::Titles titles = pts::LoadTitlesFromAssets(PT_ASSETS_DIR);
+  EXPECT_TRUE(titles.contains("靜夜思"));
+  EXPECT_TRUE(titles.contains("春曉"));
+  EXPECT_FALSE(titles.contains("靜夜思　李白"));
+  EXPECT_FALSE(titles.contains(""));
+  EXPECT_GT(titles.size(), 8u);
+}
+
+TEST(KnownTitles, AMissingSourceIsAnErrorNotAnEmptyList) {
+  EXPECT_THROW(pts::LoadTitlesFromAssets("/nonexistent-assets"), std::runtime_error);
+  EXPECT_THROW(pts::LoadTitlesFromFile("/nonexistent-titles.txt"), std::runtime_error);
+  const std::string file = testing::TempDir() + "/titles-crlf.txt";
+  std::ofstream(file) << "靜夜思\r\n\r\n春曉\n";
+  EXPECT_EQ(pts::LoadTitlesFromFile(file), (pts::Titles{"靜夜思", "春曉"}));
+}
+
+}  // namespace
