@@ -18,6 +18,11 @@ pts::Service& TheService() {
     const std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
     const std::string dir = base + "/pt-fuzz-server-" + std::to_string(::getpid());
     std::filesystem::remove_all(dir);
+    static std::string removeAtExit = dir;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(removeAtExit, ec);
+    });
     pts::Config c;
     c.rateLimit = 0;
     c.dbThreads = 1;
