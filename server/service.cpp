@@ -71,7 +71,8 @@ Titles LoadTitlesFromFile(const std::string& file) {
 
 int RateLimiter::Take(const std::string& address, Clock::time_point now) {
   std::lock_guard lock(mutex_);
-  if (buckets_.size() > 100000) {
+  if (buckets_.size() > 100000 && now - lastPrune_ > std::chrono::seconds(1)) {
+    lastPrune_ = now;
     // Forget the addresses whose buckets have filled up again: they start full anyway.
     for (auto it = buckets_.begin(); it != buckets_.end();) {
       const double t = it->second.tokens + std::chrono::duration<double>(now - it->second.last).count() * perSecond_;

@@ -43,6 +43,7 @@ class RateLimiter {
   double burst_;
   std::mutex mutex_;
   std::unordered_map<std::string, Bucket> buckets_;
+  Clock::time_point lastPrune_{};  // a full scan at most once a second, however many addresses
 };
 
 // Uploads waiting for the disk are written together: one transaction and one sync for all

@@ -381,3 +381,17 @@ TEST(KnownTitles, AMissingSourceIsAnErrorNotAnEmptyList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RateLimiter, ForgetsRefilledAddressesOnceThereAreManyAndStillLimitsTheBusyOne) {
+  pts::RateLimiter limiter(60, 1);
+  const pts::Clock::time_point t0 = pts::Clock::now();
+  EXPECT_EQ(limiter.Take("busy", t0 + std::chrono::seconds(5)), 0);
+  for (int i = 0; i < 100001; ++i) limiter.Take("a" + std::to_string(i), t0);
+  // Every "a" bucket has refilled by then and is dropped; "busy" took its token just before.
+  EXPECT_EQ(limiter.Take("busy", t0 + std::chrono::milliseconds(5500)), 1);
+  EXPECT_EQ(limiter.Take("a1", t0 + std::chrono::milliseconds(5500)), 0);
+}
+
+}  // namespace
