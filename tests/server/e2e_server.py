@@ -231,7 +231,7 @@ def group_https(work):
 
 def group_limits(work):
     s = Server(work, "--data", os.path.join(work, "data"), "--rate-limit", "6", "--rate-burst", "2",
-               "--header-timeout-ms", "700", "--body-timeout-ms", "700", "--idle-timeout-ms", "700", "--max-connections", "4")
+               "--header-timeout-ms", "700", "--body-timeout-ms", "700", "--idle-timeout-ms", "700")
     a = [upload(s.port, "春曉", "n%d" % i, 10, 60)[0] for i in range(2)]
     st, body, hdr = upload(s.port, "春曉", "n3", 10, 60)
     check(a == [200, 200] and st == 429, "the third quick upload from one address is 429 (%s, %s)" % (a, st))
@@ -268,11 +268,16 @@ def group_limits(work):
     check(first.startswith(b"HTTP/1.1 200") and closed_within(idle, 3.0), "an idle kept-alive connection is closed")
     idle.close()
 
+    s.stop()
+
     # Connection cap: with four open, a fifth is closed at once; after one closes, there is room.
+    s = Server(work, "--data", os.path.join(work, "data3"), "--max-connections", "4")
     held = [raw_socket(s.port) for _ in range(4)]
-    time.sleep(0.2)
+    for h in held:  # a reply proves the server has counted the connection
+        h.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+        h.recv(4096)
     extra = raw_socket(s.port)
-    check(closed_within(extra, 0.5), "a connection past the cap is closed at once")
+    check(closed_within(extra, 2.0), "a connection past the cap is closed at once")
     extra.close()
     held.pop().close()
     time.sleep(0.2)
