@@ -1,12 +1,14 @@
 // Drawing under SDL's software renderer, pixel for pixel against the plain way:
 // - rounded panels: the renderer's rectangles-and-corners form leaves exactly the pixels
-//   that one triangle fan over the same outline leaves (translucent ones are the fan);
+//   that one triangle fan over the same outline leaves, and translucent panels and frames
+//   blended in one blit those of their triangles blended one by one;
 // - frames: leaving out what an opaque fill over the canvas covers, and clearing only the
 //   bars around it, leaves the window as a full clear and every layer would.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,6 +50,7 @@ struct PanelCase {
   Rect rect;  // canvas units
   float radius;
   Color color;
+  float border = 0;  // above 0: a frame of that thickness
 };
 void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
 
@@ -59,8 +62,8 @@ class PanelDrawing : public DrawingTest {
     for (int y = 0; y < 1080; y += 40)
       renderer_->FillRect({0, static_cast<float>(y), 1920, 20}, {0.2f, 0.6f, 0.9f, 1}, 0);
   }
-  // The panel as one fan from its centre, through SDL directly.
-  std::vector<Uint8> DrawnAsOneFan(const Rect& r, float radius, Color c) {
+  // The panel as one fan from its centre (a frame: the whole ring), through SDL directly.
+  std::vector<Uint8> DrawnAsOneFan(const Rect& r, float radius, Color c, float border = 0) {
     renderer_->BeginFrame(Fit());
     Background();
     const Letterbox& lb = renderer_->letterbox();
@@ -68,16 +71,23 @@ class PanelDrawing : public DrawingTest {
                         static_cast<Uint8>(c.b * 255 + 0.5f), static_cast<Uint8>(c.a * 255 + 0.5f)};
     SDL_SetRenderDrawBlendMode(window_.renderer(), col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     Triangles fan;
-    RoundedFan(lb.ToWindow(r), radius * lb.scale, col, fan);
+    const PixelRect p = lb.ToWindow(r);
+    if (border > 0)
+      RoundedRing(p, radius * lb.scale, std::min(std::max(border * lb.scale, 1.0f), std::min(p.w, p.h) / 2), col, fan);
+    else
+      RoundedFan(p, radius * lb.scale, col, fan);
     SDL_RenderGeometry(window_.renderer(), nullptr, fan.vertices.data(), static_cast<int>(fan.vertices.size()),
                        fan.indices.data(), static_cast<int>(fan.indices.size()));
     renderer_->EndFrame();
     return Pixels();
   }
-  std::vector<Uint8> DrawnByRenderer(const Rect& r, float radius, Color c) {
+  std::vector<Uint8> DrawnByRenderer(const Rect& r, float radius, Color c, float border = 0) {
     renderer_->BeginFrame(Fit());
     Background();
-    renderer_->FillRect(r, c, radius);
+    if (border > 0)
+      renderer_->FrameRect(r, c, border, radius);
+    else
+      renderer_->FillRect(r, c, radius);
     renderer_->EndFrame();
     return Pixels();
   }
@@ -93,12 +103,12 @@ TEST_P(RoundedPanels, LeaveThePixelsOfOneFanOverTheSameOutline) {
   const Letterbox lb = Fit();
   std::vector<SDL_Rect> rects;
   Triangles corners;
-  // An opaque case must take the split form, or it would compare the fan with itself.
-  if (c.color.a >= 1) {
+  // A fill must take the split form, or it would compare the fan with itself.
+  if (c.border <= 0) {
     ASSERT_TRUE(SplitRounded(lb.ToWindow(c.rect), c.radius * lb.scale, {0, 0, 0, 255}, rects, corners));
   }
-  const std::vector<Uint8> fan = DrawnAsOneFan(c.rect, c.radius, c.color);
-  const std::vector<Uint8> split = DrawnByRenderer(c.rect, c.radius, c.color);
+  const std::vector<Uint8> fan = DrawnAsOneFan(c.rect, c.radius, c.color, c.border);
+  const std::vector<Uint8> split = DrawnByRenderer(c.rect, c.radius, c.color, c.border);
   EXPECT_NE(Difference(fan, DrawnByRenderer({0, 0, 1, 1}, 0, c.color)), "") << "the panel drew nothing";
   EXPECT_EQ(Difference(fan, split), "");
 }
@@ -111,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         PanelCase{"small_window_fractional_scale", 800, 600, {101.1f, 99.9f, 517.3f, 303.7f}, 40, {1, 0, 0, 1}},
         PanelCase{"odd_window_small_radius", 1001, 777, {333, 222, 555, 111}, 3, {0, 0.5f, 0, 0.7f}},
         PanelCase{"radius_beyond_half_height", 1280, 720, {200, 300, 900, 60}, 80, {0.3f, 0.3f, 0.9f, 1}},
-        PanelCase{"canvas_corner_on_whole_pixels", 1920, 1080, {0, 0, 1920, 1080}, 48, {0.5f, 0.4f, 0.3f, 0.9f}}),
+        PanelCase{"canvas_corner_on_whole_pixels", 1920, 1080, {0, 0, 1920, 1080}, 48, {0.5f, 0.4f, 0.3f, 0.9f}},
+        PanelCase{"translucent_dragged_tile_frame", 1920, 1080, {700.4f, 300.2f, 120, 120}, 12, {0.3f, 0.2f, 0.1f, 0.6f}, 2},
+        PanelCase{"translucent_frame_fractional_scale", 800, 600, {101.1f, 99.9f, 517.3f, 303.7f}, 40, {1, 0, 0, 0.5f}, 9},
+        PanelCase{"translucent_frame_thicker_than_its_radius", 1280, 720, {300, 200, 400, 250}, 12, {0, 0, 1, 0.4f}, 30},
+        PanelCase{"opaque_frame", 1001, 777, {333, 222, 555, 311}, 20, {0, 0.5f, 0, 1}, 6}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Many positions, sizes and radii at a scale that puts edges between pixels.
@@ -126,13 +140,15 @@ TEST_F(RoundedPanelSweep, AgreeWithOneFanAcrossPositionsSizesAndRadii) {
     seed = seed * 1664525u + 1013904223u;
     return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
   };
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 120; ++i) {
     const Rect r{next(-40, 1500), next(-40, 900), next(4, 900), next(4, 500)};
     const float radius = next(2, 120);
     const Color c{next(0, 1), next(0, 1), next(0, 1), i % 2 ? 1.0f : next(0.1f, 0.9f)};
+    const float border = i % 4 >= 2 ? next(1, 40) : 0;
     SCOPED_TRACE("panel " + std::to_string(i) + ": " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
-                 std::to_string(r.w) + "x" + std::to_string(r.h) + " radius " + std::to_string(radius));
-    EXPECT_EQ(Difference(DrawnAsOneFan(r, radius, c), DrawnByRenderer(r, radius, c)), "");
+                 std::to_string(r.w) + "x" + std::to_string(r.h) + " radius " + std::to_string(radius) + " border " +
+                 std::to_string(border));
+    EXPECT_EQ(Difference(DrawnAsOneFan(r, radius, c, border), DrawnByRenderer(r, radius, c, border)), "");
   }
 }
 

@@ -89,4 +89,23 @@ bool SplitRounded(const PixelRect& r, float radius, SDL_Color c, std::vector<SDL
   return true;
 }
 
+void RoundedRing(const PixelRect& r, float radius, float thickness, SDL_Color c, Triangles& out, Triangles* sides) {
+  out.Clear();
+  if (sides) sides->Clear();
+  const float t = thickness;
+  const int seg = SegmentsFor(radius);
+  const std::vector<SDL_FPoint> outer = RoundedOutline(r, radius, seg);
+  const std::vector<SDL_FPoint> inner =
+      RoundedOutline({r.x + t, r.y + t, r.w - 2 * t, r.h - 2 * t}, std::max(0.0f, radius - t), seg);
+  for (SDL_FPoint p : outer) out.vertices.push_back(Vertex(p, c));
+  for (SDL_FPoint p : inner) out.vertices.push_back(Vertex(p, c));
+  if (sides) sides->vertices = out.vertices;
+  const int n = static_cast<int>(outer.size());
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    Triangles& to = sides && i % (seg + 1) == seg ? *sides : out;
+    for (int k : {i, j, n + j, i, n + j, n + i}) to.indices.push_back(k);
+  }
+}
+
 }  // namespace pt::sdl

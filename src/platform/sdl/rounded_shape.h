@@ -1,5 +1,5 @@
 #pragma once
-// Geometry of solid rounded rectangles in window pixels.
+// Geometry of solid rounded rectangles and their frames (rings) in window pixels.
 //
 // One triangle fan from the centre is the general form. SDL's software renderer fills a
 // fan pixel by pixel through its triangle rasteriser, which is slow for large panels, so
@@ -36,5 +36,11 @@ void RoundedFan(const PixelRect& r, float radius, SDL_Color c, Triangles& out);
 // the software renderer blends triangles through a blit, whose rounding differs from
 // that of its blended rectangles.
 bool SplitRounded(const PixelRect& r, float radius, SDL_Color c, std::vector<SDL_Rect>& rects, Triangles& corners);
+
+// The ring between the outline and the outline inset by thickness, as quads of two
+// triangles. With sides, the quads of the four straight sides go there instead (the
+// software renderer fills a quad that is an axis-aligned rectangle as a rectangle).
+void RoundedRing(const PixelRect& r, float radius, float thickness, SDL_Color c, Triangles& out,
+                 Triangles* sides = nullptr);
 
 }  // namespace pt::sdl

@@ -4,6 +4,7 @@
 #include "platform/sdl/rounded_shape.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -16,8 +17,6 @@ constexpr size_t kLayoutEntries = 4096;
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
-
-SDL_Vertex Vertex(SDL_FPoint p, SDL_Color c) { return {p, c, {0, 0}}; }
 
 }  // namespace
 
@@ -128,6 +127,8 @@ void SdlRenderer::ReleaseIdle(uint64_t nowMs) {
 }
 
 void SdlRenderer::DropCaches() {
+  scratch_.reset();
+  scratchW_ = scratchH_ = 0;
   text_.Clear();
   layouts_.Clear();
   pictures_.Clear();
@@ -152,14 +153,70 @@ void SdlRenderer::FillRect(const Rect& r, Color c, float cornerRadius) {
 }
 
 void SdlRenderer::FillRounded(const PixelRect& p, float radius, SDL_Color col) {
-  if (software_ && col.a == 255 && SplitRounded(p, radius, col, rects_, shape_)) {
-    SDL_SetRenderDrawColor(sdl_, col.r, col.g, col.b, col.a);
-    SDL_RenderFillRects(sdl_, rects_.data(), static_cast<int>(rects_.size()));
-  } else {
-    RoundedFan(p, radius, col, shape_);
+  if (software_ && SplitRounded(p, radius, col, rects_, shape_)) {
+    // Translucent: the split form covers the fan's pixels and is cheap to fill opaque, so
+    // it is what BlendShape fills.
+    if (col.a < 255 && BlendShape(shape_, &rects_, col)) return;
+    if (col.a == 255) {
+      SDL_SetRenderDrawColor(sdl_, col.r, col.g, col.b, col.a);
+      SDL_RenderFillRects(sdl_, rects_.data(), static_cast<int>(rects_.size()));
+      DrawTriangles(shape_);
+      return;
+    }
   }
-  SDL_RenderGeometry(sdl_, nullptr, shape_.vertices.data(), static_cast<int>(shape_.vertices.size()),
-                     shape_.indices.data(), static_cast<int>(shape_.indices.size()));
+  RoundedFan(p, radius, col, shape_);
+  DrawTriangles(shape_);
+}
+
+// The software renderer blends a translucent triangle (or a fan's) by filling a surface of
+// the triangle's bounding box and blitting it. Filling all of a shape's pieces opaque into
+// one such surface (a scratch texture) and blitting that once gives the same pixels: the
+// pieces do not overlap, and the untouched pixels are clear, which the blit leaves alone.
+bool SdlRenderer::BlendShape(const Triangles& shape, const std::vector<SDL_Rect>* rects, SDL_Color col) {
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  auto extend = [&](int x, int y) { x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y); };
+  for (const SDL_Vertex& v : shape.vertices) {
+    const int x = static_cast<int>(v.position.x), y = static_cast<int>(v.position.y);
+    // Snapping truncates towards zero, which a shift to the texture would not keep below 0.
+    if ((v.position.x < 0 && static_cast<float>(x) != v.position.x) ||
+        (v.position.y < 0 && static_cast<float>(y) != v.position.y))
+      return false;
+    extend(x, y);
+  }
+  if (rects)
+    for (const SDL_Rect& r : *rects) extend(r.x, r.y), extend(r.x + r.w - 1, r.y + r.h - 1);
+  if (x1 < x0) return true;  // nothing to draw
+  const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+  if (w > kScratchSide || h > kScratchSide) return false;  // large shapes: not worth the memory kept
+  if (!scratch_ || scratchW_ < w || scratchH_ < h) {
+    scratchW_ = std::max(scratchW_, w), scratchH_ = std::max(scratchH_, h);
+    scratch_.reset(SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, scratchW_, scratchH_));
+    if (!scratch_) return false;
+    SDL_SetTextureBlendMode(scratch_.get(), SDL_BLENDMODE_BLEND);
+  }
+  shifted_.assign(shape.vertices.begin(), shape.vertices.end());
+  // Exact: whole numbers are subtracted from whole numbers, or from coordinates above them.
+  for (SDL_Vertex& v : shifted_) v.position = {v.position.x - static_cast<float>(x0), v.position.y - static_cast<float>(y0)};
+  if (SDL_SetRenderTarget(sdl_, scratch_.get()) != 0) return false;
+  const SDL_Rect area{0, 0, w, h};
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+  SDL_RenderFillRect(sdl_, &area);
+  if (rects) {
+    SDL_SetRenderDrawColor(sdl_, col.r, col.g, col.b, col.a);
+    for (const SDL_Rect& r : *rects) {
+      const SDL_Rect moved{r.x - x0, r.y - y0, r.w, r.h};
+      SDL_RenderFillRect(sdl_, &moved);
+    }
+  }
+  SDL_RenderGeometry(sdl_, nullptr, shifted_.data(), static_cast<int>(shifted_.size()), shape.indices.data(),
+                     static_cast<int>(shape.indices.size()));
+  SDL_SetRenderTarget(sdl_, nullptr);
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  ApplyClip();
+  const SDL_Rect dst{x0, y0, w, h};
+  SDL_RenderCopy(sdl_, scratch_.get(), &area, &dst);
+  return true;
 }
 
 void SdlRenderer::FrameRect(const Rect& r, Color c, float thickness, float cornerRadius) {
@@ -180,20 +237,23 @@ void SdlRenderer::FrameRect(const Rect& r, Color c, float thickness, float corne
     SDL_RenderFillRectsF(sdl_, bands, 4);
     return;
   }
-  const int seg = SegmentsFor(radius);
-  const std::vector<SDL_FPoint> outer = RoundedOutline(p, radius, seg);
-  const std::vector<SDL_FPoint> inner =
-      RoundedOutline({p.x + t, p.y + t, p.w - 2 * t, p.h - 2 * t}, std::max(0.0f, radius - t), seg);
-  std::vector<SDL_Vertex> v;
-  for (auto pt : outer) v.push_back(Vertex(pt, col));
-  for (auto pt : inner) v.push_back(Vertex(pt, col));
-  const int n = static_cast<int>(outer.size());
-  std::vector<int> idx;
-  for (int i = 0; i < n; ++i) {
-    const int j = (i + 1) % n;
-    for (int k : {i, j, n + j, i, n + j, n + i}) idx.push_back(k);
+  // Translucent on the software renderer: the corners blended in one blit (BlendShape); the
+  // straight sides, which that renderer fills as rectangles, drawn as they are. Only when
+  // the inner and outer arcs share their centres: otherwise quads can overlap, and each
+  // triangle on its own blends the overlap twice.
+  if (software_ && col.a < 255 && radius <= std::min(p.w, p.h) / 2 && t <= radius) {
+    RoundedRing(p, radius, t, col, shape_, &sides_);
+    DrawTriangles(sides_);
+    if (BlendShape(shape_, nullptr, col)) return;
+  } else {
+    RoundedRing(p, radius, t, col, shape_);
   }
-  SDL_RenderGeometry(sdl_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+  DrawTriangles(shape_);
+}
+
+void SdlRenderer::DrawTriangles(const Triangles& t) {
+  SDL_RenderGeometry(sdl_, nullptr, t.vertices.data(), static_cast<int>(t.vertices.size()), t.indices.data(),
+                     static_cast<int>(t.indices.size()));
 }
 
 // Big pictures may ship smaller copies for common window sizes ("card@1280.png" beside

@@ -116,6 +116,10 @@ class SdlRenderer : public Renderer {
  private:
   // A solid rounded rectangle in window pixels (radius at least 1).
   void FillRounded(const PixelRect& p, float radius, SDL_Color col);
+  // Blends a translucent shape (triangles, and rects of colour col) in one blit (software
+  // renderer); false when it cannot.
+  bool BlendShape(const Triangles& shape, const std::vector<SDL_Rect>* rects, SDL_Color col);
+  void DrawTriangles(const Triangles& t);
   const TextTexture& Text(const std::string& text, int px, FontFace face, Uint32 rgb);
   // The file to read for a picture drawn at width x height (see PictureTexture).
   std::string PictureSource(const std::string& path, int width, int height);
@@ -141,7 +145,11 @@ class SdlRenderer : public Renderer {
   bool clearPending_ = false;
   uint64_t frameMs_ = 0;
   std::vector<SDL_Rect> rects_;  // scratch for FillRounded
-  Triangles shape_;
+  Triangles shape_, sides_;
+  std::vector<SDL_Vertex> shifted_;  // scratch for BlendShape
+  TexturePtr scratch_;               // BlendShape's target, grown as needed
+  int scratchW_ = 0, scratchH_ = 0;
+  static constexpr int kScratchSide = 512;  // pixels, at most 1 MB kept
 };
 
 }  // namespace pt::sdl
