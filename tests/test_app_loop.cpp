@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/automation.h"
 #include "app/game_app.h"
 #include "game/game_controller.h"
 #include "platform/engine.h"
@@ -214,6 +215,41 @@ TEST_F(GameAppLoop, TheTwoPlayerClockIsPresentedOnceASecond) {
   const uint64_t presents = PresentsOver(50, 0.1);
   EXPECT_GE(presents, 5u);
   EXPECT_LE(presents, 6u);
+}
+
+}  // namespace
+}  // namespace pt::app
+
+namespace pt::app {
+namespace {
+
+TEST(AutomationText, IsCutIntoEventsBetweenCharactersAndLosesNothing) {
+  const struct {
+    const char* name;
+    std::string text;
+    size_t max;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"empty", "", 31, {}},
+      {"short ascii", "Li Bai", 31, {"Li Bai"}},
+      {"ascii over the limit", std::string(40, 'a'), 31, {std::string(31, 'a'), std::string(9, 'a')}},
+      // Three bytes a character: ten fit in 31 bytes, the eleventh starts the next piece.
+      {"chinese", "床前明月光疑是地上霜舉頭望明月", 31, {"床前明月光疑是地上霜", "舉頭望明月"}},
+      {"mixed at the edge", std::string(29, 'x') + "詩句", 31, {std::string(29, 'x'), "詩句"}},
+      {"four-byte character", "a😀b", 4, {"a", "😀", "b"}},
+      {"not utf-8", "\x80\x80\x80\x80\x80", 4, {"\x80\x80\x80\x80", "\x80"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> pieces = TextEventPieces(c.text, c.max);
+    EXPECT_EQ(pieces, c.pieces);
+    std::string joined;
+    for (const std::string& p : pieces) {
+      EXPECT_LE(p.size(), c.max);
+      joined += p;
+    }
+    EXPECT_EQ(joined, c.text);
+  }
 }
 
 }  // namespace

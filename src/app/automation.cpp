@@ -253,22 +253,30 @@ void PushKey(Uint32 kind, SDL_Keycode key) {
   Push(e);
 }
 
-// Text events carry at most 31 bytes; longer text is cut between characters.
 void PushText(const std::string& text) {
-  constexpr size_t kMax = sizeof(SDL_TextInputEvent::text) - 1;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t n = std::min(kMax, text.size() - at);
-    while (n > 0 && at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) --n;
+  for (const std::string& piece : TextEventPieces(text, sizeof(SDL_TextInputEvent::text) - 1)) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
-    std::copy_n(text.data() + at, n, e.text.text);
+    std::copy(piece.begin(), piece.end(), e.text.text);
     Push(e);
-    at += n;
   }
 }
 
 }  // namespace
+
+std::vector<std::string> TextEventPieces(const std::string& text, size_t maxBytes) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t n = std::min(maxBytes, text.size() - at);
+    // Back off to the start of a character (UTF-8 continuation bytes are 10xxxxxx).
+    while (n > 0 && at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) --n;
+    if (n == 0) n = std::min(maxBytes, text.size() - at);  // not UTF-8: cut at the limit
+    out.push_back(text.substr(at, n));
+    at += n;
+  }
+  return out;
+}
 
 Automation::Automation(int in, std::FILE* out) : in_(in), out_(out) {
   const int flags = fcntl(in_, F_GETFL);

@@ -30,6 +30,10 @@
 
 namespace pt::app {
 
+// Typed text in pieces of at most maxBytes (SDL's text events hold 31), each cut between
+// characters.
+std::vector<std::string> TextEventPieces(const std::string& text, size_t maxBytes);
+
 // What the driver sees of the program in a frame.
 struct AutomationView {
   Engine& engine;
