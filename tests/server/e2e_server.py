@@ -40,6 +40,8 @@ class Server:
         with open(titles, "w", encoding="utf-8") as f:
             f.write("\n".join(TITLES) + "\n")
         cmd = [SERVER, "--listen", "127.0.0.1:0", "--titles", titles, *self.args]
+        env = dict(env or os.environ)
+        env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
         self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=self.log, env=env)
         line = self.proc.stdout.readline().decode()
         m = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
@@ -374,13 +376,17 @@ class Postgres:
         self.pg_ctl = os.path.join(bindir, "pg_ctl")
         subprocess.run(self.as_user + [os.path.join(bindir, "initdb"), "-D", self.dir, "-U", "postgres", "-A", "trust",
                                        "--no-sync"], check=True, capture_output=True)
-        subprocess.run(self.as_user + [self.pg_ctl, "-D", self.dir, "-w", "-l", os.path.join(work, "pg.log"), "-o",
-                                       "-p %d -k %s -c listen_addresses='' -c max_connections=100" % (self.port, self.sock),
-                                       "start"], check=True, capture_output=True)
+        self.log = os.path.join(work, "pg.log")
+        self.start()
         self.url = "postgresql://postgres@/postgres?host=%s&port=%d" % (urllib.parse.quote(self.sock, safe=""), self.port)
 
-    def stop(self):
-        subprocess.run(self.as_user + [self.pg_ctl, "-D", self.dir, "-m", "immediate", "stop"], capture_output=True)
+    def start(self):
+        subprocess.run(self.as_user + [self.pg_ctl, "-D", self.dir, "-w", "-l", self.log, "-o",
+                                       "-p %d -k %s -c listen_addresses='' -c max_connections=100" % (self.port, self.sock),
+                                       "start"], check=True, capture_output=True)
+
+    def stop(self, mode="immediate"):
+        subprocess.run(self.as_user + [self.pg_ctl, "-D", self.dir, "-w", "-m", mode, "stop"], capture_output=True)
 
 
 def group_postgres(work):
@@ -410,7 +416,24 @@ def group_postgres(work):
         time.sleep(1.0)
         check("pg0" not in query(a.port, "春曉", "春曉")[1] and "pg0" not in query(b.port, "春曉", "春曉")[1],
               "the deleted record is gone from both processes")
-        check(a.stop() == 0 and b.stop() == 0, "both servers stop cleanly")
+        # The database goes away and comes back: clear 503s meanwhile, then service as before.
+        pg.stop(mode="fast")
+        st_h = request(a.port, "GET", "/healthz")[0]
+        st_u = upload(a.port, "春曉", "while-down", 10, 70)[0]
+        check(st_h == 503 and st_u == 503, "with PostgreSQL down healthz and uploads answer 503 (%s, %s)" % (st_h, st_u))
+        pg.start()
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and request(a.port, "GET", "/healthz")[0] != 200:
+            time.sleep(0.1)
+        st = 0
+        while time.monotonic() < deadline and st != 200:
+            st = upload(a.port, "春曉", "after-restart", 10, 70)[0]
+        check(st == 200, "after PostgreSQL is back uploads are stored again")
+        out = admin("--db", pg.url, "admin", "list", "春曉", "1")[1]
+        check("after-restart" in out and "while-down" not in out, "nothing answered 503 was stored")
+        rcs = (a.stop(), b.stop())
+        check(rcs == (0, 0), "both servers stop cleanly (%s%s)" % (rcs, "" if rcs == (0, 0) else
+              ": " + open(a.log_path, errors="replace").read()[:3000] + open(b.log_path, errors="replace").read()[:3000]))
 
         def exported():
             rc, out, err = admin("--db", pg.url, "admin", "export")
