@@ -206,6 +206,7 @@ def group_https(work):
                     "-subj", "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"],
                    check=True, capture_output=True)
     s = Server(work, "--data", os.path.join(work, "data"), "--cert", cert, "--key", key, "--rate-limit", "0",
+               "--header-timeout-ms", "700",
                "--version-reply", "0.9,0.9,https://apple.example/app,https://play.example/app")
     ctx = ssl.create_default_context(cafile=cert)
     st, body, _ = upload(s.port, "春曉", "孟浩然", 33, 88, tls_ctx=ctx)
@@ -227,6 +228,10 @@ def group_https(work):
     except Exception:
         plain_ok = False
     check(not plain_ok, "plain HTTP is not answered on the HTTPS port")
+    silent = raw_socket(s.port)
+    check(closed_within(silent, 3.0), "a client that never starts the TLS handshake is cut off")
+    silent.close()
+    check(request(s.port, "GET", "/healthz", tls_ctx=ctx)[0] == 200, "the server still answers after those clients")
     rc = s.stop()
     check(rc == 0, "the HTTPS server stops cleanly (rc %s%s)" % (rc, "" if rc == 0 else ": " + open(s.log_path, errors="replace").read()[:6000]))
 
