@@ -278,19 +278,33 @@ std::vector<std::string> TextEventPieces(const std::string& text, size_t maxByte
   return out;
 }
 
-Automation::Automation(int in, std::FILE* out) : in_(in), out_(out) {
+Automation::Automation(int in, std::FILE* out)
+    : in_(in), answers_([out](const std::string& json) {
+        std::fputs((json + "\n").c_str(), out);
+        std::fflush(out);
+      }) {
   const int flags = fcntl(in_, F_GETFL);
   if (flags >= 0) fcntl(in_, F_SETFL, flags | O_NONBLOCK);
 }
 
+Automation::Automation(AnswerSink answers) : answers_(std::move(answers)) {}
+
+void Automation::Submit(const std::string& line) {
+  Command c;
+  c.args = Words(line);
+  c.line = line;
+  if (!c.line.empty() && c.line.back() == '\r') c.line.pop_back();
+  if (!c.args.empty()) queue_.push_back(std::move(c));
+}
+
 bool Automation::InputReady() const {
-  if (inputEnded_) return false;
+  if (in_ < 0 || inputEnded_) return false;
   pollfd fd{in_, POLLIN, 0};
   return poll(&fd, 1, 0) > 0;
 }
 
 void Automation::ReadInput() {
-  if (inputEnded_) return;
+  if (in_ < 0 || inputEnded_) return;
   char buf[4096];
   while (true) {
     const ssize_t n = read(in_, buf, sizeof buf);
@@ -305,27 +319,17 @@ void Automation::ReadInput() {
   }
   size_t nl;
   while ((nl = pending_.find('\n')) != std::string::npos) {
-    std::string line = pending_.substr(0, nl);
+    Submit(pending_.substr(0, nl));
     pending_.erase(0, nl + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    Command c;
-    c.args = Words(line);
-    c.line = std::move(line);
-    if (!c.args.empty()) queue_.push_back(std::move(c));
   }
   if (inputEnded_ && !pending_.empty()) {  // a last line without its newline
-    Command c;
-    c.args = Words(pending_);
-    c.line = std::move(pending_);
+    Submit(pending_);
     pending_.clear();
-    if (!c.args.empty()) queue_.push_back(std::move(c));
   }
 }
 
 void Automation::Answer(const Command& c, bool ok, const std::string& fields) {
-  std::string out = "{\"ok\":" + Bool(ok) + ",\"cmd\":" + Str(c.line) + fields + "}\n";
-  std::fputs(out.c_str(), out_);
-  std::fflush(out_);
+  if (answers_) answers_("{\"ok\":" + Bool(ok) + ",\"cmd\":" + Str(c.line) + fields + "}");
 }
 
 void Automation::BeforeEvents(const AutomationView& view) {

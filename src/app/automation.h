@@ -45,8 +45,17 @@ struct AutomationView {
 
 class Automation {
  public:
-  // Reads commands from the file descriptor `in` (made non-blocking) and answers on out.
+  // Takes each answer, one JSON text without the line's end.
+  using AnswerSink = std::function<void(const std::string& json)>;
+
+  // Reads commands from the file descriptor `in` (made non-blocking) and answers on out,
+  // a line each.
   Automation(int in, std::FILE* out);
+  // Commands come by Submit only (a host without a standard input: the browser page).
+  explicit Automation(AnswerSink answers);
+  // Queues one command line, as if it had arrived on the input.
+  void Submit(const std::string& line);
+  void SetAnswerSink(AnswerSink answers) { answers_ = std::move(answers); }
 
   // Before the frame's events: takes the lines that have arrived and moves the current
   // command on, pushing its SDL events.
@@ -80,8 +89,8 @@ class Automation {
   Progress Advance(Command& c, const AutomationView& view);
   void Answer(const Command& c, bool ok, const std::string& fields);
 
-  int in_;
-  std::FILE* out_;
+  int in_ = -1;  // -1: no input to read
+  AnswerSink answers_;
   std::string pending_;  // bytes read past the last full line
   std::deque<Command> queue_;
   bool inputEnded_ = false;

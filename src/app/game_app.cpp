@@ -239,7 +239,11 @@ GameApp::GameApp(const Options& options, Clock clock) : options_(options), clock
   p.log.Log("scene: " + p.scene);
   p.lb = p.window.CurrentLetterbox();
   p.last = p.deadline = clock_();
+#ifdef __EMSCRIPTEN__
+  if (options_.automation) p.automation = std::make_unique<Automation>(Automation::AnswerSink{});
+#else
   if (options_.automation) p.automation = std::make_unique<Automation>(0, stdout);
+#endif
 }
 
 GameApp::~GameApp() = default;
@@ -441,6 +445,8 @@ void GameApp::WaitForInput(double seconds) {
 }
 
 uint64_t GameApp::presentCount() const { return p_->presents; }
+
+Automation* GameApp::automation() { return p_->automation.get(); }
 
 int GameApp::Finish() {
   Parts& p = *p_;

@@ -14,6 +14,7 @@ class Engine;
 namespace pt::app {
 
 struct AutomationView;
+class Automation;
 
 class GameApp {
  public:
@@ -45,6 +46,10 @@ class GameApp {
   Engine& engine();
   // Frames presented so far.
   uint64_t presentCount() const;
+  // The driver of --automation, null without it. On the desktop it reads standard input;
+  // a host without one (the browser) gives it commands with Submit and sets where the
+  // answers go.
+  Automation* automation();
 
  private:
   struct Parts;

@@ -6,10 +6,10 @@
 #
 # Usage: opening.sh <path-to-poem-tiles> <work-dir>
 #
-# Timing: the frame loop runs on real time (measured frame times, clamped to 0.1 s) and is
-# capped at 60 frames a second even under the dummy driver, so the opening's two screens
-# take their real 3 s each and "7.5 s of game time" is 7.5 s after start. --frames is only
-# a safety limit; the runs end after their last screenshot.
+# Timing: the frame loop runs on real time (animation steps clamped to 0.1 s), capped at 60
+# frames a second even under the dummy driver and at 10 while nothing on screen changes, so
+# the opening's two screens take their real 3 s each and "7.5 s of game time" is 7.5 s after
+# start. --frames is only a safety limit; the runs end after their last screenshot.
 set -euo pipefail
 
 bin=$1
