@@ -194,6 +194,24 @@ TEST_F(ScrollTest, ScrollIntoViewBringsAnItemFullyIntoTheViewport) {
   EXPECT_FLOAT_EQ(items[0]->WorldRect().y + items[0]->WorldRect().h, 740);
 }
 
+// Adds an item to the list during its first frame, after the list's own update.
+struct LateItem : ComponentOf<LateItem> {
+  ScrollView* view = nullptr;
+  Element* item = nullptr;
+  void Update() override {
+    if (!item) item = view->content->CreateChild("Late");
+  }
+};
+
+TEST_F(ScrollTest, AnItemAddedDuringAFrameHasItsPlaceWhenTheFrameIsDrawn) {
+  auto* late = app.engine().roots().front()->AddComponent<LateItem>();
+  late->view = view;
+  app.Step();
+  ASSERT_NE(late->item, nullptr);
+  EXPECT_FLOAT_EQ(late->item->WorldRect().Center().y, 740 - 16 - 20 * 120 - 50);
+  EXPECT_FLOAT_EQ(late->item->WorldRect().h, 100);
+}
+
 TEST_F(ScrollTest, HitsAreClippedToTheViewport) {
   Engine& eng = app.engine();
   eng.UpdateLayout();

@@ -1,8 +1,11 @@
 // Benchmarks of the menu frame: engine frame (input, logic, tasks, layout), software
 // drawing at 1920 x 1080 and the present, on the poem list of a 40-poem theme:
 //   ScrollFrame  a finger held on the list moving it up and down, 12 units a frame;
-//   BuildFrame   frames while the list is being built anew (one button a frame, the old
-//                list removed in the first), with the list on screen.
+//   BuildFrame   frames while the list is being built, as a player meets them: a theme
+//                chosen on the theme list, the theme list fading out, the loading
+//                indicator turning, one button a frame made under the hidden poem panel,
+//                the 1.5 s wait; then Back to the theme list (not timed) and again;
+//   ListFadeIn   frames while the built list fades in (every card translucent).
 // Each prints the median and the 99th percentile of its iterations (microseconds).
 #include <benchmark/benchmark.h>
 
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "menu_screen.h"
+#include "platform/fade.h"
 #include "percentiles.h"
 
 using namespace pt;
@@ -74,15 +78,33 @@ void ScrollFrame(benchmark::State& state) {
   parts.Report(state);
 }
 
-void BuildFrame(benchmark::State& state) {
+// Times the frames for which phase() holds, going round the theme list -> poem list cycle.
+template <class Phase>
+void Cycle(benchmark::State& state, Phase phase) {
   GameScreen s;
   BootMenu(s, Lng::Chs);
-  ToPoemList(s, 0);
   MenuController& m = *MenuController::instate;
+  m.OnStart();
+  Settle(s);
+  m.OnPlayer(1);
+  Settle(s);
   std::vector<double> us;
   Parts parts;
   for (auto _ : state) {
-    if (!m.poemListBuilding()) m.LoadPoem();
+    if (m.nowState == MenuState::Theme) m.OnTheme(0);
+    for (int guard = 0; !phase(m); ++guard) {
+      if (guard > 2000) {
+        state.SkipWithError((std::string("stuck in ") + MenuStateName(m.nowState)).c_str());
+        return;
+      }
+      s.app().Step();
+      Panel& list = *m.myCanvs[3];
+      if (m.nowState == MenuState::poem && list.element()->shown() && list.alpha == 1 && !IsFading(list)) {
+        m.OnBack();
+        Settle(s);
+        m.OnTheme(0);
+      }
+    }
     const double spent = Timed(s, parts);
     state.SetIterationTime(spent / 1e6);
     us.push_back(spent);
@@ -91,9 +113,18 @@ void BuildFrame(benchmark::State& state) {
   parts.Report(state);
 }
 
+void BuildFrame(benchmark::State& state) {
+  Cycle(state, [](MenuController& m) { return m.poemListBuilding(); });
+}
+
+void ListFadeIn(benchmark::State& state) {
+  Cycle(state, [](MenuController& m) { return !m.isloading && IsFading(*m.myCanvs[3]); });
+}
+
 }  // namespace
 
 BENCHMARK(ScrollFrame)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BuildFrame)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ListFadeIn)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -331,6 +331,8 @@ void LayoutPostOrder(Element& e) {
   if (!e.shown()) return;
   for (auto& ch : e.children()) LayoutPostOrder(*ch);
   if (auto* g = e.GetComponent<LayoutGroup>()) g->Apply(e);
+  // Items added to a list during the frame get their places before it is drawn.
+  if (auto* list = e.GetComponent<ScrollView>()) list->Layout();
 }
 
 // A point outside a clipping element's rectangle reaches nothing under it.

@@ -77,7 +77,12 @@ class MenuSceneFeel : public ComponentOf<MenuSceneFeel> {
       const float n = static_cast<float>(dots.size());
       for (size_t i = 0; i < dots.size(); ++i) {
         const float behind = std::fmod(spin_ - static_cast<float>(i) + n * 8, n);
-        dots[i]->color.a = 0.2f + 0.8f * std::max(0.0f, 1 - behind / (n * 0.6f));
+        // Opaque shades between paper and vermilion: a translucent rounded dot is far
+        // dearer for the software renderer.
+        const float t = 0.2f + 0.8f * std::max(0.0f, 1 - behind / (n * 0.6f));
+        dots[i]->color = {kit::kPaper.r + (kit::kVermilion.r - kit::kPaper.r) * t,
+                          kit::kPaper.g + (kit::kVermilion.g - kit::kPaper.g) * t,
+                          kit::kPaper.b + (kit::kVermilion.b - kit::kPaper.b) * t, 1};
       }
     }
   }
