@@ -281,6 +281,21 @@ TEST_F(MenuTest, EveryButtonIsFingerSizedAndHoldsItsLabel) {
   EXPECT_GT(buttons, 8 + 40);  // the theme and poem buttons among them
 }
 
+TEST_F(MenuTest, AButtonLooksPressedWhileHeldAndRecoversAfter) {
+  Boot();
+  WaitShown(kWaitPanel);
+  for (const char* name : {"StartBtn", "MenuBtn"}) {
+    Element* b = Find(name);
+    const Color rest = b->GetComponent<Image>()->color;
+    app.engine().PointerDown(1, b->WorldRect().Center());
+    app.Step();
+    EXPECT_NE(b->GetComponent<Image>()->color, rest) << name;
+    app.engine().PointerUp(1, b->WorldRect().Center());
+    app.Step();
+    EXPECT_EQ(b->GetComponent<Image>()->color, rest) << name;
+  }
+}
+
 TEST_F(MenuTest, ThePullOutMenuSlidesOpenAndClosed) {
   Boot();
   WaitShown(kWaitPanel);

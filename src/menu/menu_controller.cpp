@@ -8,6 +8,7 @@
 #include "opening/language.h"
 #include "platform/engine.h"
 #include "platform/fade.h"
+#include "platform/state_report.h"
 
 namespace pt {
 
@@ -72,6 +73,23 @@ void MenuController::ToTop(Element* container) {
   if (!container) return;
   const Vec3 p = container->localPosition();
   container->SetLocalPosition({p.x, 0, p.z});
+}
+
+void MenuController::ReportState(StateReport& report) const {
+  report.Section("MenuController")
+      .Add("nowState", MenuStateName(nowState))
+      .Add("oldState", MenuStateName(oldState))
+      .Add("backState", MenuStateName(backState))
+      .Add("lng", lng == Lng::Eng ? "Eng" : "Chs")
+      .Add("player", player)
+      .Add("theme", theme)
+      .Add("nowPlayerSelect", nowPlayerSelect)
+      .Add("isMultiTheme", isMultiTheme)
+      .Add("isMenu", isMenu)
+      .Add("isloading", isloading)
+      .Add("isback", isback)
+      .Add("themeButtons", static_cast<int>(themeNameTextList.size()))
+      .Add("poemButtons", poemParent ? static_cast<int>(poemParent->childCount()) : 0);
 }
 
 // ---------------------------------------------------------------- per-frame pass

@@ -75,6 +75,7 @@ class MenuController : public ComponentOf<MenuController> {
   void Start() override;
   void Update() override { UIController(); }
   void OnBackKey() override { OnBack(); }
+  void ReportState(StateReport& report) const override;
   void RemapReferences(const CloneMap&) override {}
 
   // Screens and settings.

@@ -19,51 +19,18 @@ namespace {
 constexpr Color kCardLight{0.992f, 0.976f, 0.933f, 1};
 constexpr float kTitleY = 440;
 
-// Darkens a button while a finger or the mouse is down on it.
-class PressTint : public ComponentOf<PressTint> {
- public:
-  void Update() override {
-    const bool pressed = engine().IsPressed(element());
-    if (pressed == pressed_) return;
-    pressed_ = pressed;
-    auto* img = element()->GetComponent<Image>();
-    if (!img) return;
-    if (pressed) {
-      rest_ = img->color;
-      img->color = {rest_.r * 0.72f, rest_.g * 0.72f, rest_.b * 0.72f, rest_.a};
-    } else {
-      img->color = rest_;
-    }
-  }
-
- private:
-  bool pressed_ = false;
-  Color rest_;
-};
-
 // What the scene keeps in step with the controller besides its own pass: the player
 // caption follows the theme and poem panels, the shade behind the pull-out menu follows
-// "Open", the loading dots turn, and headings and theme names are written with the
-// brush face in Chinese and the plain face in English (the brush face's Latin letters
-// are typewriter-like).
+// "Open" and the loading dots turn.
 class MenuSceneFeel : public ComponentOf<MenuSceneFeel> {
  public:
   MenuController* menu = nullptr;
   Panel* caption = nullptr;
   Element* shade = nullptr;
   std::vector<Image*> dots;
-  std::vector<Label*> headings;
 
   void Update() override {
     if (!menu) return;
-    if (menu->lng != facedLng_ || menu->themeNameTextList.size() != facedThemes_) {
-      facedLng_ = menu->lng;
-      facedThemes_ = menu->themeNameTextList.size();
-      const FontFace face = facedLng_ == Lng::Eng ? FontFace::Ui : FontFace::Poem;
-      for (Label* l : headings) l->face = face;
-      for (Label* l : menu->themeNameTextList)
-        if (l) l->face = face;
-    }
     if (caption) {
       float a = 0;
       for (size_t i : {size_t{2}, size_t{3}})
@@ -89,15 +56,12 @@ class MenuSceneFeel : public ComponentOf<MenuSceneFeel> {
 
  private:
   float spin_ = 0;
-  Lng facedLng_ = Lng::Chs;
-  size_t facedThemes_ = 0;
 };
 
 struct Build {
   Engine& engine;
   MenuController* m;
   Language_TextController* texts;
-  MenuSceneFeel* feel;
 
   Label* Say(Label* l, const char* chs, const char* eng) {
     l->text = chs;
@@ -111,7 +75,6 @@ struct Build {
                   std::function<void()> fn, Color card = kit::kInk, Color text = kit::kPaper, float size = 56) {
     ::pt::Button* b = kit::MakeButton(parent, name, chs, pos, box, std::move(fn), card, text, size);
     Say(b->element()->GetComponentInChildren<Label>(), chs, eng);
-    b->element()->AddComponent<PressTint>();
     return b->element();
   }
   Element* Screen(Element* root, const std::string& name, const char* chs, const char* eng) {
@@ -119,8 +82,9 @@ struct Build {
     if (chs) Heading(Words(p->element(), "Title", chs, eng, 80, {0, kTitleY}, {1100, 120}, kit::kInk, FontFace::Poem));
     return p->element();
   }
-  Label* Heading(Label* l) {
-    feel->headings.push_back(l);
+  // Brush face in Chinese, the interface face in English.
+  static Label* Heading(Label* l) {
+    kit::FaceByLanguage(l);
     return l;
   }
 };
@@ -133,7 +97,7 @@ Element* CardTemplate(Engine& engine, const std::string& name, Vec2 size, float 
   img->color = kCardLight;
   img->cornerRadius = radius;
   t->AddComponent<Button>();
-  t->AddComponent<PressTint>();
+  kit::AddPressLook(t);
   Element* frame = t->CreateChild("Edge");
   frame->stretch = true;
   auto* e = frame->AddComponent<Image>();
@@ -147,7 +111,7 @@ Element* CardTemplate(Engine& engine, const std::string& name, Vec2 size, float 
 Element* ThemeTemplate(Engine& engine) {
   Element* t = CardTemplate(engine, "themeObj", {780, 150}, 22, 3);
   t->AddComponent<ThemeBtnController>();
-  kit::Text(t, "Text", "", 60, {0, 0}, {720, 120}, kit::kInk, FontFace::Poem);
+  kit::FaceByLanguage(kit::Text(t, "Text", "", 60, {0, 0}, {720, 120}, kit::kInk, FontFace::Poem));
   return t;
 }
 
@@ -204,7 +168,7 @@ void BuildMenuScene(Engine& engine) {
   auto* m = root->AddComponent<MenuController>();
   auto* feel = root->AddComponent<MenuSceneFeel>();
   feel->menu = m;
-  Build b{engine, m, texts, feel};
+  Build b{engine, m, texts};
 
   // 0 Wait: the title screen.
   Element* wait = b.Screen(root, "WaitPanel", nullptr, nullptr);
