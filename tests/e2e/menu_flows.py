@@ -95,6 +95,12 @@ def solve(game):
             game.fail("the poem does not end")
 
 
+def finish(game):
+    game.ask("quit")
+    if game.proc.wait(timeout=30) != 0:
+        game.fail("the game did not exit cleanly")
+
+
 def one_player(binary, work):
     game = Game(binary, work)
     menu = Menu(game, work, "chs")
@@ -141,9 +147,7 @@ def one_player(binary, work):
     if after["scene"] != "Menu" or menu_now["nowState"] != "Theme" or menu_now["theme"] != 3:
         game.fail(f"after the game the menu is not at the theme list with theme 3: {after}")
     menu.shot("theme_after_game")
-    game.ask("quit")
-    if game.proc.wait(timeout=30) != 0:
-        game.fail("the game did not exit cleanly")
+    finish(game)
 
 
 def two_players(binary, work):
@@ -182,9 +186,7 @@ def two_players(binary, work):
     got = (ctl["player"], ctl["isMultiTheme"], ctl["theme"], ctl["player1_PoemNo"], ctl["player2_PoemNo"], ctl["level"])
     if c["scene"] != "GameMultiPlay" or got != (2, True, 0, 1, 12, 2):
         game.fail(f"the two-player game does not have the menu's choices: {c}")
-    game.ask("quit")
-    if game.proc.wait(timeout=30) != 0:
-        game.fail("the game did not exit cleanly")
+    finish(game)
 
 
 def main():
