@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CPU of the real game process while nothing happens, in a 1280x720 window under Xvfb
-# (clicks by xdotool, as a player's): the menu's title screen, a one-player game waiting
-# for a move, and the same game with its pull-out menu open. Prints the game's share of
+# (clicks by xdotool, as a player's): the menu's title screen, its pull-out menu and its
+# theme list, a one-player game waiting for a move, and the same game with its pull-out
+# menu open. Prints the game's share of
 # one core over SECONDS, and the X server's (which does the work of every present).
 #
 # Usage: bench/idle/run.sh [path-to-poem-tiles] [SECONDS]
@@ -77,6 +78,16 @@ echo "Idle CPU of $(basename "$bin") under Xvfb, 1280x720, over $seconds s (shar
 start
 sleep 10  # the two opening screens (3 s each), then the menu fades in
 measure "menu, title screen"
+click 1173 57  # the pull-out menu
+sleep 2
+measure "menu, pull-out menu open"
+click 400 360  # the shade closes it
+sleep 2
+click 640 560  # Start
+sleep 2
+click 387 373  # One player
+sleep 3
+measure "menu, theme list"
 stop
 
 start --scene Game --theme 0 --poem 0 --level 0
