@@ -1,7 +1,9 @@
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "store.h"
 
@@ -94,10 +96,20 @@ class SqliteStore final : public Store {
   explicit SqliteStore(std::string path) : path_(std::move(path)) {
     writer_ = OpenConnection(path_);
     Migrate();
+    // Checkpoints run beside the writer instead of inside a commit, so an upload never waits
+    // for the WAL to be copied back into the database.
+    Exec(writer_, "PRAGMA wal_autocheckpoint=0");
+    checkpointer_ = std::thread([this] { Checkpoints(); });
   }
   ~SqliteStore() override {
+    {
+      std::lock_guard lock(checkpointMutex_);
+      stopping_ = true;
+    }
+    checkpointWake_.notify_one();
+    checkpointer_.join();
     for (sqlite3* r : readers_) sqlite3_close(r);
-    sqlite3_close(writer_);
+    sqlite3_close(writer_);  // the last connection to close checkpoints what is left
   }
 
   std::vector<BoardEntry> Board(const std::string& poem, int level) override {
@@ -211,6 +223,22 @@ class SqliteStore final : public Store {
     }
   }
 
+  void Checkpoints() {
+    sqlite3* db = nullptr;
+    try {
+      db = OpenConnection(path_);
+    } catch (const StoreError&) {
+      return;  // commits then only grow the WAL; the next start checkpoints it
+    }
+    std::unique_lock lock(checkpointMutex_);
+    while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping_; })) {
+      lock.unlock();
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+    sqlite3_close(db);
+  }
+
   sqlite3* TakeReader() {
     {
       std::lock_guard lock(readMutex_);
@@ -232,6 +260,10 @@ class SqliteStore final : public Store {
   std::mutex writeMutex_;
   std::mutex readMutex_;
   std::vector<sqlite3*> readers_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace
