@@ -96,9 +96,8 @@ class SqliteStore final : public Store {
   explicit SqliteStore(std::string path) : path_(std::move(path)) {
     writer_ = OpenConnection(path_);
     Migrate();
-    // Checkpoints run beside the writer instead of inside a commit, so an upload never waits
-    // for the WAL to be copied back into the database.
-    Exec(writer_, "PRAGMA wal_autocheckpoint=0");
+    // Passive checkpoints beside the writer copy most of the WAL back into the database, so the
+    // writer's own automatic checkpoint (which lets the WAL start over) has little left to do.
     checkpointer_ = std::thread([this] { Checkpoints(); });
   }
   ~SqliteStore() override {
@@ -231,7 +230,7 @@ class SqliteStore final : public Store {
       return;  // commits then only grow the WAL; the next start checkpoints it
     }
     std::unique_lock lock(checkpointMutex_);
-    while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping_; })) {
+    while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; })) {
       lock.unlock();
       sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
       lock.lock();

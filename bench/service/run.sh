@@ -125,7 +125,7 @@ wrk -t"$threads" -c"$conns" -d"${secs}s" --latency -s "$work/upload.lua" "http:/
 after=$("$server_bin" --data "$work/sqlite" admin export | wc -l)
 echo "durable uploads, SQLite (WAL, synchronous=FULL, group commit):"
 summary <"$work/wrk-up.txt"
-echo "    rows stored during the run: $((after - before))"
+echo "    rows stored during the run: $((after - before)); WAL file now $(( $(stat -c %s "$work/sqlite/records.sqlite3-wal" 2>/dev/null || echo 0) / 1024 )) kB, database $(( $(stat -c %s "$work/sqlite/records.sqlite3") / 1024 )) kB"
 echo "server memory after the upload load: $(rss_kb "$pid") kB RSS, peak $(hwm_kb "$pid") kB"
 kill "$pid"; wait "$pid" 2>/dev/null || true
 
