@@ -24,7 +24,7 @@
     frameTimes: [],
     measuring: false,
     lateFonts: {},
-    text: { shown: false, value: '', returned: false, focusLost: false },
+    text: { shown: false, value: '', composing: false, composition: '', returned: false },
 
     // Called by the game once its first frame is on the screen.
     firstFrame() {
@@ -54,14 +54,39 @@
       return v;
     },
 
-    // Lays the text box over the game's field (CSS pixels) with the field's text and focuses it.
+    // Lays the text box over the game's field (a rectangle in the canvas's pixels) and
+    // focuses it; the first time for a field it takes the field's text.
     showText(x, y, w, h, value) {
-      Object.assign(proxy.style, { left: x + 'px', top: y + 'px', width: Math.max(w, 10) + 'px', height: Math.max(h, 10) + 'px' });
+      const r = canvas.getBoundingClientRect();
+      const kx = r.width / canvas.width, ky = r.height / canvas.height;
+      Object.assign(proxy.style, {
+        left: r.left + x * kx + 'px', top: r.top + y * ky + 'px',
+        width: Math.max(w * kx, 10) + 'px', height: Math.max(h * ky, 10) + 'px',
+      });
       if (!page.text.shown) {
         proxy.value = value;
-        page.text = { shown: true, value: value, returned: false, focusLost: false };
+        Object.assign(page.text, { shown: true, value: value, composing: false, composition: '', returned: false });
       }
       if (document.activeElement !== proxy) proxy.focus({ preventScroll: true });
+    },
+
+    setTextValue(value) {
+      proxy.value = value;
+      page.text.value = value;
+    },
+
+    // 1 while an input method composes, 2 once return was pressed (cleared here).
+    takeTextFlags() {
+      const flags = (page.text.composing ? 1 : 0) | (page.text.returned ? 2 : 0);
+      page.text.returned = false;
+      return flags;
+    },
+
+    // Answers of the automation driver, in the order of the commands.
+    automationWaiting: [],
+    automationAnswer(line) {
+      const settle = page.automationWaiting.shift();
+      if (settle) settle(line);
     },
 
     hideText() {
@@ -73,10 +98,28 @@
     },
   };
   proxy.addEventListener('input', () => { page.text.value = proxy.value; });
+  proxy.addEventListener('compositionstart', () => { page.text.composing = true; page.text.composition = ''; });
+  proxy.addEventListener('compositionupdate', (e) => { page.text.composition = e.data || ''; });
+  proxy.addEventListener('compositionend', () => {
+    page.text.composing = false;
+    page.text.composition = '';
+    page.text.value = proxy.value;
+  });
   proxy.addEventListener('keydown', (e) => {
     if (e.key === 'Enter') { e.preventDefault(); page.text.returned = true; }
   });
   window.ptPage = page;
+
+  // The --automation driver's commands from the page (with ?arg=--automation): the answer
+  // is the same JSON line the desktop program prints.
+  window.poemTiles = (line) => new Promise((resolve, reject) => {
+    if (!window.Module || !Module.calledRun) return reject(new Error('the game has not started'));
+    page.automationWaiting.push(resolve);
+    if (!Module.ccall('pt_automation_send', 'number', ['string'], [String(line)])) {
+      page.automationWaiting.pop();
+      reject(new Error('the game was not started with --automation'));
+    }
+  });
 
   // Fullscreen where the browser has it and the page is not already an installed app.
   const standalone = matchMedia('(display-mode: fullscreen), (display-mode: standalone)').matches;

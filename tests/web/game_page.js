@@ -38,6 +38,62 @@ class GamePage {
     return { x: ox + x * scale, y: oy + y * scale };
   }
 
+  // One automation command; its JSON answer. A refusal fails the test unless ok is null.
+  async ask(line, ok = true) {
+    const text = await this.page.evaluate((l) => window.poemTiles(l), line);
+    const answer = JSON.parse(text);
+    if (answer.cmd !== line) throw new Error(`the answer to ${JSON.stringify(answer.cmd)} came for ${JSON.stringify(line)}`);
+    if (ok !== null && answer.ok !== ok) throw new Error(`${JSON.stringify(line)} answered ${text}`);
+    return answer;
+  }
+
+  async tree() { return (await this.ask('tree')).elements; }
+  async state() { return (await this.ask('state')).controllers; }
+
+  // The one shown element whose path is, or ends with, name.
+  async element(name) {
+    const found = (await this.tree()).filter((e) => e.path === name || e.path.endsWith('/' + name));
+    if (found.length !== 1) throw new Error(`${found.length} shown elements named ${name}`);
+    return found[0];
+  }
+
+  // A window-pixel point of the tree (the canvas's own pixels) in CSS pixels of the page.
+  async fromWindow(x, y) {
+    const k = await this.page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const r = c.getBoundingClientRect();
+      return { left: r.left, top: r.top, sx: r.width / c.width, sy: r.height / c.height };
+    });
+    return { x: k.left + x * k.sx, y: k.top + y * k.sy };
+  }
+
+  // Waits for a control, lets its screen fade in, and touches it with a real touch.
+  async press(name) {
+    await this.ask(`until ${name} shown 20`);
+    await this.ask('wait 1');
+    const e = await this.element(name);
+    const [x, y, w, h] = e.rect;
+    const p = await this.fromWindow(x + w / 2, y + h / 2);
+    await this.touch('touchStart', [{ x: p.x, y: p.y, id: 1 }]);
+    await this.page.waitForTimeout(50);
+    await this.touch('touchEnd', []);
+    return e;
+  }
+
+  // Real finger drags, all fingers moving together; points in window pixels.
+  async fingers(moves, steps = 10) {
+    const paths = [];
+    for (const m of moves) paths.push({ id: m.id, from: await this.fromWindow(...m.from), to: await this.fromWindow(...m.to) });
+    const at = (t) => paths.map((p) => ({ id: p.id, x: p.from.x + (p.to.x - p.from.x) * t, y: p.from.y + (p.to.y - p.from.y) * t }));
+    await this.touch('touchStart', at(0));
+    for (let i = 1; i <= steps; i++) {
+      await this.page.waitForTimeout(20);
+      await this.touch('touchMove', at(i / steps));
+    }
+    await this.page.waitForTimeout(40);
+    await this.touch('touchEnd', []);
+  }
+
   async touch(type, points) {
     await this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
   }

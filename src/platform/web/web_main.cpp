@@ -1,13 +1,17 @@
 #include "platform/web/web_main.h"
 
+#include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <cstdio>
 #include <exception>
 #include <memory>
 
+#include "app/automation.h"
 #include "app/game_app.h"
 #include "platform/engine.h"
+#include "platform/web/text_proxy.h"
 
 namespace pt::web {
 
@@ -21,9 +25,14 @@ EM_JS(void, pt_page_first_frame, (), {
 EM_JS(void, pt_page_frame, (double interval, double work), {
   if (window.ptPage) window.ptPage.frameDone(interval, work);
 });
+// One JSON answer of the automation driver, for the page's waiting promise.
+EM_JS(void, pt_page_answer, (const char* json), {
+  if (window.ptPage) window.ptPage.automationAnswer(UTF8ToString(json));
+});
 
 struct Runner {
   std::unique_ptr<app::GameApp> app;
+  TextProxy text;
   double lastStart = 0;
   bool first = true;
 };
@@ -34,6 +43,9 @@ void Frame() {
   Runner& r = *runner;
   const double start = emscripten_get_now();
   const bool more = r.app->Tick();
+  int w = 0, h = 0;
+  if (more && emscripten_get_canvas_element_size("#canvas", &w, &h) == EMSCRIPTEN_RESULT_SUCCESS)
+    r.text.Sync(r.app->engine(), w, h);
   const double end = emscripten_get_now();
   if (r.first) {
     r.first = false;
@@ -52,9 +64,14 @@ void Frame() {
 }  // namespace
 
 int RunInBrowser(const app::Options& options) {
+  // Keys reach SDL only through the canvas: what is typed into the page's text box over a
+  // field is handed to the game by TextProxy, and must not arrive twice.
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
   try {
     runner = new Runner;
     runner->app = std::make_unique<app::GameApp>(options);
+    if (app::Automation* a = runner->app->automation())
+      a->SetAnswerSink([](const std::string& json) { pt_page_answer(json.c_str()); });
     if (const int rc = runner->app->Start(); rc != 0) return rc;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "poem-tiles: %s\n", e.what());
@@ -66,3 +83,13 @@ int RunInBrowser(const app::Options& options) {
 }
 
 }  // namespace pt::web
+
+// window.poemTiles(line): one command for the --automation driver; 0 when the game runs without it.
+extern "C" EMSCRIPTEN_KEEPALIVE int pt_automation_send(const char* line) {
+  using pt::web::runner;
+  if (!runner || !runner->app || !line) return 0;
+  pt::app::Automation* a = runner->app->automation();
+  if (!a) return 0;
+  a->Submit(line);
+  return 1;
+}

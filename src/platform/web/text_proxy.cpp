@@ -1,0 +1,88 @@
+#include "platform/web/text_proxy.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+#include "platform/engine.h"
+#include "platform/sdl/letterbox.h"
+#include "platform/ui.h"
+#include "platform/web/text_edit.h"
+
+namespace pt::web {
+
+namespace {
+
+// The box over the field: a rectangle in the canvas's pixels and the field's text.
+EM_JS(void, pt_text_show, (float x, float y, float w, float h, const char* value), {
+  if (window.ptPage) window.ptPage.showText(x, y, w, h, UTF8ToString(value));
+});
+EM_JS(void, pt_text_hide, (), {
+  if (window.ptPage) window.ptPage.hideText();
+});
+EM_JS(void, pt_text_set, (const char* value), {
+  if (window.ptPage) window.ptPage.setTextValue(UTF8ToString(value));
+});
+// 1: an input method is composing; 2: return was pressed (cleared by the read).
+EM_JS(int, pt_text_flags, (), {
+  return window.ptPage ? window.ptPage.takeTextFlags() : 0;
+});
+// The box's value (which = 0) or the composition under way (which = 1), malloc'd UTF-8.
+EM_JS(char*, pt_text_read, (int which), {
+  const t = window.ptPage ? (which ? window.ptPage.text.composition : window.ptPage.text.value) : "";
+  const n = lengthBytesUTF8(t) + 1;
+  const p = _malloc(n);
+  stringToUTF8(t, p, n);
+  return p;
+});
+
+std::string Read(int which) {
+  char* p = pt_text_read(which);
+  std::string s = p ? p : "";
+  std::free(p);
+  return s;
+}
+
+}  // namespace
+
+void TextProxy::Sync(Engine& engine, int canvasWidth, int canvasHeight) {
+  const InputField* field = engine.focused();
+  if (!field || !field->element()) {
+    if (field_) pt_text_hide();
+    field_ = nullptr;
+    return;
+  }
+  const sdl::PixelRect r = sdl::Letterbox::Fit(canvasWidth, canvasHeight).ToWindow(field->element()->WorldRect());
+  if (field != field_) {
+    field_ = field;
+    sent_ = field->text;
+    composition_.clear();
+    sentThisFrame_ = false;
+  }
+  pt_text_show(r.x, r.y, r.w, r.h, field->text.c_str());
+  const int flags = pt_text_flags();
+  const bool composing = (flags & 1) != 0;
+  if (composing) {
+    const std::string now = Read(1);
+    if (now != composition_) engine.TextEditing(composition_ = now);
+    return;
+  }
+  if (!composition_.empty()) engine.TextEditing(composition_ = "");
+  const std::string value = Read(0);
+  if (value != sent_) {
+    const TextEdit e = EditBetween(sent_, value);
+    for (size_t i = 0; i < e.backspaces; ++i) engine.KeyBackspace();
+    if (!e.insert.empty()) engine.TextInput(e.insert);
+    sent_ = value;
+    sentThisFrame_ = true;
+  } else if (!sentThisFrame_ && field->text != sent_) {
+    // The field kept less than was typed (its length limit, refused characters): the box follows it.
+    sent_ = field->text;
+    pt_text_set(sent_.c_str());
+  } else {
+    sentThisFrame_ = false;
+  }
+  if (flags & 2) engine.KeyReturn();
+}
+
+}  // namespace pt::web
