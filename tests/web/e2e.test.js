@@ -1,6 +1,7 @@
 // The browser build played as a phone held sideways (touch, 844 x 390 at pixel ratio 3),
-// against the site served on loopback (PT_WEB_URL). Screenshots of each step go to
-// PT_WEB_ARTEFACTS.
+// against the site and the leaderboard service on loopback (PT_WEB_URL). Elements are
+// found through the automation driver's tree (window.poemTiles); every press and drag is
+// a real touch event sent to the page. Screenshots of each step go to PT_WEB_ARTEFACTS.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -10,18 +11,29 @@ const { GamePage, pictureDistance } = require('./game_page');
 
 const BASE = process.env.PT_WEB_URL || 'http://127.0.0.1:8765/';
 const ARTEFACTS = process.env.PT_WEB_ARTEFACTS || path.join(__dirname, 'artefacts');
-const URL_WITH_LOG = new URL('?arg=--log', BASE).href;
+const GAME_URL = new URL('?arg=--automation&arg=--log&arg=--seed&arg=3', BASE).href;
+const PLAYER = '詩友小明';
 
-// Where the menu's buttons stand, in game units.
-const MENU_LANGUAGE = { x: 986, y: 57 };
+const centre = (e) => [e.rect[0] + e.rect[2] / 2, e.rect[1] + e.rect[3] / 2];
 
-async function toMenu(g) {
-  for (let i = 0; i < 40 && !g.log.some((l) => /scene: Menu/.test(l)); i++) {
-    await g.tap(640, 400);
-    await g.page.waitForTimeout(400);
+// Drags the right tile onto every answer slot of the current part that needs one.
+async function solvePart(g) {
+  const want = (await g.state()).GameController.player1_myAns;
+  const elements = await g.tree();
+  const byPath = new Map(elements.map((e) => [e.path, e]));
+  const tileText = (p) => (byPath.get(p + '/ItemObj/Text') || {}).text;
+  const slots = elements.filter((e) => /\/AnsParent\/AnsLine(\[\d+\])?\/(ansObj|comObj)(\[\d+\])?$/.test(e.path));
+  assert.equal(slots.length, [...want].length, `answer slots for ${want}`);
+  const offered = elements.filter((e) => /\/SelectParent\/selectObj(\[\d+\])?$/.test(e.path));
+  const chars = [...want];
+  for (let i = 0; i < slots.length; i++) {
+    if (tileText(slots[i].path) === chars[i]) continue;
+    const k = offered.findIndex((o) => tileText(o.path) === chars[i]);
+    assert.ok(k >= 0, `no tile ${chars[i]} offered for slot ${i} of ${want}`);
+    const [source] = offered.splice(k, 1);
+    await g.fingers([{ id: 1, from: centre(source), to: centre(slots[i]) }]);
+    await g.ask('wait 0.4');  // the drop is checked 0.25 s later
   }
-  await g.logged(/scene: Menu/);
-  await g.page.waitForTimeout(1200);  // the menu's fade
 }
 
 test('the game in a phone browser', async (t) => {
@@ -31,40 +43,97 @@ test('the game in a phone browser', async (t) => {
   const g = new GamePage(await context.newPage(), ARTEFACTS);
 
   await t.test('the page loads and draws the opening at the device pixels', async () => {
-    await g.open(URL_WITH_LOG);
+    await g.open(GAME_URL);
     const size = await g.page.evaluate(() => [canvas.width, canvas.height]);
     assert.deepEqual(size, [844 * 3, 390 * 3]);
+    assert.equal((await g.ask('state')).scene, 'Opening');
     await g.page.waitForTimeout(800);
     await g.shot('01-opening');
     assert.deepEqual(g.errors, []);
   });
 
   let chinese, english;
-  await t.test('touches lead through the opening to the menu', async () => {
-    await toMenu(g);
+  await t.test('the opening leads to the menu', async () => {
+    await g.ask('until MenuCanvas/WaitPanel/StartBtn shown 20');
+    await g.ask('wait 1');
     chinese = await g.shot('02-menu-chinese');
   });
 
   await t.test('a drag on the canvas neither scrolls nor zooms the page', async () => {
-    await g.drag([{ id: 5, from: { x: 640, y: 650 }, to: { x: 640, y: 100 } }]);
-    await g.drag([{ id: 6, from: { x: 600, y: 360 }, to: { x: 300, y: 360 } }, { id: 7, from: { x: 680, y: 360 }, to: { x: 980, y: 360 } }]);
+    await g.fingers([{ id: 5, from: [1266, 1100], to: [1266, 300] }]);
+    await g.fingers([{ id: 6, from: [1100, 700], to: [600, 700] }, { id: 7, from: [1400, 700], to: [1900, 700] }]);
     const view = await g.page.evaluate(() => ({ x: scrollX, y: scrollY, scale: visualViewport.scale }));
     assert.deepEqual(view, { x: 0, y: 0, scale: 1 });
+    assert.equal((await g.ask('state')).scene, 'Menu');
   });
 
-  await t.test('the language button turns the menu to English', async () => {
-    await g.tap(MENU_LANGUAGE.x, MENU_LANGUAGE.y);
-    await g.page.waitForTimeout(800);
+  await t.test('a touch on the language button turns the game to English', async () => {
+    await g.press('LanguageBtn');
+    await g.ask('wait 1');
+    assert.equal((await g.state()).Controller.lng, 'Eng');
     english = await g.shot('03-menu-english');
     assert.ok(pictureDistance(chinese, english) > 2, 'the menu did not change');
   });
 
-  await t.test('after a reload the language is still English', async () => {
+  await t.test('a poem is solved by touch drags', async () => {
+    for (const name of ['MenuCanvas/WaitPanel/StartBtn', 'OnePlayerBtn', 'Theme0', 'Poem0', 'EasyBtn']) await g.press(name);
+    await g.press('GameCanvas/WaitPanel/StartBtn');
+    await g.ask('until couldObj hidden 5');
+    assert.equal((await g.state()).GameController.nowState, 'Start');
+    await g.shot('04-game');
+    for (let parts = 0; (await g.state()).GameController.nowState === 'Start'; parts++) {
+      assert.ok(parts < 40, 'the poem does not end');
+      const before = (await g.state()).GameController.player1_nowPoemPart;
+      await solvePart(g);
+      await g.ask('wait 0.5');
+      const board = (await g.state()).GameController;
+      assert.ok(board.nowState !== 'Start' || board.player1_nowPoemPart !== before, `part ${before} was not accepted`);
+    }
+    await g.ask('until ResultPanel shown 10');
+    const board = (await g.state()).GameController;
+    assert.equal(board.nowState, 'Result');
+    assert.equal(board.player1_CorrectTxt, '100%');
+    assert.equal(board.player1_Wrong, 0);
+    await g.ask('wait 1.5');
+    await g.shot('05-result');
+  });
+
+  await t.test("a name typed into the phone's text box is shared", async () => {
+    await g.press('ShareBtn');
+    await g.press('nameInput');
+    await g.ask('wait 0.2');
+    assert.equal(await g.page.evaluate(() => document.activeElement.id), 'text-proxy');
+    await g.page.keyboard.insertText(PLAYER + '阿');
+    await g.ask('wait 0.2');
+    await g.page.keyboard.press('Backspace');
+    await g.ask('wait 0.3');
+    assert.equal((await g.element('nameInput')).text, PLAYER);
+    await g.shot('06-share-name');
+    // The keyboard's own return key ends the name and shares it.
+    await g.page.keyboard.press('Enter');
+    await g.logged(/upload reply: saved/);
+    assert.notEqual(await g.page.evaluate(() => document.activeElement.id), 'text-proxy');
+  });
+
+  await t.test('the shared name is a row of the leaderboard', async () => {
+    await g.press('MenuBtn');
+    await g.press('RatingBtn');
+    await g.press('RatingEasyBtn');
+    await g.ask('until Rating0 shown 10');
+    await g.ask('wait 1');
+    const names = (await g.tree()).filter((e) => /\/Rating\d+\/NameTxt$/.test(e.path)).map((e) => e.text);
+    assert.ok(names.includes(PLAYER), `rows: ${JSON.stringify(names)}`);
+    await g.shot('07-leaderboard');
+  });
+
+  await t.test('after a reload the game is still in English', async () => {
     g.log.length = 0;
     await g.page.reload();
     await g.page.waitForFunction(() => window.ptPage && window.ptPage.firstFrameAt > 0, null, { timeout: 60000 });
-    await toMenu(g);
-    const again = await g.shot('04-menu-after-reload');
+    assert.equal((await g.state()).Controller.lng, 'Eng');
+    await g.ask('until MenuCanvas/WaitPanel/StartBtn shown 20');
+    await g.ask('wait 1');
+    const again = await g.shot('08-menu-after-reload');
     const toEnglish = pictureDistance(again, english);
     const toChinese = pictureDistance(again, chinese);
     assert.ok(toEnglish < toChinese && toEnglish < 2, `distance to English ${toEnglish}, to Chinese ${toChinese}`);
@@ -74,7 +143,7 @@ test('the game in a phone browser', async (t) => {
     await g.page.setViewportSize({ width: 390, height: 844 });
     await g.page.waitForTimeout(300);
     assert.equal(await g.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display), 'flex');
-    await g.shot('05-portrait');
+    await g.shot('09-portrait');
     await g.page.setViewportSize(PHONE.viewport);
     await g.page.waitForTimeout(300);
     assert.equal(await g.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display), 'none');
