@@ -32,6 +32,9 @@ constexpr int kAboveEveryScene = 1000;
 void VersionNotice(Element* app) {
   auto* version = app->AddComponent<VersionController>();
   Panel* notice = kit::PanelFill(app, "VersionPanel", kit::kShade, false);
+  // Well past the design canvas, so the margins of a window of another shape are covered too.
+  notice->element()->stretch = false;
+  notice->element()->size = {kDesignWidth * 4, kDesignHeight * 4};
   version->VersionPanel = notice->element();
   Element* card = kit::Box(notice->element(), "Card", {0, 0}, {1100, 560}, kit::kPaper);
   card->GetComponent<Image>()->cornerRadius = 24;
