@@ -163,7 +163,7 @@ def two_players_upload_in_order(binary, server_bin, work):
     server = Server(server_bin, os.path.join(work, "svc2"))
     try:
         game = start_game(binary, os.path.join(work, "two"), server.url, "--scene", "GameMultiPlay", "--theme", "0",
-                          "--poem", "1", "--level", "1", "--autoplay")
+                          "--poem", "1", "--level", "0", "--autoplay")
         game.ask("until ShareBtn shown 120")
         press(game, "ShareBtn")
         share_name(game, "甲一")
@@ -175,8 +175,8 @@ def two_players_upload_in_order(binary, server_bin, work):
         names = [r[2] for r in server.records()]
         if names != ["甲一", "乙二"]:
             game.fail(f"the uploads arrived as {names}, not board 1's then board 2's")
-        if {r[1] for r in server.records()} != {1}:
-            game.fail(f"the uploads do not carry level 1: {server.records()}")
+        if {r[1] for r in server.records()} != {0}:
+            game.fail(f"the uploads do not carry level 0: {server.records()}")
         finish(game)
     finally:
         server.stop()
@@ -231,7 +231,7 @@ def over_https(binary, server_bin, work):
     try:
         # Not trusted: the system's certificates do not know the test CA.
         game = start_game(binary, os.path.join(work, "untrusted"), server.url, "--scene", "Game", "--theme", "0",
-                          "--poem", "2", "--level", "2", "--autoplay")
+                          "--poem", "2", "--level", "0", "--autoplay")
         game.ask("until ResultPanel shown 120")
         game.ask("wait 1")
         if any(e["name"] == "ShareBtn" for e in game.tree()):
@@ -242,7 +242,7 @@ def over_https(binary, server_bin, work):
 
         # Trusted through ca_file: the record goes up over HTTPS.
         game = start_game(binary, os.path.join(work, "trusted"), server.url, "--scene", "Game", "--theme", "0",
-                          "--poem", "2", "--level", "2", "--autoplay", ca=ca)
+                          "--poem", "2", "--level", "0", "--autoplay", ca=ca)
         game.ask("until ShareBtn shown 120")
         press(game, "ShareBtn")
         share_name(game, "杜甫")
