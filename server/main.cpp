@@ -113,9 +113,9 @@ int Serve(const Config& c) {
   };
   signals.async_wait([&](const boost::system::error_code& ec, int) {
     if (ec) return;
+    server.Stop();  // first, so that whoever reads the line below finds new replies closing
     std::printf("stopping: answering the requests in flight\n");
     std::fflush(stdout);
-    server.Stop();
     giveUp = Clock::now() + std::chrono::seconds(15);
     waitForConnections();
   });

@@ -113,6 +113,23 @@ def raw_socket(port):
     return s
 
 
+def wait_until(cond, seconds):
+    """Polls cond until it holds or the time is up; True when it held."""
+    deadline = time.monotonic() + seconds
+    while not cond():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+    return True
+
+
+def answers(port):
+    try:
+        return request(port, "GET", "/healthz")[0] == 200
+    except (OSError, http.client.HTTPException):
+        return False
+
+
 def closed_within(sock, seconds):
     """True when the server closes the connection within the given time."""
     sock.settimeout(seconds)
@@ -181,7 +198,8 @@ def group_sqlite(work):
     idle = raw_socket(s.port)  # an idle keep-alive connection must not hold up the stop
     time.sleep(0.1)
     s.proc.send_signal(signal.SIGINT)
-    time.sleep(0.3)
+    # The rest goes once the server says it is stopping, so its reply must close the connection.
+    check(wait_until(lambda: any(l.startswith("stopping:") for l in s.lines), 20), "Ctrl+C makes the server say it is stopping")
     sock.sendall(body[10:])
     reply = sock.recv(4096).decode()
     check(reply.startswith("HTTP/1.1 200") and "Connection: close" in reply, "an upload in flight at Ctrl+C is answered 200")
@@ -287,8 +305,8 @@ def group_limits(work):
     check(closed_within(extra, 2.0), "a connection past the cap is closed at once")
     extra.close()
     held.pop().close()
-    time.sleep(0.2)
-    check(request(s.port, "GET", "/healthz")[0] == 200, "a connection is accepted again once one closes")
+    # The server frees the place when it reads the close, which a loaded machine may delay.
+    check(wait_until(lambda: answers(s.port), 10), "a connection is accepted again once one closes")
     for h in held:
         h.close()
     s.stop()
