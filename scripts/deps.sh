@@ -30,5 +30,11 @@ PT_TEST_PACKAGES=(
 # What the browser build and its test need: emscripten and the tools it runs, the source
 # packages' unpacker, the font subsetter, Chromium and node for the page test.
 PT_WEB_PACKAGES=(
-  emscripten binaryen ninja-build dpkg-dev fonttools chromium nodejs
+  emscripten binaryen ninja-build dpkg-dev fonttools chromium nodejs curl
 )
+# The browser build's tools; npm comes with nodesource's nodejs but is a package of its own
+# beside Debian's (installing that package would replace nodesource's nodejs).
+pt_install_web() {
+  pt_install "${PT_WEB_PACKAGES[@]}" || return 1
+  command -v npm >/dev/null || pt_install npm
+}

@@ -26,6 +26,11 @@ JOBS=${PT_WEB_DEPS_JOBS:-6}
 # version and the source package versions.
 RECIPE=2
 ROOT=${XDG_CACHE_HOME:-$HOME/.cache}/poem-tiles/web-deps
+# One build at a time per cache: runs started together (two checkouts' tests) would unpack
+# into the same folders, and a new key's build removes the others'.
+mkdir -p "$ROOT"
+exec 8>"$ROOT/lock"
+flock 8
 
 # Debian's source packages of what the game links.
 PACKAGES=(libsdl2 libsdl2-ttf libsdl2-mixer freetype harfbuzz zlib libpng1.6 libdeflate)

@@ -10,8 +10,8 @@ if ! command -v emcc >/dev/null || ! command -v emcmake >/dev/null; then
   echo "web: skipped: emscripten is not installed (apt-get install emscripten)"
   exit 77
 fi
-for tool in node npm chromium; do
-  command -v $tool >/dev/null || { echo "web: $tool is missing"; exit 1; }
+for tool in node npm chromium curl; do
+  command -v $tool >/dev/null || { echo "web: skipped: $tool is not installed (./test installs it)"; exit 77; }
 done
 mkdir -p "$ARTEFACTS"
 if ! SITE=$(bash -x "$ROOT/scripts/web/build.sh" 2>"$ARTEFACTS/build.log" | tail -1) || [ ! -f "$SITE/index.html" ]; then
