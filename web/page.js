@@ -32,10 +32,19 @@
       page.firstFrameAt = performance.now();
       status.classList.add('gone');
       if (!query.has('nolate')) page.fetchLateFonts();
+      // The worker is registered once the game is up: its copies are then revalidations of
+      // what the page has just fetched, not a second download.
+      if ('serviceWorker' in navigator && window.isSecureContext && !query.has('nosw'))
+        navigator.serviceWorker.register('sw.js').catch((e) => console.log('service worker: ' + e));
     },
 
-    // Each frame's length in milliseconds while measuring (see the benchmark).
-    frameDone(ms) { if (page.measuring && page.frameTimes.length < 100000) page.frameTimes.push(ms); },
+    // Each frame's length and the game's own part of it, in ms, while measuring (the benchmark).
+    workTimes: [],
+    frameDone(interval, work) {
+      if (!page.measuring || page.frameTimes.length >= 100000) return;
+      page.frameTimes.push(interval);
+      page.workTimes.push(work);
+    },
 
     fetchLateFonts() {
       for (const file of ['fonts/names.otf']) {
@@ -135,9 +144,6 @@
     });
   }
 
-  if ('serviceWorker' in navigator && window.isSecureContext && !query.has('nosw')) {
-    navigator.serviceWorker.register('sw.js').catch((e) => console.log('service worker: ' + e));
-  }
 
   window.Module = {
     canvas: canvas,

@@ -12,8 +12,9 @@ const known = new Set([...PRECACHE, ...LATE].map((f) => new URL(f, scope).pathna
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // 'reload' skips the browser's HTTP cache, so the copies are this build's.
-    await cache.addAll(PRECACHE.map((f) => new Request(new URL(f, scope), { cache: 'reload' })));
+    // 'no-cache' revalidates with the server, so the copies are this build's; what the page
+    // has just fetched comes back as a short "not modified".
+    await cache.addAll(PRECACHE.map((f) => new Request(new URL(f, scope), { cache: 'no-cache' })));
     await self.skipWaiting();
   })());
 });

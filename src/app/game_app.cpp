@@ -250,6 +250,13 @@ GameApp::~GameApp() = default;
 
 Engine& GameApp::engine() { return p_->engine; }
 
+void GameApp::UseInterfaceFont(const std::string& path) {
+  p_->fonts.ReplaceFile(FontFace::Ui, sdl::FontFile{path, 0});
+  p_->renderer.DropCaches();
+  p_->redraw = true;
+  p_->log.Log("font: the interface face is now " + path);
+}
+
 int GameApp::Start() {
   std::string error;
   if (ValidateLaunch(options_.launch, p_->resources, error) != 0) {

@@ -4,6 +4,7 @@
 // desktop loop is Tick then Pace until Tick says the run is over.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/options.h"
 
@@ -44,6 +45,9 @@ class GameApp {
   int Finish();
 
   Engine& engine();
+  // The interface face from another font file from now on (the browser's fuller font,
+  // fetched after the first frame): every text is laid out and drawn again with it.
+  void UseInterfaceFont(const std::string& path);
   // Frames presented so far.
   uint64_t presentCount() const;
   // The driver of --automation, null without it. On the desktop it reads standard input;

@@ -12,7 +12,8 @@ const { GamePage, pictureDistance } = require('./game_page');
 const BASE = process.env.PT_WEB_URL || 'http://127.0.0.1:8765/';
 const ARTEFACTS = process.env.PT_WEB_ARTEFACTS || path.join(__dirname, 'artefacts');
 const GAME_URL = new URL('?arg=--automation&arg=--log&arg=--seed&arg=3', BASE).href;
-const PLAYER = '詩友小明';
+// 婷 is in no font of the first download, only in the fuller one fetched after the first frame.
+const PLAYER = '詩友小婷';
 
 const centre = (e) => [e.rect[0] + e.rect[2] / 2, e.rect[1] + e.rect[3] / 2];
 
@@ -123,6 +124,7 @@ test('the game in a phone browser', async (t) => {
     await g.ask('wait 1');
     const names = (await g.tree()).filter((e) => /\/Rating\d+\/NameTxt$/.test(e.path)).map((e) => e.text);
     assert.ok(names.includes(PLAYER), `rows: ${JSON.stringify(names)}`);
+    await g.logged(/font: the interface face is now \/fonts\/names.otf/);
     await g.shot('07-leaderboard');
   });
 

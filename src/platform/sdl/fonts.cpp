@@ -92,6 +92,21 @@ Fonts::Face* Fonts::FallbackOf(FontFace face) {
   return Main(face) == &Own(face) ? &Other(face) : nullptr;
 }
 
+void Fonts::ReplaceFile(FontFace face, FontFile file) {
+  Face& f = Own(face);
+  if (f.font) {
+    sizeOf_.erase(f.font);
+    TTF_CloseFont(f.font);
+  }
+  f = Face{};
+  f.file = std::move(file);
+  saidNone_ = false;
+  metrics_.clear();
+  fallbackScale_.clear();
+  // The other face's answers about its own font stand; its fallback is now this one.
+  Other(face).provides.clear();
+}
+
 bool Fonts::any() { return Main(FontFace::Ui) != nullptr; }
 
 bool Fonts::opened(FontFace face) const {

@@ -61,6 +61,9 @@ class Fonts : public TextMeasurer {
   Fonts& operator=(const Fonts&) = delete;
 
   bool any();
+  // A face's font from another file from now on (the browser's fuller font, fetched after
+  // the first frame); it is opened when next needed. Text drawn before must be drawn again.
+  void ReplaceFile(FontFace face, FontFile file);
   // Whether the font of a face has been opened (it is opened on first use).
   bool opened(FontFace face) const;
 

@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -30,9 +31,38 @@ EM_JS(void, pt_page_answer, (const char* json), {
   if (window.ptPage) window.ptPage.automationAnswer(UTF8ToString(json));
 });
 
+// The fuller interface font once the page has fetched it: its bytes, malloc'd, and their
+// count in *size; null until then (and after it was taken once).
+EM_JS(unsigned char*, pt_page_take_font, (const char* file, int* size), {
+  const bytes = window.ptPage ? window.ptPage.takeLateFont(UTF8ToString(file)) : null;
+  if (!bytes) return 0;
+  const p = _malloc(bytes.length);
+  HEAPU8.set(bytes, p);
+  HEAP32[size >> 2] = bytes.length;
+  return p;
+});
+
+constexpr const char* kLateFont = "fonts/names.otf";  // on the page's site
+constexpr const char* kLateFontFile = "/fonts/names.otf";  // in the game's file system
+
+// Takes the fuller font when it has arrived: written into the file system and made the
+// interface face, so players' names in any common Chinese character are drawn.
+bool TakeLateFont(app::GameApp& game) {
+  int size = 0;
+  unsigned char* bytes = pt_page_take_font(kLateFont, &size);
+  if (!bytes) return false;
+  std::FILE* f = std::fopen(kLateFontFile, "wb");
+  const bool written = f && std::fwrite(bytes, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
+  if (f) std::fclose(f);
+  std::free(bytes);
+  if (written) game.UseInterfaceFont(kLateFontFile);
+  return true;
+}
+
 struct Runner {
   std::unique_ptr<app::GameApp> app;
   TextProxy text;
+  bool lateFont = false;  // taken (or given up)
   double lastStart = 0;
   bool first = true;
 };
@@ -46,6 +76,7 @@ void Frame() {
   int w = 0, h = 0;
   if (more && emscripten_get_canvas_element_size("#canvas", &w, &h) == EMSCRIPTEN_RESULT_SUCCESS)
     r.text.Sync(r.app->engine(), w, h);
+  if (more && !r.lateFont) r.lateFont = TakeLateFont(*r.app);
   const double end = emscripten_get_now();
   if (r.first) {
     r.first = false;

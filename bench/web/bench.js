@@ -1,0 +1,109 @@
+// Browser build figures, printed (not asserted): bytes of the first visit, navigation to
+// the first frame in headless Chromium as a phone (cold and from the service worker's
+// cache) beside the desktop binary's start, and frame times during play measured around
+// the main loop with performance.now.
+//
+// node bench/web/bench.js URL [DESKTOP_BINARY]   (bench/web/run.sh builds and serves)
+'use strict';
+const path = require('path');
+const { execFileSync } = require('child_process');
+// Requests made by the service worker are seen too.
+process.env.PW_EXPERIMENTAL_SERVICE_WORKER_NETWORK_EVENTS = '1';
+const { launch, PHONE } = require(path.join(__dirname, '../../tests/web/browser'));
+const { GamePage } = require(path.join(__dirname, '../../tests/web/game_page'));
+
+const URL_ = process.argv[2];
+const DESKTOP = process.argv[3];
+const RUNS = Number(process.env.PT_BENCH_RUNS || 5);
+
+const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
+const pct = (a, p) => { const s = [...a].sort((x, y) => x - y); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
+const mb = (n) => (n / 1048576).toFixed(2) + ' MB';
+
+// One visit: bytes over the wire (compressed bodies and headers, the page's and the service
+// worker's) until the first frame and until the page is quiet, and the first frame's time
+// after navigation. A fresh profile unless one is given.
+async function visit(browser, warmContext) {
+  const context = warmContext || (await browser.newContext(PHONE));
+  let bytes = 0;
+  const files = new Map();
+  const count = async (r) => {
+    const s = await r.sizes().catch(() => null);
+    if (!s) return;
+    const n = s.responseBodySize + s.responseHeadersSize;
+    bytes += n;
+    const u = r.url() + (r.serviceWorker() ? ' (worker)' : '');
+    files.set(u, (files.get(u) || 0) + n);
+  };
+  const pending = [];
+  const onDone = (r) => pending.push(count(r));
+  context.on('requestfinished', onDone);
+  const page = await context.newPage();
+  await page.goto(URL_);
+  await page.waitForFunction(() => window.ptPage && window.ptPage.firstFrameAt > 0, null, { timeout: 60000 });
+  const firstFrame = await page.evaluate(() => window.ptPage.firstFrameAt);
+  await Promise.all(pending);
+  const atFirstFrame = bytes;
+  await page.waitForLoadState('networkidle');
+  await page.waitForTimeout(2000);
+  await Promise.all(pending);
+  context.off('requestfinished', onDone);
+  return { page, context, firstFrame, atFirstFrame, total: bytes, files };
+}
+
+function desktopStart() {
+  if (!DESKTOP) return [];
+  const times = [];
+  for (let i = 0; i < RUNS; i++) {
+    const t0 = process.hrtime.bigint();
+    const out = execFileSync(DESKTOP, ['--frames', '2', '--log'], {
+      env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' }, stdio: ['ignore', 'pipe', 'pipe'],
+    }).toString() + '';
+    const wall = Number(process.hrtime.bigint() - t0) / 1e6;
+    times.push(wall);
+    void out;
+  }
+  return times;
+}
+
+(async () => {
+  const browser = await launch();
+  const cold = [], warm = [];
+  let first;
+  for (let i = 0; i < RUNS; i++) {
+    const v = await visit(browser);
+    cold.push(v.firstFrame);
+    if (!first) first = v;
+    // The same profile again: the service worker answers from its cache.
+    const again = await visit(browser, v.context);
+    warm.push(again.firstFrame);
+    await v.context.close();
+  }
+  console.log(`first visit: ${mb(first.atFirstFrame)} compressed before the first frame, ${mb(first.total)} in all (target: at most 3 MB)`);
+  for (const [u, n] of [...first.files].sort((a, b) => b[1] - a[1]).slice(0, 12))
+    console.log(`  ${mb(n).padStart(9)}  ${u.replace(/^https?:\/\/[^/]+\//, '')}`);
+  console.log(`navigation to first frame, headless Chromium as a phone: cold median ${median(cold).toFixed(0)} ms ` +
+              `(${cold.map((x) => x.toFixed(0)).join(', ')}), from the service worker median ${median(warm).toFixed(0)} ms`);
+  const desk = desktopStart();
+  if (desk.length)
+    console.log(`desktop binary, spawn to exit after 2 frames (dummy video): median ${median(desk).toFixed(0)} ms (${desk.map((x) => x.toFixed(0)).join(', ')})`);
+
+  // Frame times while playing: the opening, the menu and a game being played by touch.
+  const context = await browser.newContext(PHONE);
+  const g = new GamePage(await context.newPage(), '/tmp');
+  await g.open(new URL('?arg=--automation&arg=--seed&arg=3', URL_).href);
+  await g.page.evaluate(() => { window.ptPage.frameTimes = []; window.ptPage.workTimes = []; window.ptPage.measuring = true; });
+  await g.ask('until MenuCanvas/WaitPanel/StartBtn shown 20');
+  for (const name of ['MenuCanvas/WaitPanel/StartBtn', 'OnePlayerBtn', 'Theme0', 'Poem0', 'EasyBtn', 'GameCanvas/WaitPanel/StartBtn']) await g.press(name);
+  await g.ask('until couldObj hidden 5');
+  const tiles = (await g.tree()).filter((e) => /\/SelectParent\/selectObj(\[\d+\])?$/.test(e.path));
+  for (const t of tiles.slice(0, 3)) {
+    const [x, y, w, h] = t.rect;
+    await g.fingers([{ id: 1, from: [x + w / 2, y + h / 2], to: [x + w / 2, y - 300] }], 30);
+  }
+  await g.ask('wait 2');
+  const { frames, work } = await g.page.evaluate(() => ({ frames: window.ptPage.frameTimes, work: window.ptPage.workTimes }));
+  console.log(`frame interval during play (${frames.length} frames): median ${median(frames).toFixed(2)} ms, p99 ${pct(frames, 0.99).toFixed(2)} ms`);
+  console.log(`game's own work per frame: median ${median(work).toFixed(2)} ms, p99 ${pct(work, 0.99).toFixed(2)} ms`);
+  await browser.close();
+})().catch((e) => { console.error(e); process.exit(1); });
