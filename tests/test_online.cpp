@@ -384,6 +384,9 @@ TEST_F(LeaderboardScreen, TheLevelButtonsAskAboutThePoemChosenLastAndShowOrdered
   EXPECT_FALSE(m().isloading);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"1. 乙 100% 01:02", "2. 甲 100% 01:15", "3. 丙 95% 01:20"}));
   EXPECT_FALSE(EmptyLineShown());
+  // Names are shown as typed: a name holding "<size=N>" does not resize its row.
+  for (RatingObjController* r : m().ratingParent->GetComponentsInChildren<RatingObjController>())
+    EXPECT_FALSE(r->NameTxt->richText);
   // The leaderboard button on the leaderboard only closes the pull-out menu.
   m().isMenu = true;
   m().OnRatingSelect();

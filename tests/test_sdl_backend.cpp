@@ -304,6 +304,30 @@ TEST_F(SdlInputTest, MouseDragArrivesInCanvasUnitsWithScreenMovementYUp) {
   EXPECT_EQ((*events)[3].kind, "end");
 }
 
+TEST_F(SdlInputTest, InputMethodTextReachesTheFocusedFieldInPlaceThenCommitted) {
+  auto* field = app.engine().CreateRoot("Form")->AddComponent<InputField>();
+  field->textLabel = field->element()->CreateChild("Text")->AddComponent<Label>();
+  app.engine().Focus(field);
+  SDL_Event edit{};
+  edit.type = SDL_TEXTEDITING;
+  std::snprintf(edit.edit.text, sizeof edit.edit.text, "%s", "li bai");
+  Feed(edit);
+  app.Step();
+  EXPECT_EQ(field->textLabel->text, "li bai|");
+  EXPECT_EQ(field->text, "");
+  SDL_Event commit{};
+  commit.type = SDL_TEXTINPUT;
+  std::snprintf(commit.text.text, sizeof commit.text.text, "%s", "李白");
+  Feed(commit);
+  SDL_Event back{};
+  back.type = SDL_KEYDOWN;
+  back.key.keysym.sym = SDLK_BACKSPACE;
+  Feed(back);
+  app.Step();
+  EXPECT_EQ(field->text, "李");
+  EXPECT_EQ(field->textLabel->text, "李|");
+}
+
 TEST_F(SdlInputTest, MouseEventsMadeUpFromTouchesAreIgnored) {
   Feed(Finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f));
   Feed(Mouse(SDL_MOUSEBUTTONDOWN, 480, 320, SDL_TOUCH_MOUSEID));

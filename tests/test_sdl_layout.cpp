@@ -212,6 +212,16 @@ TEST(TextLayout, SizeMarkupSharesOneBaseline) {
   EXPECT_FLOAT_EQ(t.height, 16 + 4);  // tallest ascent plus deepest descent
 }
 
+TEST(TextLayout, MarkupOffDrawsTheTagsAsWritten) {
+  FakeMeasurer m;
+  LayoutRequest rq = Request("<size=300>x</size>", 20, 400, 100);
+  rq.markup = false;
+  const TextLayout t = LayoutText(rq, m);
+  ASSERT_EQ(t.runs.size(), 1u);
+  EXPECT_EQ(t.runs[0].text, "<size=300>x</size>");
+  EXPECT_EQ(t.runs[0].px, 20);
+}
+
 TEST(TextLayout, BestFitShrinksJustEnoughToFitBothWays) {
   FakeMeasurer m;
   const struct {

@@ -57,6 +57,7 @@ class Label : public ComponentOf<Label> {
   VAlign vAlign = VAlign::Middle;
   FontFace face = FontFace::Ui;
   bool bestFit = true;  // shrink to fit the rectangle
+  bool richText = true;  // false: shown as written, "<size=N>" included (text players typed)
   bool hitTarget = false;
 };
 

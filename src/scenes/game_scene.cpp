@@ -219,6 +219,7 @@ InputField* NameInput(Element* parent, Words& w, Vec2 pos, Vec2 box) {
   auto* field = e->AddComponent<InputField>();
   field->characterLimit = 16;  // the service keeps at most 16
   field->textLabel = kit::Text(e, "Text", "", 52, {0, 0}, {box.x - 40, box.y - 16});
+  field->textLabel->richText = false;
   field->placeholder = w.Text(e, "Placeholder", "輸入名字", "Your name", 44, {0, 0}, {box.x - 40, box.y - 16},
                               kit::kInkSoft);
   return field;

@@ -136,6 +136,7 @@ Element* RatingTemplate(Engine& engine) {
   row->noTxt->hAlign = HAlign::Left;
   row->NameTxt = kit::Text(t, "NameTxt", "", 44, {-200, 0}, {560, 80}, kit::kInk);
   row->NameTxt->hAlign = HAlign::Left;
+  row->NameTxt->richText = false;  // a name is shown as the player typed it
   row->TitleTxt = kit::Text(t, "TitleTxt", "", 44, {250, 0}, {220, 80});
   row->TimeTxt = kit::Text(t, "TimeTxt", "", 44, {520, 0}, {220, 80});
   return t;

@@ -15,9 +15,10 @@ struct Piece {
 };
 using Line = std::vector<Piece>;
 
-std::vector<Line> SplitLines(const std::string& text, float baseSize) {
+std::vector<Line> SplitLines(const std::string& text, float baseSize, bool markup) {
   std::vector<Line> lines(1);
-  for (const TextRun& run : ParseSizeMarkup(text, baseSize)) {
+  const std::vector<TextRun> runs = markup ? ParseSizeMarkup(text, baseSize) : std::vector<TextRun>{{text, baseSize}};
+  for (const TextRun& run : runs) {
     size_t start = 0;
     while (true) {
       const size_t nl = run.text.find('\n', start);
@@ -110,11 +111,12 @@ size_t LayoutRequestHash::operator()(const LayoutRequest& r) const {
   mix(std::hash<float>{}(r.boxHeight));
   mix(static_cast<size_t>(r.hAlign) * 3 + static_cast<size_t>(r.vAlign));
   mix(r.bestFit);
+  mix(r.markup);
   return h;
 }
 
 TextLayout LayoutText(const LayoutRequest& rq, TextMeasurer& m) {
-  const std::vector<Line> lines = SplitLines(rq.text, rq.fontSize);
+  const std::vector<Line> lines = SplitLines(rq.text, rq.fontSize, rq.markup);
   float fit = 1;
   TextLayout best = Place(lines, rq, fit, m);
   if (!rq.bestFit) return best;

@@ -51,6 +51,7 @@ struct LayoutRequest {
   HAlign hAlign = HAlign::Center;
   VAlign vAlign = VAlign::Middle;
   bool bestFit = false;
+  bool markup = true;  // false: "<size=N>" is text like any other
   friend bool operator==(const LayoutRequest&, const LayoutRequest&) = default;
 };
 
