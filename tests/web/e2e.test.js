@@ -141,11 +141,34 @@ test('the game in a phone browser', async (t) => {
     assert.ok(toEnglish < toChinese && toEnglish < 2, `distance to English ${toEnglish}, to Chinese ${toChinese}`);
   });
 
+  await t.test('offline, the game starts from the service worker and the leaderboard fails quietly', async () => {
+    assert.ok(await g.page.evaluate(() => navigator.serviceWorker.ready.then((r) => !!r.active)), 'no active worker');
+    await g.page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 20000 });
+    await g.page.context().setOffline(true);
+    try {
+      g.log.length = 0;
+      g.errors.length = 0;
+      await g.page.reload();
+      await g.page.waitForFunction(() => window.ptPage && window.ptPage.firstFrameAt > 0, null, { timeout: 60000 });
+      await g.ask('until MenuCanvas/WaitPanel/StartBtn shown 20');
+      await g.press('MenuBtn');
+      await g.press('RatingBtn');
+      await g.press('RatingEasyBtn');
+      await g.ask('wait 2');
+      assert.equal((await g.ask('state')).scene, 'Menu');
+      assert.ok(!(await g.tree()).some((e) => /\/Rating\d+\/NameTxt$/.test(e.path)), 'rows shown offline');
+      assert.deepEqual(g.errors, []);
+      await g.shot('09-offline-leaderboard');
+    } finally {
+      await g.page.context().setOffline(false);
+    }
+  });
+
   await t.test('held upright, the page asks to turn the device', async () => {
     await g.page.setViewportSize({ width: 390, height: 844 });
     await g.page.waitForTimeout(300);
     assert.equal(await g.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display), 'flex');
-    await g.shot('09-portrait');
+    await g.shot('10-portrait');
     await g.page.setViewportSize(PHONE.viewport);
     await g.page.waitForTimeout(300);
     assert.equal(await g.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display), 'none');
