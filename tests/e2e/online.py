@@ -12,12 +12,12 @@ free loopback port with SQLite in a temporary folder, driven through --automatio
 Usage: online.py <path-to-poem-tiles> <work-dir>
 """
 import os
+import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
-import time
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from automation import Game, solve_part  # noqa: E402
@@ -25,34 +25,32 @@ from automation import Game, solve_part  # noqa: E402
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 class Server:
     def __init__(self, binary, work, *args, cert=None):
         os.makedirs(work, exist_ok=True)
-        self.port = free_port()
         self.data = os.path.join(work, "data")
         self.scheme = "https" if cert else "http"
         tls = ["--cert", cert[0], "--key", cert[1]] if cert else []
         self.log = open(os.path.join(work, "server.log"), "w")
         self.binary = binary
+        # Port 0: the server binds a free port and names it, so no other process can take it first.
         self.proc = subprocess.Popen(
-            [binary, "--listen", f"127.0.0.1:{self.port}", "--data", self.data, "--assets", ASSETS, *tls, *args],
-            stdout=self.log, stderr=self.log)
+            [binary, "--listen", "127.0.0.1:0", "--data", self.data, "--assets", ASSETS, *tls, *args],
+            stdout=subprocess.PIPE, stderr=self.log, text=True, encoding="utf-8", errors="replace")
+        line = self.proc.stdout.readline()
+        m = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
+        if not m:
+            raise SystemExit(f"FAIL: the server did not start ({line.strip()!r}, status {self.proc.wait(20)})")
+        self.port = int(m.group(1))
         self.url = f"{self.scheme}://127.0.0.1:{self.port}"
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            with socket.socket() as s:
-                if s.connect_ex(("127.0.0.1", self.port)) == 0:
-                    return
-            if self.proc.poll() is not None:
-                raise SystemExit(f"FAIL: the server ended with status {self.proc.returncode}")
-            time.sleep(0.05)
-        raise SystemExit("FAIL: the server does not listen")
+        self.log.write(line)
+        self.copier = threading.Thread(target=self._copy, daemon=True)  # the request log, into server.log
+        self.copier.start()
+
+    def _copy(self):
+        for line in self.proc.stdout:
+            self.log.write(line)
+        self.log.flush()
 
     def records(self):
         """Every stored record in the order stored: (poem, level, name, time, score)."""
@@ -65,6 +63,7 @@ class Server:
     def stop(self):
         self.proc.terminate()
         self.proc.wait(timeout=20)
+        self.copier.join(5)
 
 
 def start_game(binary, work, url, *args, ca=None):
