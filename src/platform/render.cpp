@@ -1,6 +1,9 @@
 #include "platform/render.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
+#include <cstddef>
 #include <optional>
 
 #include "platform/scroll_view.h"
@@ -9,26 +12,77 @@ namespace pt {
 
 namespace {
 
+Rect Bound(const Rect& a, const Rect& b) {
+  const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+}
+
+// What items[first, last) may paint, inside the clips they are drawn in.
+Rect GroupBounds(const std::vector<DrawItem>& items, size_t first, size_t last) {
+  std::optional<Rect> bounds;
+  std::vector<Rect> clips;
+  for (size_t i = first; i < last; ++i) {
+    const DrawItem& d = items[i];
+    if (d.kind == DrawItem::Kind::PushClip) clips.push_back(d.rect);
+    if (d.kind == DrawItem::Kind::PopClip && !clips.empty()) clips.pop_back();
+    if (d.kind == DrawItem::Kind::PushClip || d.kind == DrawItem::Kind::PopClip) continue;
+    Rect r = d.rect;
+    // A label's glyphs may reach past its box (accents, a font that does not fit).
+    if (d.kind == DrawItem::Kind::Text) r = {r.x - d.fontSize, r.y - d.fontSize, r.w + 2 * d.fontSize, r.h + 2 * d.fontSize};
+    if (!clips.empty()) r = Intersect(clips.back(), r);
+    if (r.w <= 0 || r.h <= 0) continue;
+    bounds = bounds ? Bound(*bounds, r) : r;
+  }
+  return bounds.value_or(Rect{});
+}
+
 struct Collector {
   std::vector<DrawItem>& out;
   int depth = 0;
+  bool inGroup = false;
+  float groupAlpha = 1;  // the group's alpha, above the alpha its items carry
 
   DrawItem& Add(DrawItem::Kind kind, const Rect& rect) {
     DrawItem& d = out.emplace_back();
     d.kind = kind;
     d.rect = rect;
     d.clipDepth = depth;
+    d.inGroup = inGroup;
     return d;
   }
 
   void Visit(const Element& e, float alpha, const std::optional<Rect>& clip) {
     if (!e.shown()) return;
     if (auto* panel = e.GetComponent<Panel>()) alpha *= panel->alpha;
-    if (alpha <= 0.002f) return;
+    if (alpha * groupAlpha <= 0.002f) return;
+    if (!inGroup && alpha < 1) return VisitGroup(e, alpha, clip);
+    VisitOwn(e, alpha, clip);
+  }
+
+  // e's subtree as one layer of alpha, its items at full opacity.
+  void VisitGroup(const Element& e, float alpha, const std::optional<Rect>& clip) {
+    const size_t at = out.size();
+    Add(DrawItem::Kind::Group, {}).alpha = alpha;
+    inGroup = true;
+    groupAlpha = alpha;
+    VisitOwn(e, 1, clip);
+    inGroup = false;
+    groupAlpha = 1;
+    Rect bounds = GroupBounds(out, at + 1, out.size());
+    if (clip) bounds = Intersect(*clip, bounds);
+    if (out.size() == at + 1 || bounds.w <= 0 || bounds.h <= 0) {
+      out.resize(at);
+      return;
+    }
+    out[at].rect = bounds;
+    Add(DrawItem::Kind::EndGroup, bounds);
+  }
+
+  void VisitOwn(const Element& e, float alpha, const std::optional<Rect>& clip) {
     const Rect rect = e.WorldRect();
     const bool visible = !clip || Overlaps(*clip, rect);
     // A clear image only takes input.
-    if (auto* img = visible ? e.GetComponent<Image>() : nullptr; img && img->color.a * alpha > 0.002f) {
+    if (auto* img = visible ? e.GetComponent<Image>() : nullptr; img && img->color.a * alpha * groupAlpha > 0.002f) {
       const DrawItem::Kind kind = !img->picture.empty() ? DrawItem::Kind::Picture
                                   : img->border > 0     ? DrawItem::Kind::Frame
                                                         : DrawItem::Kind::Fill;
@@ -97,12 +151,52 @@ void DrawList::Collect(const Engine& engine) {
   for (const Element* c : canvases) collect.Visit(*c, 1, std::nullopt);
   changed_ = !std::equal(items_.begin(), items_.end(), previous_.begin(), previous_.end(),
                          [](const DrawItem& a, const DrawItem& b) { return a.SameDrawing(b); });
+  StampGroups();
+}
+
+// A group's stamp is a hash of what its items draw and of its bounds (alpha aside), so
+// frames, and lists, that draw the same group give it the same stamp.
+void DrawList::StampGroups() {
+  uint64_t h = 0;
+  auto mix = [&](uint64_t v) { h = (h ^ v) * 0x100000001b3ULL + 0x9e3779b97f4a7c15ULL; };
+  auto mixFloat = [&](float f) { mix(std::bit_cast<uint32_t>(f)); };
+  auto mixText = [&](const std::string& t) {
+    mix(t.size());
+    mix(std::hash<std::string>{}(t));
+  };
+  auto mixRect = [&](const Rect& r) {
+    for (float f : {r.x, r.y, r.w, r.h}) mixFloat(f);
+  };
+  size_t group = 0;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const DrawItem& d = items_[i];
+    if (d.kind == DrawItem::Kind::Group) {
+      group = i;
+      h = 0xcbf29ce484222325ULL;
+      mixRect(d.rect);
+      continue;
+    }
+    if (!d.inGroup && d.kind != DrawItem::Kind::EndGroup) continue;
+    if (d.kind == DrawItem::Kind::EndGroup) {
+      items_[group].stamp = h | 1;  // never 0
+      continue;
+    }
+    mix(static_cast<uint64_t>(d.kind));
+    mixRect(d.rect);
+    for (float f : {d.color.r, d.color.g, d.color.b, d.color.a, d.cornerRadius, d.thickness, d.alpha, d.fontSize})
+      mixFloat(f);
+    mixText(d.picture.path);
+    mix(static_cast<uint64_t>(d.picture.width) << 32 | static_cast<uint32_t>(d.picture.height));
+    mixText(d.text);
+    mix(static_cast<uint64_t>(d.hAlign) | static_cast<uint64_t>(d.vAlign) << 8 | static_cast<uint64_t>(d.face) << 16 |
+        static_cast<uint64_t>(d.bestFit) << 24 | static_cast<uint64_t>(d.clipDepth) << 32);
+  }
 }
 
 size_t DrawList::FirstDrawn(const Renderer& renderer) const {
   for (size_t i = items_.size(); i-- > 0;) {
     const DrawItem& d = items_[i];
-    if (d.kind == DrawItem::Kind::Fill && d.clipDepth == 0 && d.color.a >= 1 && d.cornerRadius <= 0 &&
+    if (d.kind == DrawItem::Kind::Fill && d.clipDepth == 0 && !d.inGroup && d.color.a >= 1 && d.cornerRadius <= 0 &&
         renderer.CoversCanvas(d.rect))
       return i;
   }
@@ -110,20 +204,37 @@ size_t DrawList::FirstDrawn(const Renderer& renderer) const {
 }
 
 void DrawList::DrawFrom(Renderer& r, size_t first) const {
+  const bool groups = r.DrawsGroups();
+  float alpha = 1;  // a group's alpha, for a renderer that does not draw groups
+  auto faded = [&](Color c) {
+    c.a *= alpha;
+    return c;
+  };
   for (size_t i = first; i < items_.size(); ++i) {
     const DrawItem& d = items_[i];
     switch (d.kind) {
       case DrawItem::Kind::Fill:
-        r.FillRect(d.rect, d.color, d.cornerRadius);
+        r.FillRect(d.rect, faded(d.color), d.cornerRadius);
         break;
       case DrawItem::Kind::Frame:
-        r.FrameRect(d.rect, d.color, d.thickness, d.cornerRadius);
+        r.FrameRect(d.rect, faded(d.color), d.thickness, d.cornerRadius);
         break;
       case DrawItem::Kind::Picture:
-        r.DrawPicture(d.picture, d.rect, d.color);
+        r.DrawPicture(d.picture, d.rect, faded(d.color));
         break;
       case DrawItem::Kind::Text:
-        r.DrawText(*d.label, d.rect, d.alpha);
+        r.DrawText(*d.label, d.rect, d.alpha * alpha);
+        break;
+      case DrawItem::Kind::Group:
+        if (!groups) {
+          alpha = d.alpha;
+        } else if (!r.BeginGroup(d.rect, d.alpha, d.stamp)) {
+          while (i + 1 < items_.size() && items_[i + 1].kind != DrawItem::Kind::EndGroup) ++i;
+        }
+        break;
+      case DrawItem::Kind::EndGroup:
+        if (groups) r.EndGroup();
+        alpha = 1;
         break;
       case DrawItem::Kind::PushClip:
         r.PushClip(d.rect);

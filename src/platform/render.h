@@ -6,6 +6,7 @@
 // value, so that two frames' lists can be compared (a frame that draws what the last one
 // drew need not be drawn), and so that whatever lies under an opaque fill covering the
 // whole canvas is never painted.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,17 +29,29 @@ class Renderer {
   // True when an opaque square-cornered fill of r, outside any clip, paints every pixel
   // of the canvas, so what was drawn before it cannot show.
   virtual bool CoversCanvas(const Rect&) const { return false; }
+  // Group opacity: a renderer that draws groups returns true, and then the items between
+  // BeginGroup and EndGroup come at the group's own opacity, for it to blend as one layer
+  // of the given alpha. Otherwise the draw list multiplies the alpha into each item.
+  virtual bool DrawsGroups() const { return false; }
+  // bounds: what the group's items may paint. stamp names the group's contents: equal
+  // stamps, equal drawing. Returns false when the layer drawn for stamp is kept: the items
+  // are then skipped, and EndGroup blends the kept layer.
+  virtual bool BeginGroup(const Rect& bounds, float alpha, uint64_t stamp) {
+    (void)bounds, (void)alpha, (void)stamp;
+    return true;
+  }
+  virtual void EndGroup() {}
 };
 
 // One drawing call of a frame, with everything that decides its pixels.
 struct DrawItem {
-  enum class Kind { Fill, Frame, Picture, Text, PushClip, PopClip };
+  enum class Kind { Fill, Frame, Picture, Text, PushClip, PopClip, Group, EndGroup };
   Kind kind = Kind::Fill;
   Rect rect;                // the element's rectangle, or the clip
   Color color;              // fill and frame colour, picture tint, text colour
   float cornerRadius = 0;   // fills and frames
   float thickness = 0;      // frames
-  float alpha = 1;          // text: the panels' alpha, applied by the renderer
+  float alpha = 1;          // text: the panels' alpha, applied by the renderer; groups: theirs
   Picture picture;
   std::string text;
   float fontSize = 0;
@@ -47,6 +60,9 @@ struct DrawItem {
   FontFace face = FontFace::Ui;
   bool bestFit = true;
   int clipDepth = 0;  // clips in force around the item
+  bool inGroup = false;
+  // Groups: a hash of what the group's items draw (the same for the same drawing); not compared.
+  uint64_t stamp = 0;
   // The label drawn, for Draw in the same frame only; not compared (it may be gone later).
   const Label* label = nullptr;
 
@@ -56,7 +72,9 @@ struct DrawItem {
 class DrawList {
  public:
   // Collects every shown element of every canvas root, parents before children, later
-  // roots (by canvas sort order) on top. Panel alpha multiplies down the tree. An element
+  // roots (by canvas sort order) on top. Panel alpha multiplies down the tree; the subtree
+  // of a panel below full alpha becomes a group (the outermost such panel only), its items
+  // at full opacity inside it, with a rect bounding them. An element
   // that clips (a scroll view) keeps its subtree's drawing inside its rectangle, and what
   // lies wholly outside the clip is left out. Keeps the previous collection for Changed.
   void Collect(const Engine& engine);
@@ -71,6 +89,8 @@ class DrawList {
   const std::vector<DrawItem>& items() const { return items_; }
 
  private:
+  void StampGroups();
+
   std::vector<DrawItem> items_, previous_;
   bool changed_ = true;
 };

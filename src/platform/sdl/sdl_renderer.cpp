@@ -48,6 +48,7 @@ void SdlRenderer::BeginFrame(const Letterbox& lb, uint64_t nowMs) {
   layouts_.NextFrame();
   pictures_.NextFrame(nowMs);
   frameMs_ = nowMs;
+  ++frameNo_;
   const PixelRect area = lb.CanvasArea();
   canvasClip_ = {static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(std::ceil(area.w)),
                  static_cast<int>(std::ceil(area.h))};
@@ -114,7 +115,11 @@ void SdlRenderer::PopClip() {
 }
 
 void SdlRenderer::EndFrame() {
+  if (group_) EndGroup();
   ClearOnce(false);
+  // A layer not blended in this frame is over (its fade ended, or its contents changed).
+  std::erase_if(layers_, [&](const Layer& l) { return l.usedInFrame != frameNo_; });
+  if (layers_.empty()) layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0;
   text_.Trim();
   layouts_.Trim();
   pictures_.Trim();
@@ -127,6 +132,7 @@ void SdlRenderer::ReleaseIdle(uint64_t nowMs) {
 }
 
 void SdlRenderer::DropCaches() {
+  if (!group_) layers_.clear(), layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0;
   scratch_.reset();
   scratchW_ = scratchH_ = 0;
   text_.Clear();
@@ -211,12 +217,165 @@ bool SdlRenderer::BlendShape(const Triangles& shape, const std::vector<SDL_Rect>
   }
   SDL_RenderGeometry(sdl_, nullptr, shifted_.data(), static_cast<int>(shifted_.size()), shape.indices.data(),
                      static_cast<int>(shape.indices.size()));
-  SDL_SetRenderTarget(sdl_, nullptr);
+  SDL_SetRenderTarget(sdl_, target_);
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   ApplyClip();
   const SDL_Rect dst{x0, y0, w, h};
   SDL_RenderCopy(sdl_, scratch_.get(), &area, &dst);
   return true;
+}
+
+bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp) {
+  ClearOnce(false);
+  if (group_) EndGroup();  // groups do not nest
+  const PixelRect p = lb_.ToWindow(bounds);
+  const int x0 = static_cast<int>(std::floor(p.x)), y0 = static_cast<int>(std::floor(p.y));
+  const SDL_Rect want{x0, y0, static_cast<int>(std::ceil(p.x + p.w)) - x0, static_cast<int>(std::ceil(p.y + p.h)) - y0};
+  SDL_Rect at{};
+  groupAlpha_ = Channel(alpha);
+  if (groupAlpha_ == 0 || !SDL_IntersectRect(&want, clips_.empty() ? &canvasClip_ : &clips_.back(), &at)) {
+    group_ = nullptr;
+    return false;  // nothing of it shows; EndGroup has nothing to blend
+  }
+  auto same = [&](const Layer& l) {
+    return l.stamp == stamp && SDL_RectEquals(&l.at, &at) && l.scale == lb_.scale && l.offsetX == lb_.offsetX &&
+           l.offsetY == lb_.offsetY && l.ready;
+  };
+  if (auto kept = std::find_if(layers_.begin(), layers_.end(), same); kept != layers_.end()) {
+    group_ = &*kept;
+    group_->usedInFrame = frameNo_;
+    groupDrawing_ = false;
+    return false;
+  }
+  // The layer's target is window-sized, so the items draw exactly as they would into the window.
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(sdl_, &outW, &outH);
+  if (!layerTarget_ || layerTargetW_ != outW || layerTargetH_ != outH) {
+    layerTargetW_ = outW, layerTargetH_ = outH;
+    layerTarget_.reset(SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, outW, outH));
+  }
+  if (!layerTarget_ || SDL_SetRenderTarget(sdl_, layerTarget_.get()) != 0) {
+    layerTargetW_ = layerTargetH_ = 0;
+    layerTarget_.reset();
+    SDL_SetRenderTarget(sdl_, nullptr);
+    ApplyClip();
+    group_ = nullptr;
+    return true;  // drawn straight into the window, at full opacity, rather than lost
+  }
+  Layer& l = layers_.emplace_back();
+  l.stamp = stamp;
+  l.at = at;
+  l.scale = lb_.scale, l.offsetX = lb_.offsetX, l.offsetY = lb_.offsetY;
+  l.usedInFrame = frameNo_;
+  group_ = &l;
+  groupDrawing_ = true;
+  ++layersDrawn_;
+  target_ = layerTarget_.get();
+  outerCanvasClip_ = canvasClip_, outerClips_ = clips_;
+  canvasClip_ = at;
+  clips_.clear();
+  ApplyClip();
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+  SDL_RenderFillRect(sdl_, &at);
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  return true;
+}
+
+// Blending into a clear layer leaves premultiplied colour (colour times coverage, and the
+// coverage in alpha). The renderers blend straight colour, so the layer is divided back.
+bool SdlRenderer::KeepLayer(Layer& l) {
+  const int w = l.at.w, h = l.at.h;
+  l.ready = false;
+  l.image.reset();
+  l.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  if (SDL_RenderReadPixels(sdl_, &l.at, SDL_PIXELFORMAT_ARGB8888, l.pixels.data(), w * 4) != 0) return false;
+  l.spans.assign(static_cast<size_t>(h), {0, 0});
+  for (int y = 0; y < h; ++y) {
+    Uint32* row = l.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+    int first = w, last = 0;
+    for (int x = 0; x < w; ++x) {
+      Uint32& px = row[x];
+      const Uint32 a = px >> 24;
+      if (a == 0) {
+        px = 0;
+        continue;
+      }
+      first = std::min(first, x), last = x + 1;
+      if (a == 255) continue;
+      auto straight = [&](int shift) { return std::min<Uint32>(255, (((px >> shift) & 0xFF) * 255 + a / 2) / a) << shift; };
+      px = (a << 24) | straight(16) | straight(8) | straight(0);
+    }
+    if (first < last) l.spans[static_cast<size_t>(y)] = {first, last};
+  }
+  l.ready = true;
+  return true;
+}
+
+// The software renderer blends a texture with both its own and a modulated alpha pixel by
+// pixel through a general loop (about 3.5 ns a pixel); this one skips what is clear.
+bool SdlRenderer::BlendIntoWindow(const Layer& l, Uint8 alpha) {
+  SDL_Window* window = SDL_RenderGetWindow(sdl_);
+  if (!software_ || target_ || !window) return false;
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface || (surface->format->format != SDL_PIXELFORMAT_RGB888 &&
+                   surface->format->format != SDL_PIXELFORMAT_ARGB8888))
+    return false;
+  SDL_Rect at{};
+  const SDL_Rect whole{0, 0, surface->w, surface->h};
+  if (!SDL_IntersectRect(&l.at, &whole, &at)) return true;
+  if (SDL_RenderFlush(sdl_) != 0) return false;  // what was queued lies under the layer
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  const Uint32 m = alpha, m8 = alpha;
+  const int w = l.at.w;
+  for (int y = at.y; y < at.y + at.h; ++y) {
+    const size_t ly = static_cast<size_t>(y - l.at.y);
+    const auto [first, last] = l.spans[ly];
+    const int x0 = std::max(at.x, l.at.x + first), x1 = std::min(at.x + at.w, l.at.x + last);
+    const Uint32* src = l.pixels.data() + ly * static_cast<size_t>(w) + (x0 - l.at.x);
+    Uint32* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch) + x0;
+    for (int x = x0; x < x1; ++x, ++src, ++dst) {
+      const Uint32 s = *src;
+      const Uint32 sa = s >> 24;
+      if (sa == 0) continue;
+      // The pixel's alpha times the layer's, on 0..256; red and blue blended side by side.
+      const Uint32 a8 = sa == 255 ? m8 : (sa * m * 257 + 32768) >> 16;
+      const Uint32 a = a8 + (a8 >> 7);
+      const Uint32 d = *dst;
+      const Uint32 rb = ((d & 0xFF00FF) + ((((s & 0xFF00FF) - (d & 0xFF00FF)) * a) >> 8)) & 0xFF00FF;
+      const Uint32 g = ((d & 0xFF00) + ((((s & 0xFF00) - (d & 0xFF00)) * a) >> 8)) & 0xFF00;
+      *dst = (d & 0xFF000000) | rb | g;
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return true;
+}
+
+void SdlRenderer::EndGroup() {
+  if (!group_) return;
+  Layer& l = *group_;
+  group_ = nullptr;
+  if (groupDrawing_) {
+    groupDrawing_ = false;
+    KeepLayer(l);
+    target_ = nullptr;
+    SDL_SetRenderTarget(sdl_, nullptr);
+    canvasClip_ = outerCanvasClip_, clips_ = outerClips_;
+    ApplyClip();
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  }
+  if (!l.ready || BlendIntoWindow(l, groupAlpha_)) return;
+  if (!l.image) {
+    l.image.reset(SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, l.at.w, l.at.h));
+    if (!l.image || SDL_UpdateTexture(l.image.get(), nullptr, l.pixels.data(), l.at.w * 4) != 0) {
+      l.image.reset();
+      return;
+    }
+    SDL_SetTextureBlendMode(l.image.get(), SDL_BLENDMODE_BLEND);
+  }
+  SDL_SetTextureAlphaMod(l.image.get(), groupAlpha_);
+  SDL_RenderCopy(sdl_, l.image.get(), nullptr, &l.at);
 }
 
 void SdlRenderer::FrameRect(const Rect& r, Color c, float thickness, float cornerRadius) {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/render.h"
@@ -106,6 +107,13 @@ class SdlRenderer : public Renderer {
   void PushClip(const Rect& r) override;
   void PopClip() override;
   bool CoversCanvas(const Rect& r) const override;
+  // A group is drawn once into a layer at full opacity, kept while its stamp stays, and
+  // blended with the group's alpha: a fade costs one blit a frame.
+  bool DrawsGroups() const override { return true; }
+  bool BeginGroup(const Rect& bounds, float alpha, uint64_t stamp) override;
+  void EndGroup() override;
+  // Layers drawn since the renderer was made (how often a group's items were drawn).
+  uint64_t layersDrawn() const { return layersDrawn_; }
 
   const Letterbox& letterbox() const { return lb_; }
   const LruCache<TextKey, TextTexture, TextKeyHash>& textCache() const { return text_; }
@@ -124,6 +132,23 @@ class SdlRenderer : public Renderer {
   // The file to read for a picture drawn at width x height (see PictureTexture).
   std::string PictureSource(const std::string& path, int width, int height);
   const TextTexture* PictureTexture(const std::string& path, int width, int height);
+
+  // A group's picture: its pixels as drawn (the contents' colours, not premultiplied),
+  // where they go in the window, and the drawing they were made from.
+  struct Layer {
+    uint64_t stamp = 0;
+    SDL_Rect at{};
+    float scale = 0, offsetX = 0, offsetY = 0;
+    std::vector<Uint32> pixels;               // ARGB, row by row
+    std::vector<std::pair<int, int>> spans;   // each row's pixels from first to last not clear
+    bool ready = false;
+    TexturePtr image;  // the pixels as a texture, when not blended into the window directly
+    uint64_t usedInFrame = 0;
+  };
+  // Reads a finished layer's pixels from its target.
+  bool KeepLayer(Layer& layer);
+  // Software renderer on its window: blends the layer straight into the window's pixels.
+  bool BlendIntoWindow(const Layer& layer, Uint8 alpha);
 
   void ApplyClip();  // the innermost clip, or the canvas area
   void ClearOnce(bool canvasCovered);
@@ -150,6 +175,17 @@ class SdlRenderer : public Renderer {
   TexturePtr scratch_;               // BlendShape's target, grown as needed
   int scratchW_ = 0, scratchH_ = 0;
   static constexpr int kScratchSide = 512;  // pixels, at most 1 MB kept
+  SDL_Texture* target_ = nullptr;           // the layer being drawn into, or the window
+  std::vector<Layer> layers_;               // kept while used in every frame
+  Layer* group_ = nullptr;                  // the group between BeginGroup and EndGroup
+  bool groupDrawing_ = false;               // its items are drawing into layerTarget_
+  Uint8 groupAlpha_ = 255;
+  TexturePtr layerTarget_;                  // what a layer is drawn into, the window's size
+  int layerTargetW_ = 0, layerTargetH_ = 0;
+  SDL_Rect outerCanvasClip_{};               // the window's clips while a layer is drawn
+  std::vector<SDL_Rect> outerClips_;
+  uint64_t frameNo_ = 0;
+  uint64_t layersDrawn_ = 0;
 };
 
 }  // namespace pt::sdl
