@@ -5,6 +5,7 @@
 #include <string>
 
 #include "menu_screen.h"
+#include "platform/fade.h"
 #include "platform/scroll_view.h"
 
 using namespace pt;
@@ -78,6 +79,9 @@ bool Screens(const std::string& dir, int w, int h, Lng lng) {
   Settle(s);
   shot("theme_two_players");
   m.OnTheme(0);
+  // Halfway through the poem list's fade-in (a fading panel is blended as one layer).
+  for (int i = 0; i < 600 && !(IsFading(*m.myCanvs[3]) && m.myCanvs[3]->alpha >= 0.5f); ++i) app.Step();
+  shot("poem_fading_in");
   Settle(s);
   shot("poem");
   // Halfway down the list, the finger still on it: the indicator shows.

@@ -1,7 +1,7 @@
 #include "platform/render.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <functional>
 #include <cstddef>
 #include <optional>
@@ -159,7 +159,11 @@ void DrawList::Collect(const Engine& engine) {
 void DrawList::StampGroups() {
   uint64_t h = 0;
   auto mix = [&](uint64_t v) { h = (h ^ v) * 0x100000001b3ULL + 0x9e3779b97f4a7c15ULL; };
-  auto mixFloat = [&](float f) { mix(std::bit_cast<uint32_t>(f)); };
+  auto mixFloat = [&](float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    mix(bits);
+  };
   auto mixText = [&](const std::string& t) {
     mix(t.size());
     mix(std::hash<std::string>{}(t));
