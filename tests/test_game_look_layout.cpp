@@ -106,8 +106,7 @@ class HeaderFit : public ::testing::TestWithParam<HeaderCase> {
   // Where a label's text is drawn, in canvas units, and the largest size it is drawn at.
   Rect Ink(const Label& l, int* largestPx = nullptr) {
     const Rect box = l.element()->WorldRect();
-    sdl::LayoutRequest rq{l.text, l.face, l.fontSize, 1, box.w, box.h, l.hAlign, l.vAlign, l.bestFit};
-    const sdl::TextLayout t = sdl::LayoutText(rq, fonts);
+    const sdl::TextLayout t = sdl::LayoutText(sdl::RequestFor(l, 1, box.w, box.h), fonts);
     float x0 = 1e9f, x1 = -1e9f, top = -1e9f, bottom = 1e9f;
     int largest = 0;
     for (const sdl::PlacedRun& r : t.runs) {

@@ -80,7 +80,10 @@ void InputField::OnPointerClick(PointerEvent&) { engine().Focus(this); }
 
 void InputField::Update() {
   if (!focused) composition.clear();
-  if (textLabel) textLabel->text = focused ? text + composition + kCaret : text;
+  if (textLabel) {
+    textLabel->richText = false;  // what is typed is shown as typed, never as mark-up
+    textLabel->text = focused ? text + composition + kCaret : text;
+  }
   if (placeholder && placeholder->element()) placeholder->element()->SetShown(text.empty() && !focused);
 }
 

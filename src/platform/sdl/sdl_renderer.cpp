@@ -523,8 +523,7 @@ void SdlRenderer::DrawText(const Label& label, const Rect& r, float alpha) {
   const SDL_Color col = ToSdl({label.color.r, label.color.g, label.color.b, label.color.a * alpha});
   if (col.a == 0) return;
   const PixelRect box = lb_.ToWindow(r);
-  LayoutRequest rq{label.text, label.face,    label.fontSize, lb_.scale,   box.w,
-                   box.h,      label.hAlign, label.vAlign,   label.bestFit, label.richText};
+  const LayoutRequest rq = RequestFor(label, lb_.scale, box.w, box.h);
   const TextLayout* layout = layouts_.Find(rq);
   if (!layout) layout = &layouts_.Insert(rq, LayoutText(rq, fonts_), 1);
   const Uint32 rgb = software_ ? (Uint32{col.r} << 16) | (Uint32{col.g} << 8) | col.b : 0xFFFFFF;

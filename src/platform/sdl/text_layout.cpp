@@ -115,6 +115,10 @@ size_t LayoutRequestHash::operator()(const LayoutRequest& r) const {
   return h;
 }
 
+LayoutRequest RequestFor(const Label& l, float pixelsPerUnit, float boxWidth, float boxHeight) {
+  return {l.text, l.face, l.fontSize, pixelsPerUnit, boxWidth, boxHeight, l.hAlign, l.vAlign, l.bestFit, l.richText};
+}
+
 TextLayout LayoutText(const LayoutRequest& rq, TextMeasurer& m) {
   const std::vector<Line> lines = SplitLines(rq.text, rq.fontSize, rq.markup);
   float fit = 1;

@@ -59,6 +59,9 @@ struct LayoutRequestHash {
   size_t operator()(const LayoutRequest& r) const;
 };
 
+// What drawing a label in a box of window pixels asks the layout for.
+LayoutRequest RequestFor(const Label& label, float pixelsPerUnit, float boxWidth, float boxHeight);
+
 TextLayout LayoutText(const LayoutRequest& request, TextMeasurer& measurer);
 
 }  // namespace pt::sdl
