@@ -980,5 +980,141 @@ TEST(GameScenes, BothLanguagesLargeTilesAndBoardsEitherSideOfTheDivider) {
   }
 }
 
+
+// ---------------------------------------------------------------- the in-game menu
+
+enum class PausedMove { DragOntoASlot, TapTileThenSlot, DragHeldAsTheMenuOpens };
+
+struct PausedCase {
+  const char* name;
+  const char* scene;
+  int board;  // 0 or 1
+  PausedMove move;
+};
+void PrintTo(const PausedCase& c, std::ostream* os) { *os << c.name; }
+
+// While the in-game menu is open the clock stands still, so the boards below its shade
+// must not take moves either; a press beside the card leaves the menu open.
+class PausedBoards : public GameTest, public ::testing::WithParamInterface<PausedCase> {
+ protected:
+  void SetUp() override {
+    const PausedCase& c = GetParam();
+    Themes({kStems, kSpring});
+    Boot(c.scene, 0, 0);
+    if (std::string(c.scene) == "Game") {
+      app.random.Push({0, 0, 0});
+      ToWaiting();
+      app.random.Push({3, 1});
+      gc().OnStart();
+    } else {
+      app.random.Push({0, 0, 0, 0, 0, 0});
+      ToWaiting();
+      app.random.Push({3, 1, 0, 0});
+      gc().OnStart2(nullptr);
+      gc().OnStart2(nullptr);
+    }
+    app.RunFor(1.0);
+    ASSERT_EQ(gc().nowState, GameState::Start);
+  }
+  PlayerBoard& b() { return GetParam().board == 0 ? b1() : b2(); }
+  ItemSlotController* EmptyAnswer() {
+    for (ItemSlotController* s : b().CheckList)
+      if (!s->Tile()) return s;
+    return nullptr;
+  }
+  // Plays the case's move of the first selection tile onto the first empty answer slot.
+  void Play(PausedMove m, itemController* tile, ItemSlotController* to) {
+    switch (m) {
+      case PausedMove::DragOntoASlot:
+        app.Drag(tile->element(), to->element());
+        break;
+      case PausedMove::TapTileThenSlot:
+        app.Tap(b().SelectList[0]->element());
+        app.Tap(to->element());
+        break;
+      case PausedMove::DragHeldAsTheMenuOpens: {
+        app.engine().UpdateLayout();
+        const Vec2 from = tile->element()->WorldRect().Center(), at = to->element()->WorldRect().Center();
+        const Vec2 half = (at - from) * 0.5f;
+        app.engine().PointerDown(1, from);
+        app.Step();
+        app.engine().PointerMove(1, from + half, half * app.engine().canvasScale());
+        app.Step();
+        if (!gc().isMenu) app.Tap(gc().menuBtn, 2);  // a second finger opens the menu
+        app.engine().PointerMove(1, at, half * app.engine().canvasScale());
+        app.Step();
+        app.engine().PointerUp(1, at);
+        app.Step();
+        break;
+      }
+    }
+    app.RunFor(0.3);
+  }
+};
+
+TEST_P(PausedBoards, TakeNoMoveWhileTheMenuIsOpenAndTheSameMoveAfterItCloses) {
+  const PausedCase& c = GetParam();
+  ItemSlotController* to = EmptyAnswer();
+  ASSERT_NE(to, nullptr);
+  itemController* tile = b().SelectList[0]->Tile();
+  ASSERT_NE(tile, nullptr);
+  const std::string answers = Row(b().CheckList), choices = Row(b().SelectList);
+
+  if (c.move != PausedMove::DragHeldAsTheMenuOpens) {
+    app.Tap(gc().menuBtn);
+    ASSERT_TRUE(gc().isMenu);
+  }
+  app.RunFor(0.5);
+  Play(c.move, tile, to);
+  ASSERT_TRUE(gc().isMenu);
+  const float clock = gc().gameTime;
+  app.RunFor(0.5);
+  EXPECT_TRUE(gc().menuObj->shown());
+  EXPECT_EQ(Row(b().CheckList), answers);
+  EXPECT_EQ(Row(b().SelectList), choices);
+  EXPECT_EQ(tile->parentPost, b().SelectList[0]->element());
+  EXPECT_EQ(b().Slot1, nullptr);
+  EXPECT_EQ(gc().gameTime, clock);
+
+  app.Tap(gc().menuObj->Find("Continue"));
+  ASSERT_FALSE(gc().isMenu);
+  app.RunFor(0.5);
+  Play(c.move == PausedMove::DragHeldAsTheMenuOpens ? PausedMove::DragOntoASlot : c.move, tile, to);
+  EXPECT_EQ(to->Tile(), tile);
+  EXPECT_NE(Row(b().CheckList), answers);
+  EXPECT_GT(gc().gameTime, clock);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PausedBoards,
+    ::testing::Values(PausedCase{"OnePlayerDrag", "Game", 0, PausedMove::DragOntoASlot},
+                      PausedCase{"OnePlayerTaps", "Game", 0, PausedMove::TapTileThenSlot},
+                      PausedCase{"OnePlayerDragHeldAsTheMenuOpens", "Game", 0, PausedMove::DragHeldAsTheMenuOpens},
+                      PausedCase{"TwoPlayersFirstBoardDrag", "GameMultiPlay", 0, PausedMove::DragOntoASlot},
+                      PausedCase{"TwoPlayersSecondBoardDrag", "GameMultiPlay", 1, PausedMove::DragOntoASlot},
+                      PausedCase{"TwoPlayersSecondBoardTaps", "GameMultiPlay", 1, PausedMove::TapTileThenSlot},
+                      PausedCase{"TwoPlayersFirstBoardDragHeldAsTheMenuOpens", "GameMultiPlay", 0,
+                                 PausedMove::DragHeldAsTheMenuOpens}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_P(PausedBoards, AnswerAPressBesideTheCardWithNothing) {
+  app.Tap(gc().menuBtn);
+  app.RunFor(0.5);
+  const float clock = gc().gameTime;
+  const std::string answers = Row(b().CheckList);
+  app.engine().UpdateLayout();
+  const Rect card = gc().menuObj->Find("Card")->WorldRect();
+  const float mid = card.y + card.h / 2;
+  for (Vec2 p : {Vec2{20, 20}, Vec2{kDesignWidth - 20, kDesignHeight - 20}, Vec2{card.x - 20, mid},
+                 Vec2{card.x + card.w + 20, mid}}) {
+    app.TapAt(p);
+    EXPECT_TRUE(gc().isMenu) << "after a press at " << p.x << ", " << p.y;
+  }
+  app.RunFor(0.5);
+  EXPECT_EQ(gc().gameTime, clock);
+  EXPECT_EQ(Row(b().CheckList), answers);
+  EXPECT_EQ(b().Slot1, nullptr);
+}
+
 }  // namespace
 }  // namespace pt
