@@ -11,9 +11,11 @@ if [ -n "$SERVER" ] && [ -x "$SERVER" ]; then
   "$SERVER" --listen "127.0.0.1:$PORT" --data "$DATA" --assets "$ROOT/assets" --web "$SITE" --quiet &
   pid=$!
   trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT INT TERM
-  for _ in $(seq 100); do
+  # Up to a minute while it runs: a loaded machine can be slow to start it.
+  for _ in $(seq 600); do
     code=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$PORT/index.html" || true)
     [ "$code" != "000" ] && break
+    kill -0 $pid 2>/dev/null || break
     sleep 0.1
   done
   if [ "$code" = "200" ]; then

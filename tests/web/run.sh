@@ -34,9 +34,16 @@ DATA=$(mktemp -d)
 "$ROOT/scripts/web/serve.sh" "$SITE" "$PORT" "$DATA/db" "$SERVER" >"$ARTEFACTS/server.log" 2>&1 &
 serve=$!
 trap 'kill $serve 2>/dev/null || true; wait $serve 2>/dev/null || true; rm -rf "$DATA"' EXIT
-for _ in $(seq 100); do
-  curl -s -o /dev/null "http://127.0.0.1:$PORT/index.html" && break
+up=false
+for _ in $(seq 900); do  # up to 90 s while the server runs
+  curl -s -o /dev/null "http://127.0.0.1:$PORT/index.html" && { up=true; break; }
+  kill -0 $serve 2>/dev/null || break
   sleep 0.1
 done
+if ! $up; then
+  echo "web: the site never answered on port $PORT; the server's log:"
+  cat "$ARTEFACTS/server.log"
+  exit 1
+fi
 echo "web: site $SITE on http://127.0.0.1:$PORT/, screenshots in $ARTEFACTS"
 PT_WEB_URL="http://127.0.0.1:$PORT/" PT_WEB_ARTEFACTS="$ARTEFACTS" node --test e2e.test.js
