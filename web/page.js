@@ -31,11 +31,11 @@
       if (page.firstFrameAt) return;
       page.firstFrameAt = performance.now();
       status.classList.add('gone');
-      if (!query.has('nolate')) page.fetchLateFonts();
-      // The worker is registered once the game is up: its copies are then revalidations of
-      // what the page has just fetched, not a second download.
+      const late = query.has('nolate') ? Promise.resolve() : page.fetchLate();
+      // The worker is registered once the game and its late files are in: its copies are
+      // then revalidations of what the page has just fetched, not a second download.
       if ('serviceWorker' in navigator && window.isSecureContext && !query.has('nosw'))
-        navigator.serviceWorker.register('sw.js').catch((e) => console.log('service worker: ' + e));
+        late.then(() => navigator.serviceWorker.register('sw.js')).catch((e) => console.log('service worker: ' + e));
     },
 
     // Each frame's length and the game's own part of it, in ms, while measuring (the benchmark).
@@ -46,17 +46,20 @@
       page.workTimes.push(work);
     },
 
-    fetchLateFonts() {
-      for (const file of ['fonts/names.otf']) {
+    // What the opening does not need: the poem face, the music, the fuller interface font.
+    // Settles when the first two are in (or failed).
+    fetchLate() {
+      const fetched = ['fonts/poem.ttf', 'assets/sounds/music.ogg', 'fonts/names.otf'].map((file) => {
         page.lateFonts[file] = 'loading';
-        fetch(file).then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
+        return fetch(file).then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
           .then((buf) => { page.lateFonts[file] = new Uint8Array(buf); })
           .catch(() => { page.lateFonts[file] = 'failed'; });
-      }
+      });
+      return Promise.all(fetched.slice(0, 2));
     },
 
-    // The game takes a late font once it has arrived (null until then, and after).
-    takeLateFont(file) {
+    // The game takes a late file once it has arrived (null until then, and after).
+    takeLate(file) {
       const v = page.lateFonts[file];
       if (!(v instanceof Uint8Array)) return null;
       page.lateFonts[file] = 'taken';

@@ -21,17 +21,19 @@ const pct = (a, p) => { const s = [...a].sort((x, y) => x - y); return s[Math.mi
 const mb = (n) => (n / 1048576).toFixed(2) + ' MB';
 
 // One visit: bytes over the wire (compressed bodies and headers, the page's and the service
-// worker's) until the first frame and until the page is quiet, and the first frame's time
-// after navigation. A fresh profile unless one is given.
+// worker's) of the requests made before the first frame and of all until the page is quiet,
+// and the first frame's time after navigation. A fresh profile unless one is given.
 async function visit(browser, warmContext) {
   const context = warmContext || (await browser.newContext(PHONE));
   let bytes = 0;
   const files = new Map();
+  const started = [];  // [start time since the epoch in ms, bytes] of each request
   const count = async (r) => {
     const s = await r.sizes().catch(() => null);
     if (!s) return;
     const n = s.responseBodySize + s.responseHeadersSize;
     bytes += n;
+    started.push([r.timing().startTime, n]);
     const u = r.url() + (r.serviceWorker() ? ' (worker)' : '');
     files.set(u, (files.get(u) || 0) + n);
   };
@@ -41,12 +43,13 @@ async function visit(browser, warmContext) {
   const page = await context.newPage();
   await page.goto(URL_);
   await page.waitForFunction(() => window.ptPage && window.ptPage.firstFrameAt > 0, null, { timeout: 60000 });
-  const firstFrame = await page.evaluate(() => window.ptPage.firstFrameAt);
-  await Promise.all(pending);
-  const atFirstFrame = bytes;
+  const [firstFrame, firstFrameEpoch] =
+    await page.evaluate(() => [window.ptPage.firstFrameAt, performance.timeOrigin + window.ptPage.firstFrameAt]);
   await page.waitForLoadState('networkidle');
   await page.waitForTimeout(2000);
   await Promise.all(pending);
+  // What the page fetches once the game is up does not count, however fast it arrives.
+  const atFirstFrame = started.filter(([t]) => t <= firstFrameEpoch).reduce((a, [, n]) => a + n, 0);
   context.off('requestfinished', onDone);
   return { page, context, firstFrame, atFirstFrame, total: bytes, files };
 }

@@ -16,8 +16,9 @@ GAME_FILES = ("poem-tiles.js", "poem-tiles.wasm", "poem-tiles.data")
 COMPRESSIBLE = {".js", ".wasm", ".data", ".html", ".webmanifest", ".json", ".otf", ".ttf", ".css", ".svg"}
 # Cached by the service worker when it installs, so the game starts offline.
 PRECACHE_EXCLUDE = {"build.json"}
-# Fetched by the page after the first frame and cached by the service worker when they are.
-LATE_DIR = "fonts"
+# Fetched by the page after the first frame; the worker keeps them too, the names font only
+# once it has been fetched (it is large and only a leaderboard needs it).
+CACHED_WHEN_FETCHED = {"fonts/names.otf"}
 
 
 def gzip_copy(path):
@@ -44,21 +45,22 @@ def main():
     for name in GAME_FILES:
         shutil.copy2(args.build / name, out / name)
     late = []
-    (out / LATE_DIR).mkdir(exist_ok=True)
-    for f in sorted((args.stage / "late").iterdir()):
-        shutil.copy2(f, out / LATE_DIR / f.name)
-        late.append(f"{LATE_DIR}/{f.name}")
+    for f in sorted(p for p in (args.stage / "late").rglob("*") if p.is_file()):
+        name = f.relative_to(args.stage / "late")
+        (out / name).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(f, out / name)
+        late.append(str(name))
 
     template = (out / "sw.js").read_text(encoding="utf-8")
     files = sorted(str(p.relative_to(out)) for p in out.rglob("*") if p.is_file())
-    precache = [f for f in files if f not in PRECACHE_EXCLUDE and f not in late and f != "sw.js"]
+    precache = [f for f in files if f not in PRECACHE_EXCLUDE and f not in CACHED_WHEN_FETCHED and f != "sw.js"]
     digest = hashlib.sha256()
     for f in files:
         if f != "sw.js":
             digest.update(f.encode() + b"\0" + (out / f).read_bytes())
     build = digest.hexdigest()[:16]
     sw = template.replace("__BUILD__", build).replace("__PRECACHE__", json.dumps(["./"] + precache))
-    sw = sw.replace("__LATE__", json.dumps(late))
+    sw = sw.replace("__LATE__", json.dumps(sorted(CACHED_WHEN_FETCHED)))
     (out / "sw.js").write_text(sw, encoding="utf-8")
     (out / "build.txt").write_text(build + "\n", encoding="utf-8")
 

@@ -7,9 +7,9 @@ OUT/assets  the game's assets; a big picture that ships a window-sized copy
 OUT/fonts   the two typefaces cut down to what the game shows: the poem face to the
             characters of the theme files, the interface face to the characters of
             the game's own texts; both keep printable ASCII.
-OUT/late    fetched after the first frame: the interface face with the common
-            Traditional and Simplified characters (Big5 level 1 and GB2312 level 1),
-            for player names.
+OUT/late    fetched after the first frame, laid out as on the site: the poem face,
+            the music, and the interface face with the common Traditional and
+            Simplified characters (Big5 level 1 and GB2312 level 1), for player names.
 """
 import argparse
 import os
@@ -94,9 +94,15 @@ def main():
     code = sorted(p for p in (src / "src").rglob("*") if p.suffix in (".cpp", ".h"))
     theme_chars = text_chars(themes) | ASCII | EXTRA
     ui_chars = {c for c in text_chars(code) if ord(c) > 0x7F} | ASCII | EXTRA
-    subset(POEM_FONT, theme_chars, args.out / "fonts" / "poem.ttf")
+    late = args.out / "late"
+    for stale in (late, args.out / "fonts"):
+        if stale.exists():
+            shutil.rmtree(stale)
+    (late / "assets" / "sounds").mkdir(parents=True)
+    os.replace(args.out / "assets" / "sounds" / "music.ogg", late / "assets" / "sounds" / "music.ogg")
+    subset(POEM_FONT, theme_chars, late / "fonts" / "poem.ttf")
     subset(UI_FONT, ui_chars, args.out / "fonts" / "ui.otf")
-    subset(UI_FONT, common_hanzi() | theme_chars | ui_chars, args.out / "late" / "names.otf")
+    subset(UI_FONT, common_hanzi() | theme_chars | ui_chars, late / "fonts" / "names.otf")
     for f in sorted(args.out.rglob("*")):
         if f.is_file():
             print(f"stage: {f.relative_to(args.out)} {f.stat().st_size} bytes")

@@ -14,6 +14,7 @@
 #include "app/automation.h"
 #include "app/launch.h"
 #include "app/local_service.h"
+#include "core/audio_controller.h"
 #include "core/settings.h"
 #include "platform/engine.h"
 #ifndef __EMSCRIPTEN__
@@ -250,11 +251,24 @@ GameApp::~GameApp() = default;
 
 Engine& GameApp::engine() { return p_->engine; }
 
-void GameApp::UseInterfaceFont(const std::string& path) {
-  p_->fonts.ReplaceFile(FontFace::Ui, sdl::FontFile{path, 0});
+void GameApp::UseInterfaceFont(const std::string& path) { UseFontFile(false, path); }
+
+void GameApp::UsePoemFont(const std::string& path) { UseFontFile(true, path); }
+
+void GameApp::UseFontFile(bool poem, const std::string& path) {
+  p_->fonts.ReplaceFile(poem ? FontFace::Poem : FontFace::Ui, sdl::FontFile{path, 0});
   p_->renderer.DropCaches();
   p_->redraw = true;
-  p_->log.Log("font: the interface face is now " + path);
+  p_->log.Log(std::string("font: the ") + (poem ? "poem" : "interface") + " face is now " + path);
+}
+
+void GameApp::UseMusic(const std::string& asset) {
+  Audio* audio = p_->engine.services().audio;
+  if (!audio || !AudioController::instate) return;
+  const AudioClip clip = audio->LoadClip(asset);
+  if (!clip.valid()) return;  // LoadClip has said why
+  AudioController::instate->UseMusic(clip);
+  p_->log.Log("audio: the music is now " + asset);
 }
 
 int GameApp::Start() {

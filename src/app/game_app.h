@@ -48,6 +48,10 @@ class GameApp {
   // The interface face from another font file from now on (the browser's fuller font,
   // fetched after the first frame): every text is laid out and drawn again with it.
   void UseInterfaceFont(const std::string& path);
+  // The poem face from a font file that arrived after the first frame (the browser's).
+  void UsePoemFont(const std::string& path);
+  // The music from an asset that arrived after the first frame: it plays if music is on.
+  void UseMusic(const std::string& asset);
   // Frames presented so far.
   uint64_t presentCount() const;
   // The driver of --automation, null without it. On the desktop it reads standard input;
@@ -65,6 +69,7 @@ class GameApp {
   void FirstPresented();
   AutomationView View();
   void WaitForInput(double seconds);
+  void UseFontFile(bool poem, const std::string& path);
 
   const Options options_;
   Clock clock_;

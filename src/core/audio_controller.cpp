@@ -42,6 +42,14 @@ void AudioController::PlayMusic() {
   if (MusicEffect) MusicEffect->Play();
 }
 
+void AudioController::UseMusic(AudioClip clip) {
+  musicClip = clip;
+  if (!MusicEffect || !musicClip.valid()) return;
+  MusicEffect->SetClip(musicClip);
+  MusicEffect->SetLoop(true);
+  if (!Controller::instate || Controller::instate->isMusic) MusicEffect->Play();
+}
+
 void AudioController::StopMusic() {
   if (MusicEffect) MusicEffect->Stop();
 }

@@ -27,6 +27,8 @@ class AudioController : public ComponentOf<AudioController> {
   void StopSound();
   void PlayMusic();
   void StopMusic();
+  // Music that arrived after the start: kept, and played at once if music is on.
+  void UseMusic(AudioClip clip);
 
  private:
   bool isMusic = false;

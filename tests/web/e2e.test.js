@@ -150,6 +150,11 @@ test('the game in a phone browser', async (t) => {
       g.errors.length = 0;
       await g.page.reload();
       await g.page.waitForFunction(() => window.ptPage && window.ptPage.firstFrameAt > 0, null, { timeout: 60000 });
+      // What the page fetches after the first frame comes from the worker too.
+      await g.logged(/font: the poem face is now \/fonts\/poem.ttf/);
+      const music = await g.page.evaluate(() => fetch('assets/sounds/music.ogg').then((r) => (r.ok ? r.arrayBuffer() : null))
+        .then((b) => (b ? b.byteLength : 0), () => 0));
+      assert.ok(music > 100000, `music from the worker: ${music} bytes`);
       await g.ask('until MenuCanvas/WaitPanel/StartBtn shown 20');
       await g.press('MenuBtn');
       await g.press('RatingBtn');

@@ -31,10 +31,10 @@ EM_JS(void, pt_page_answer, (const char* json), {
   if (window.ptPage) window.ptPage.automationAnswer(UTF8ToString(json));
 });
 
-// The fuller interface font once the page has fetched it: its bytes, malloc'd, and their
+// A file the page fetched after the first frame: its bytes, malloc'd, and their
 // count in *size; null until then (and after it was taken once).
-EM_JS(unsigned char*, pt_page_take_font, (const char* file, int* size), {
-  const bytes = window.ptPage ? window.ptPage.takeLateFont(UTF8ToString(file)) : null;
+EM_JS(unsigned char*, pt_page_take_late, (const char* file, int* size), {
+  const bytes = window.ptPage ? window.ptPage.takeLate(UTF8ToString(file)) : null;
   if (!bytes) return 0;
   const p = _malloc(bytes.length);
   HEAPU8.set(bytes, p);
@@ -42,27 +42,37 @@ EM_JS(unsigned char*, pt_page_take_font, (const char* file, int* size), {
   return p;
 });
 
-constexpr const char* kLateFont = "fonts/names.otf";  // on the page's site
-constexpr const char* kLateFontFile = "/fonts/names.otf";  // in the game's file system
+// What the page fetches after the first frame, where the game keeps it, and what takes it.
+struct LateFile {
+  const char* site;  // on the page's site
+  const char* file;  // in the game's file system
+  void (*use)(app::GameApp&, const char* file);
+  bool done = false;  // taken (or given up)
+};
 
-// Takes the fuller font when it has arrived: written into the file system and made the
-// interface face, so players' names in any common Chinese character are drawn.
-bool TakeLateFont(app::GameApp& game) {
+// Writes a late file into the file system once the page has it and hands it to the game;
+// true once that is over, whether or not it could be written.
+bool TakeLate(app::GameApp& game, const LateFile& late) {
   int size = 0;
-  unsigned char* bytes = pt_page_take_font(kLateFont, &size);
+  unsigned char* bytes = pt_page_take_late(late.site, &size);
   if (!bytes) return false;
-  std::FILE* f = std::fopen(kLateFontFile, "wb");
+  std::FILE* f = std::fopen(late.file, "wb");
   const bool written = f && std::fwrite(bytes, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
   if (f) std::fclose(f);
   std::free(bytes);
-  if (written) game.UseInterfaceFont(kLateFontFile);
+  if (written) late.use(game, late.file);
   return true;
 }
 
 struct Runner {
   std::unique_ptr<app::GameApp> app;
   TextProxy text;
-  bool lateFont = false;  // taken (or given up)
+  // The poem face, the music, and the fuller interface font for players' names.
+  LateFile late[3] = {
+      {"fonts/poem.ttf", "/fonts/poem.ttf", [](app::GameApp& g, const char* f) { g.UsePoemFont(f); }},
+      {"assets/sounds/music.ogg", "/assets/sounds/music.ogg", [](app::GameApp& g, const char*) { g.UseMusic("sounds/music.ogg"); }},
+      {"fonts/names.otf", "/fonts/names.otf", [](app::GameApp& g, const char* f) { g.UseInterfaceFont(f); }},
+  };
   double lastStart = 0;
   bool first = true;
 };
@@ -76,7 +86,8 @@ void Frame() {
   int w = 0, h = 0;
   if (more && emscripten_get_canvas_element_size("#canvas", &w, &h) == EMSCRIPTEN_RESULT_SUCCESS)
     r.text.Sync(r.app->engine(), w, h);
-  if (more && !r.lateFont) r.lateFont = TakeLateFont(*r.app);
+  for (LateFile& late : r.late)
+    if (more && !late.done) late.done = TakeLate(*r.app, late);
   const double end = emscripten_get_now();
   if (r.first) {
     r.first = false;
