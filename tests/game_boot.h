@@ -25,12 +25,7 @@ inline void BootGameScene(HeadlessApp& app, const GameChoice& g) {
   app.engine().LoadSceneNow(kFirstScene);
   app.Step();  // the controller's first frame builds the library tables
   Controller* c = Controller::instate;
-  c->player = g.scene == "GameMultiPlay" ? 2 : 1;
-  c->theme = g.theme;
-  c->level = g.level;
-  c->player1_PoemNo = g.poem;
-  c->player2_PoemNo = g.poem2;
-  c->isMultiTheme = g.multiTheme;
+  c->ChooseGame(g.scene == "GameMultiPlay", g.theme, g.level, g.poem, g.multiTheme, g.poem2);
   c->lng = g.lng;
   app.engine().LoadScene(g.scene);
 }

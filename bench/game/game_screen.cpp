@@ -39,12 +39,8 @@ void GameScreen::Boot(const GameChoice& choice) {
   eng.LoadSceneNow(kFirstScene);
   app_->Step();
   Controller* c = Controller::instate;
-  c->player = choice.scene == "GameMultiPlay" ? 2 : 1;
-  c->theme = choice.theme;
-  c->level = choice.level;
-  c->player1_PoemNo = choice.poem;
-  c->isMultiTheme = choice.poem2 >= 0;
-  c->player2_PoemNo = choice.poem2 >= 0 ? choice.poem2 : 0;
+  c->ChooseGame(choice.scene == "GameMultiPlay", choice.theme, choice.level, choice.poem, choice.poem2 >= 0,
+                choice.poem2);
   c->lng = choice.lng;
   eng.LoadScene(choice.scene);
   app_->Step();

@@ -25,13 +25,8 @@ class LaunchDirector : public ComponentOf<LaunchDirector> {
     Controller* c = Controller::instate;
     if (!c || !c->poemName || !c->poemContent) return;
     done_ = true;
-    const bool multi = choice.scene == "GameMultiPlay";
-    c->player = multi ? 2 : 1;
-    c->theme = choice.theme;
-    c->level = choice.level;
-    c->player1_PoemNo = choice.poem;
-    c->isMultiTheme = multi && choice.multiTheme;
-    if (c->isMultiTheme) c->player2_PoemNo = choice.poem2;
+    c->ChooseGame(choice.scene == "GameMultiPlay", choice.theme, choice.level, choice.poem, choice.multiTheme,
+                  choice.poem2);
     engine().Log("launch: scene=" + choice.scene + " theme=" + std::to_string(choice.theme) +
                  " poem=" + std::to_string(choice.poem) + (c->isMultiTheme ? " poem2=" + std::to_string(choice.poem2) : "") +
                  " level=" + std::to_string(choice.level));

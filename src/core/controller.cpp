@@ -70,6 +70,15 @@ void Controller::ToGame() {
   engine().LoadScene(player < 2 ? "Game" : "GameMultiPlay");
 }
 
+void Controller::ChooseGame(bool twoPlayers, int themeNo, int levelNo, int poem1, bool ownPoems, int poem2) {
+  player = twoPlayers ? 2 : 1;
+  theme = themeNo;
+  level = levelNo;
+  player1_PoemNo = poem1;
+  isMultiTheme = twoPlayers && ownPoems;
+  if (isMultiTheme) player2_PoemNo = poem2;
+}
+
 void Controller::Tomenu() { engine().LoadScene("Menu"); }
 
 void Controller::SetMusic() {

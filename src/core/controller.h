@@ -46,6 +46,10 @@ class Controller : public ComponentOf<Controller> {
   void ReportState(StateReport& report) const override;
 
   void ToGame();
+  // Writes a whole game's choices at once, as the menu leaves them one by one: for starts
+  // that skip the menu (the command line, tests, benchmarks). The second poem counts only
+  // for two players with a poem each.
+  void ChooseGame(bool twoPlayers, int themeNo, int levelNo, int poem1, bool ownPoems = false, int poem2 = 0);
   void Tomenu();  // the spelling is deliberate: the game binds to this name
   void SetMusic();
   void SetLng();
