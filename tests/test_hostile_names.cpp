@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "menu/menu_controller.h"
 #include "online/leaderboard.h"
+#include "scenes/ui_kit.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/text_layout.h"
@@ -86,9 +87,7 @@ TEST_P(PlainNames, ALeaderboardRowShowsTheNameAsSentAtTheRowsSize) {
 }
 
 TEST_P(PlainNames, TheNameFieldShowsWhatIsTypedAtItsOwnSize) {
-  Element* root = app.engine().CreateRoot("Canvas");
-  root->size = {kDesignWidth, kDesignHeight};
-  root->AddComponent<Canvas>();
+  Element* root = kit::CanvasRoot(app.engine(), "Canvas");
   Element* box = root->CreateChild("nameInput");
   box->size = {1200, 110};
   box->AddComponent<Image>();

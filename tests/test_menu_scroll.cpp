@@ -14,6 +14,7 @@
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_video.h"
+#include "scenes/ui_kit.h"
 
 namespace pt {
 namespace {
@@ -27,9 +28,7 @@ constexpr Color kWhite{1, 1, 1, 1};
 class ScrollTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Element* root = app.engine().CreateRoot("Canvas");
-    root->size = {kDesignWidth, kDesignHeight};
-    root->AddComponent<Canvas>();
+    Element* root = kit::CanvasRoot(app.engine(), "Canvas");
     Element* back = root->CreateChild("Back");
     back->stretch = true;
     back->AddComponent<Image>()->color = kWhite;

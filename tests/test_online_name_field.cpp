@@ -4,6 +4,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/ui.h"
+#include "scenes/ui_kit.h"
 
 namespace pt {
 namespace {
@@ -11,9 +12,7 @@ namespace {
 class NameField : public ::testing::Test {
  protected:
   void SetUp() override {
-    Element* root = app.engine().CreateRoot("Canvas");
-    root->size = {kDesignWidth, kDesignHeight};
-    root->AddComponent<Canvas>();
+    Element* root = kit::CanvasRoot(app.engine(), "Canvas");
     Element* box = root->CreateChild("nameInput");
     box->size = {640, 110};
     box->AddComponent<Image>();
