@@ -13,7 +13,7 @@
 #include "app/game_app.h"
 #include "game/game_controller.h"
 #include "platform/engine.h"
-#include "platform/sdl/letterbox.h"
+#include "platform/letterbox.h"
 
 namespace pt::app {
 namespace {
@@ -84,7 +84,7 @@ class GameAppLoop : public ::testing::Test {
   Vec2 Centre(const std::string& name) {
     for (auto& r : app_->engine().roots())
       if (Element* e = r->name() == name ? r.get() : r->Find(name); e && e->ActiveInHierarchy()) {
-        const sdl::PixelRect px = sdl::Letterbox::Fit(kWidth, kHeight).ToWindow(e->WorldRect());
+        const PixelRect px = Letterbox::Fit(kWidth, kHeight).ToWindow(e->WorldRect());
         return {px.x + px.w / 2, px.y + px.h / 2};
       }
     ADD_FAILURE() << "no shown " << name;

@@ -215,7 +215,7 @@ TEST_F(MenuTest, TwoQuickBacksMoveOneStepAndTheSecondOnlyClicks) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = key;
-    input.Handle(e, app.engine(), sdl::Letterbox::Fit(1920, 1080), {1, 1});
+    input.Handle(e, app.engine(), Letterbox::Fit(1920, 1080), {1, 1});
     app.Step();
   }
   EXPECT_EQ(m().nowState, MenuState::Player);

@@ -148,7 +148,7 @@ TEST_F(ScrollTest, TheWheelScrollsTheListUnderThePointerOnly) {
 
 // SDL's wheel events as a mouse and a trackpad send them, through the SDL input layer.
 TEST_F(ScrollTest, WheelEventsFromSdlScrollTheListUnderThePointer) {
-  const sdl::Letterbox lb = sdl::Letterbox::Fit(960, 540);  // half the canvas, no bars
+  const Letterbox lb = Letterbox::Fit(960, 540);  // half the canvas, no bars
   app.engine().SetCanvasScale(lb.scale);
   sdl::SdlInput input;
   auto wheel = [&](int x, int y, float precise, Uint32 direction) {

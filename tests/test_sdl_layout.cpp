@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/options.h"
-#include "platform/sdl/letterbox.h"
+#include "platform/letterbox.h"
 #include "platform/sdl/lru_cache.h"
 #include "platform/sdl/text_layout.h"
 

@@ -45,7 +45,7 @@ class GameScreen {
   std::unique_ptr<sdl::Fonts> fonts_;
   std::unique_ptr<HeadlessApp> app_;
   std::unique_ptr<sdl::SdlRenderer> renderer_;
-  sdl::Letterbox lb_;
+  Letterbox lb_;
 };
 
 // Drags the right tile onto the first wrong answer slot of the board; false when none.

@@ -139,7 +139,7 @@ bool TakesInput(const Element& e) {
 // Window pixels to a tenth.
 std::string Px(float v) { return Num(std::round(static_cast<double>(v) * 10) / 10); }
 
-std::string Rect4(const sdl::PixelRect& r) { return "[" + Px(r.x) + "," + Px(r.y) + "," + Px(r.w) + "," + Px(r.h) + "]"; }
+std::string Rect4(const PixelRect& r) { return "[" + Px(r.x) + "," + Px(r.y) + "," + Px(r.w) + "," + Px(r.h) + "]"; }
 
 std::string TreeJson(const AutomationView& v) {
   std::string out = ",\"scene\":" + Str(v.engine.sceneName()) + ",\"elements\":[";
@@ -442,7 +442,7 @@ Automation::Progress Automation::Advance(Command& c, const AutomationView& v) {
         for (size_t i = 0; i < found.size() && i < 4; ++i) list.append(i ? ", " : "").append(found[i]->path);
         return std::to_string(found.size()) + " shown elements match " + name + ": " + list + (found.size() > 4 ? ", ..." : "");
       }
-      const sdl::PixelRect r = v.lb.ToWindow(found[0]->element->WorldRect());
+      const PixelRect r = v.lb.ToWindow(found[0]->element->WorldRect());
       out = {r.x + r.w / 2, r.y + r.h / 2};
       return {};
     };

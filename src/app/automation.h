@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "platform/engine.h"
-#include "platform/sdl/letterbox.h"
+#include "platform/letterbox.h"
 
 namespace pt::app {
 
@@ -38,7 +38,7 @@ std::vector<std::string> TextEventPieces(const std::string& text, size_t maxByte
 struct AutomationView {
   Engine& engine;
   SDL_Window* window;
-  sdl::Letterbox lb;
+  Letterbox lb;
   Vec2 pixelsPerPoint;
   std::function<bool(const std::string& path, std::string& error)> saveShot;
 };

@@ -122,7 +122,7 @@ struct PendingShots {
   }
 };
 
-bool SameLetterbox(const sdl::Letterbox& a, const sdl::Letterbox& b) {
+bool SameLetterbox(const Letterbox& a, const Letterbox& b) {
   return a.scale == b.scale && a.offsetX == b.offsetX && a.offsetY == b.offsetY && a.windowWidth == b.windowWidth &&
          a.windowHeight == b.windowHeight;
 }
@@ -206,8 +206,8 @@ struct GameApp::Parts {
   PendingShots shots;
   std::unique_ptr<Automation> automation;
   DrawList drawList;
-  sdl::Letterbox lb;
-  sdl::Letterbox drawnLb;  // the window's fit when the last frame was drawn
+  Letterbox lb;
+  Letterbox drawnLb;  // the window's fit when the last frame was drawn
   bool redraw = true;      // the window's pixels are lost or stale: draw the next frame
   bool drew = false;       // the last frame was drawn and presented
   uint64_t presents = 0;

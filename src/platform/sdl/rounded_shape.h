@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "platform/sdl/letterbox.h"
+#include "platform/letterbox.h"
 
 namespace pt::sdl {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/engine.h"
-#include "platform/sdl/letterbox.h"
+#include "platform/letterbox.h"
 
 namespace pt::sdl {
 

@@ -27,7 +27,7 @@
 
 #include "platform/render.h"
 #include "platform/sdl/fonts.h"
-#include "platform/sdl/letterbox.h"
+#include "platform/letterbox.h"
 #include "platform/sdl/lru_cache.h"
 #include "platform/sdl/rounded_shape.h"
 #include "platform/sdl/text_layout.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/sdl/letterbox.h"
+#include "platform/letterbox.h"
 #include "platform/services.h"
 
 namespace pt::sdl {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/engine.h"
-#include "platform/sdl/letterbox.h"
+#include "platform/letterbox.h"
 #include "platform/ui.h"
 #include "platform/web/text_edit.h"
 
@@ -52,7 +52,7 @@ void TextProxy::Sync(Engine& engine, int canvasWidth, int canvasHeight) {
     field_ = nullptr;
     return;
   }
-  const sdl::PixelRect r = sdl::Letterbox::Fit(canvasWidth, canvasHeight).ToWindow(field->element()->WorldRect());
+  const PixelRect r = Letterbox::Fit(canvasWidth, canvasHeight).ToWindow(field->element()->WorldRect());
   if (field != field_) {
     field_ = field;
     sent_ = field->text;

@@ -1,9 +1,9 @@
-#include "platform/sdl/letterbox.h"
+#include "platform/letterbox.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace pt::sdl {
+namespace pt {
 
 Letterbox Letterbox::Fit(int w, int h, float designW, float designH) {
   Letterbox lb;
@@ -29,4 +29,4 @@ Vec2 Letterbox::ToCanvas(Vec2 p) const {
   return {(p.x - offsetX) / scale, designHeight - (p.y - offsetY) / scale};
 }
 
-}  // namespace pt::sdl
+}  // namespace pt

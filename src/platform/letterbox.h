@@ -5,7 +5,7 @@
 #include "platform/geometry.h"
 #include "platform/ui.h"
 
-namespace pt::sdl {
+namespace pt {
 
 // A rectangle in window pixels: (x, y) is the top-left corner, y grows downwards.
 struct PixelRect {
@@ -31,4 +31,4 @@ struct Letterbox {
   PixelRect CanvasArea() const { return {offsetX, offsetY, designWidth * scale, designHeight * scale}; }
 };
 
-}  // namespace pt::sdl
+}  // namespace pt
