@@ -9,7 +9,7 @@
 #include "app/launch.h"
 #include "app/options.h"
 #ifdef __EMSCRIPTEN__
-#include "platform/web/web_main.h"
+#include "app/web_main.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -7,13 +7,13 @@ find_path(PT_UTF8CPP_DIR utf8.h PATHS /usr/include/utf8cpp NO_CMAKE_FIND_ROOT_PA
 target_include_directories(pt_engine SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/src/platform/web/compat ${PT_UTF8CPP_DIR})
 target_compile_options(pt_engine PUBLIC -Wno-deprecated-experimental-coroutine)
 
-# The browser's services, used by the app; the loop that drives it is the program's.
+# The browser's services, used by the app; the loop that drives them is the program's
+# (src/app/web_main.cpp).
 file(GLOB PT_WEB_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
-list(REMOVE_ITEM PT_WEB_SRC ${CMAKE_SOURCE_DIR}/src/platform/web/web_main.cpp)
 add_library(pt_web STATIC ${PT_WEB_SRC})
 target_link_libraries(pt_web PUBLIC pt_engine)
 target_link_libraries(pt_app PUBLIC pt_web)
-target_sources(poem-tiles PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/web_main.cpp)
+target_sources(poem-tiles PRIVATE ${CMAKE_SOURCE_DIR}/src/app/web_main.cpp)
 
 find_program(PT_PYTHON NAMES python3 REQUIRED)
 set(PT_WEB_STAGE ${CMAKE_BINARY_DIR}/web-stage)

@@ -1,4 +1,4 @@
-#include "platform/web/web_main.h"
+#include "app/web_main.h"
 
 #include <SDL.h>
 #include <emscripten.h>
