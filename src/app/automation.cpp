@@ -356,78 +356,141 @@ void Automation::AfterDraw(const AutomationView& view) {
   c.step = -1;  // answered; taken off before the next frame's events
 }
 
-Automation::Progress Automation::Advance(Command& c, const AutomationView& v) {
-  const std::vector<std::string>& a = c.args;
-  const std::string& verb = a[0];
-  auto fail = [&](const std::string& why) {
-    Answer(c, false, ",\"error\":" + Str(why));
-    return Progress::Done;
-  };
-  if (verb == "tree" || verb == "state") {
-    Answer(c, true, verb == "tree" ? TreeJson(v) : StateJson(v));
-    return Progress::Done;
-  }
-  if (verb == "quit") {
-    Answer(c, true, "");
-    quit_ = true;
-    return Progress::Done;
-  }
-  if (verb == "shot") {
-    if (a.size() != 2) return fail("shot wants PATH");
-    shotDue_ = true;
-    c.step = 1;
-    return Progress::Going;
-  }
-  if (verb == "wait") {
-    double seconds = 0;
-    if (a.size() != 2 || !ParseFloat(a[1], seconds) || seconds < 0) return fail("wait wants SECONDS >= 0");
-    if (c.step++ == 0) c.startTime = v.engine.time();
-    if (v.engine.time() + 1e-9 < c.startTime + seconds) return Progress::Going;
-    Answer(c, true, ",\"time\":" + Num(v.engine.time()));
-    return Progress::Done;
-  }
-  if (verb == "until") {
-    double timeout = kDefaultUntilSeconds;
-    if (a.size() < 3 || a.size() > 4 || (a[2] != "shown" && a[2] != "hidden") ||
-        (a.size() == 4 && (!ParseFloat(a[3], timeout) || timeout < 0)))
-      return fail("until wants NAME shown|hidden [TIMEOUT]");
-    if (c.step++ == 0) c.startTime = v.engine.time();
-    const bool shown = !Find(ShownElements(v.engine), a[1]).empty();
-    const double waited = v.engine.time() - c.startTime;
-    if (shown == (a[2] == "shown")) {
-      Answer(c, true, ",\"waited\":" + Num(waited));
-      return Progress::Done;
-    }
-    if (waited >= timeout) return fail(a[1] + " still " + (shown ? "shown" : "hidden") + " after " + Num(waited) + " s");
-    return Progress::Going;
-  }
-  if (verb == "key") {
-    if (a.size() != 2) return fail("key wants NAME");
-    const SDL_Keycode key = SDL_GetKeyFromName(a[1].c_str());
-    if (key == SDLK_UNKNOWN) return fail("unknown key " + a[1] + " (SDL's key names: Escape, Return, AC Back, ...)");
-    if (c.step == 0) PushKey(SDL_KEYDOWN, key);
-    if (c.step == 1) PushKey(SDL_KEYUP, key);
-    if (c.step++ < 2) return Progress::Going;
-    Answer(c, true, "");
-    return Progress::Done;
-  }
-  if (verb == "text") {
-    const size_t at = c.line.find("text") + 4;
-    const std::string text = at < c.line.size() ? c.line.substr(at + 1) : std::string();
-    if (c.step++ == 0) {
-      PushText(text);
-      return Progress::Going;
-    }
-    Answer(c, true, "");
-    return Progress::Done;
-  }
+// One row a command: its verb, how it is written, what it does, and its handler. The help
+// verb and docs/controls.md list these rows.
+struct Automation::Row {
+  const char* verb;
+  const char* usage;  // its forms, " | " between them
+  const char* does;
+  Progress (Automation::*handler)(Command&, const AutomationView&);
+};
 
-  // Pointer gestures: tap and drag, by mouse or with "touch" first by finger.
-  const bool finger = verb == "touch";
+const std::vector<Automation::Row>& Automation::Rows() {
+  static const std::vector<Row> rows = {
+      {"tree", "tree", "every shown element: name, path, kind, text, rect, input", &Automation::Tree},
+      {"tap", "tap NAME | tap X Y", "mouse press and release (window pixels)", &Automation::Pointer},
+      {"drag", "drag X1 Y1 X2 Y2 [STEPS] | drag NAME1 NAME2 [STEPS]", "mouse drag, one motion a frame",
+       &Automation::Pointer},
+      {"touch", "touch tap ... | touch drag ...", "the same with a finger", &Automation::Pointer},
+      {"key", "key NAME", "a key press, SDL's key names (Escape, Return, AC Back)", &Automation::Key},
+      {"text", "text UTF8", "typed text (the rest of the line)", &Automation::Text},
+      {"wait", "wait SECONDS", "waits SECONDS of game time", &Automation::Wait},
+      {"until", "until NAME shown|hidden [TIMEOUT]", "waits until NAME is drawn (or is not); default 10 s of game time",
+       &Automation::Until},
+      {"state", "state", "the live controllers' own state (Component::ReportState)", &Automation::State},
+      {"shot", "shot PATH", "PNG of the next frame drawn", &Automation::Shot},
+      {"help", "help", "these commands", &Automation::Help},
+      {"quit", "quit", "ends the run", &Automation::Quit},
+  };
+  return rows;
+}
+
+std::vector<AutomationCommand> Automation::Commands() {
+  std::vector<AutomationCommand> out;
+  for (const Row& r : Rows()) out.push_back({r.verb, r.usage, r.does});
+  return out;
+}
+
+Automation::Progress Automation::Advance(Command& c, const AutomationView& v) {
+  for (const Row& r : Rows())
+    if (c.args[0] == r.verb) return (this->*r.handler)(c, v);
+  return Fail(c, "unknown command " + c.args[0] + " (try help)");
+}
+
+Automation::Progress Automation::Fail(Command& c, const std::string& why) {
+  Answer(c, false, ",\"error\":" + Str(why));
+  return Progress::Done;
+}
+
+Automation::Progress Automation::Tree(Command& c, const AutomationView& v) {
+  Answer(c, true, TreeJson(v));
+  return Progress::Done;
+}
+
+Automation::Progress Automation::State(Command& c, const AutomationView& v) {
+  Answer(c, true, StateJson(v));
+  return Progress::Done;
+}
+
+Automation::Progress Automation::Help(Command& c, const AutomationView&) {
+  std::string list;
+  for (const Row& r : Rows())
+    list.append(list.empty() ? "" : ",")
+        .append("{\"verb\":" + Str(r.verb) + ",\"usage\":" + Str(r.usage) + ",\"does\":" + Str(r.does) + "}");
+  Answer(c, true, ",\"commands\":[" + list + "]");
+  return Progress::Done;
+}
+
+Automation::Progress Automation::Quit(Command& c, const AutomationView&) {
+  Answer(c, true, "");
+  quit_ = true;
+  return Progress::Done;
+}
+
+Automation::Progress Automation::Shot(Command& c, const AutomationView&) {
+  if (c.args.size() != 2) return Fail(c, "shot wants PATH");
+  shotDue_ = true;
+  c.step = 1;
+  return Progress::Going;
+}
+
+Automation::Progress Automation::Wait(Command& c, const AutomationView& v) {
+  const std::vector<std::string>& a = c.args;
+  double seconds = 0;
+  if (a.size() != 2 || !ParseFloat(a[1], seconds) || seconds < 0) return Fail(c, "wait wants SECONDS >= 0");
+  if (c.step++ == 0) c.startTime = v.engine.time();
+  if (v.engine.time() + 1e-9 < c.startTime + seconds) return Progress::Going;
+  Answer(c, true, ",\"time\":" + Num(v.engine.time()));
+  return Progress::Done;
+}
+
+Automation::Progress Automation::Until(Command& c, const AutomationView& v) {
+  const std::vector<std::string>& a = c.args;
+  double timeout = kDefaultUntilSeconds;
+  if (a.size() < 3 || a.size() > 4 || (a[2] != "shown" && a[2] != "hidden") ||
+      (a.size() == 4 && (!ParseFloat(a[3], timeout) || timeout < 0)))
+    return Fail(c, "until wants NAME shown|hidden [TIMEOUT]");
+  if (c.step++ == 0) c.startTime = v.engine.time();
+  const bool shown = !Find(ShownElements(v.engine), a[1]).empty();
+  const double waited = v.engine.time() - c.startTime;
+  if (shown == (a[2] == "shown")) {
+    Answer(c, true, ",\"waited\":" + Num(waited));
+    return Progress::Done;
+  }
+  if (waited >= timeout) return Fail(c, a[1] + " still " + (shown ? "shown" : "hidden") + " after " + Num(waited) + " s");
+  return Progress::Going;
+}
+
+Automation::Progress Automation::Key(Command& c, const AutomationView&) {
+  const std::vector<std::string>& a = c.args;
+  if (a.size() != 2) return Fail(c, "key wants NAME");
+  const SDL_Keycode key = SDL_GetKeyFromName(a[1].c_str());
+  if (key == SDLK_UNKNOWN) return Fail(c, "unknown key " + a[1] + " (SDL's key names: Escape, Return, AC Back, ...)");
+  if (c.step == 0) PushKey(SDL_KEYDOWN, key);
+  if (c.step == 1) PushKey(SDL_KEYUP, key);
+  if (c.step++ < 2) return Progress::Going;
+  Answer(c, true, "");
+  return Progress::Done;
+}
+
+Automation::Progress Automation::Text(Command& c, const AutomationView&) {
+  const size_t at = c.line.find("text") + 4;
+  const std::string text = at < c.line.size() ? c.line.substr(at + 1) : std::string();
+  if (c.step++ == 0) {
+    PushText(text);
+    return Progress::Going;
+  }
+  Answer(c, true, "");
+  return Progress::Done;
+}
+
+// Pointer gestures: tap and drag, by mouse or with "touch" first by finger.
+Automation::Progress Automation::Pointer(Command& c, const AutomationView& v) {
+  const std::vector<std::string>& a = c.args;
+  const bool finger = a[0] == "touch";
   const size_t base = finger ? 1 : 0;
   const std::string gesture = a.size() > base ? a[base] : "";
-  if (gesture != "tap" && gesture != "drag")
-    return fail(finger ? "touch wants tap or drag" : "unknown command " + verb);
+  if (gesture != "tap" && gesture != "drag") return Fail(c, "touch wants tap or drag");
   // The path in window pixels: every point of it, read when the gesture starts.
   if (c.step == 0) {
     std::vector<std::string> rest(a.begin() + static_cast<std::ptrdiff_t>(base) + 1, a.end());
@@ -459,14 +522,14 @@ Automation::Progress Automation::Advance(Command& c, const AutomationView& v) {
     } else if (rest.size() == want || (gesture == "drag" && rest.size() == 3 && nums.size() == 1)) {
       for (size_t i = 0; i < want; ++i) {
         Vec2 p;
-        if (std::string err = place(rest[i], p); !err.empty()) return fail(err);
+        if (std::string err = place(rest[i], p); !err.empty()) return Fail(c, err);
         ends.push_back(p);
       }
       if (rest.size() == 3) steps = static_cast<int>(nums[0]);
     } else {
-      return fail(gesture == "tap" ? "tap wants NAME or X Y" : "drag wants X1 Y1 X2 Y2 [STEPS] or NAME1 NAME2 [STEPS]");
+      return Fail(c, gesture == "tap" ? "tap wants NAME or X Y" : "drag wants X1 Y1 X2 Y2 [STEPS] or NAME1 NAME2 [STEPS]");
     }
-    if (steps < 1 || steps > 1000) return fail("STEPS wants 1 to 1000");
+    if (steps < 1 || steps > 1000) return Fail(c, "STEPS wants 1 to 1000");
     c.path = {ends.front()};
     if (gesture == "drag")
       for (int i = 1; i <= steps; ++i)

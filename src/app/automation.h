@@ -1,19 +1,9 @@
 #pragma once
 // The automation driver (--automation): one command a line on standard input, one JSON
 // line an answer on standard output, for end-to-end tests of the real program. Input is
-// pushed into SDL's own event queue, so it takes exactly the path of real input.
-//
-//   tree                          every shown element: name, path, kind, text, rect, input
-//   tap NAME | tap X Y            mouse press and release (window pixels)
-//   drag X1 Y1 X2 Y2 [STEPS]      mouse drag, one motion a frame; NAME1 NAME2 works too
-//   touch tap ... | touch drag ...  the same with a finger
-//   key NAME                      a key press, SDL's key names (Escape, Return, AC Back)
-//   text UTF8                     typed text (the rest of the line)
-//   wait SECONDS                  game time
-//   until NAME shown|hidden [TIMEOUT]  default 10 s of game time
-//   state                         the live controllers' own state (Component::ReportState)
-//   shot PATH                     PNG of the next frame drawn
-//   quit
+// pushed into SDL's own event queue, so it takes exactly the path of real input. The
+// commands are the rows of one table (automation.cpp): `help` lists them, and
+// docs/controls.md describes each.
 //
 // Reading never blocks the frame loop: the input is polled once a frame. The end of the
 // input quits once the commands read are done.
@@ -43,8 +33,18 @@ struct AutomationView {
   std::function<bool(const std::string& path, std::string& error)> saveShot;
 };
 
+// A command of the driver as its help shows it.
+struct AutomationCommand {
+  std::string verb;
+  std::string usage;  // its forms, " | " between them ("tap NAME | tap X Y")
+  std::string does;
+};
+
 class Automation {
  public:
+  // Every command, in the help's order.
+  static std::vector<AutomationCommand> Commands();
+
   // Takes each answer, one JSON text without the line's end.
   using AnswerSink = std::function<void(const std::string& json)>;
 
@@ -84,9 +84,24 @@ class Automation {
     std::string pressed;
   };
   enum class Progress { Going, Done };
+  struct Row;
+  static const std::vector<Row>& Rows();
 
   void ReadInput();
+  // Runs the command's handler a frame; its row is found by the verb.
   Progress Advance(Command& c, const AutomationView& view);
+  Progress Fail(Command& c, const std::string& why);
+  // The handlers, a row's each.
+  Progress Tree(Command& c, const AutomationView& view);
+  Progress State(Command& c, const AutomationView& view);
+  Progress Help(Command& c, const AutomationView& view);
+  Progress Quit(Command& c, const AutomationView& view);
+  Progress Shot(Command& c, const AutomationView& view);
+  Progress Wait(Command& c, const AutomationView& view);
+  Progress Until(Command& c, const AutomationView& view);
+  Progress Key(Command& c, const AutomationView& view);
+  Progress Text(Command& c, const AutomationView& view);
+  Progress Pointer(Command& c, const AutomationView& view);
   void Answer(const Command& c, bool ok, const std::string& fields);
 
   int in_ = -1;  // -1: no input to read
