@@ -7,20 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <random>
 #include <string>
 
 #include "app/automation.h"
 #include "app/launch.h"
-#include "app/local_service.h"
 #include "core/audio_controller.h"
 #include "core/settings.h"
+#include "app/platform.h"
 #include "platform/engine.h"
-#ifndef __EMSCRIPTEN__
-#include "platform/curl/curl_http.h"
-#endif
-#include "platform/file_prefs.h"
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/sdl/fonts.h"
@@ -30,14 +25,6 @@
 #include "platform/sdl/sdl_services.h"
 #include "platform/sdl/sdl_video.h"
 #include "scenes/scenes.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/web/browser_prefs.h"
-#include "platform/web/fetch_http.h"
-#endif
-
-#ifndef PT_ASSETS_DIR
-#define PT_ASSETS_DIR "assets"
-#endif
 
 namespace pt::app {
 
@@ -51,7 +38,7 @@ double SteadySeconds() { return Seconds(Steady::now().time_since_epoch()); }
 std::string AssetsFolder(const Options& o) {
   if (o.assets) return *o.assets;
   if (const char* env = std::getenv("POEM_TILES_ASSETS"); env && *env) return env;
-  return PT_ASSETS_DIR;
+  return DefaultAssetsFolder();
 }
 
 // " (peak 12.3 MB)" where the system tells the peak resident memory so far, else "".
@@ -144,18 +131,9 @@ struct GameApp::Parts {
         // The sound device (and, on desktop Linux, the mixer library) comes up once the
         // first frame is on screen; until then sources remember what they were asked to play.
         audio(&resources, &log, sdl::SdlAudio::When::Later),
-#ifdef __EMSCRIPTEN__
-        prefs(&log),
-#else
-        prefs(sdl::PrefsFilePath(&log), &log),
-#endif
+        platform(MakePlatform(&log)),
         random(o.seed ? *o.seed : std::random_device{}()),
         links(&log),
-#ifdef __EMSCRIPTEN__
-        http(web::FetchConfig{}, &log),
-#else
-        http(CurlConfig{}, &log),
-#endif
         engine(ServicesOf(*this)),
         shots{o.frameShots, o.timeShots} {}
 
@@ -167,13 +145,13 @@ struct GameApp::Parts {
   }
   static Services ServicesOf(Parts& p) {
     Services s;
-    s.prefs = &p.prefs;
+    s.prefs = &p.platform->prefs();
     s.resources = &p.resources;
     s.audio = &p.audio;
     s.random = &p.random;
     s.links = &p.links;
     s.log = &p.log;
-    s.http = &p.http;
+    s.http = &p.platform->http();
     return s;
   }
 
@@ -189,18 +167,9 @@ struct GameApp::Parts {
   sdl::SdlRenderer renderer;
   PhaseMark fontsUp{phases, "fonts"};
   sdl::SdlAudio audio;
-#ifdef __EMSCRIPTEN__
-  web::BrowserPrefs prefs;  // the page's local storage
-#else
-  FilePrefs prefs;
-#endif
+  std::unique_ptr<Platform> platform;  // preferences, HTTP and what runs beside the game
   SeededRandom random;
   sdl::SdlLinks links;
-#ifdef __EMSCRIPTEN__
-  web::FetchHttp http;  // the browser's fetch, on the page's origin
-#else
-  CurlHttp http;
-#endif
   Engine engine;
   sdl::SdlInput input;
   PendingShots shots;
@@ -215,9 +184,6 @@ struct GameApp::Parts {
   bool quit = false, paused = false, presented = false;
   double last = 0;      // clock reading of the last step
   double deadline = 0;  // when the next frame is due (the frame cap)
-#ifndef __EMSCRIPTEN__
-  std::unique_ptr<LocalService> local;  // a leaderboard service started for this run
-#endif
 };
 
 GameApp::GameApp(const Options& options, Clock clock) : options_(options), clock_(std::move(clock)) {
@@ -226,13 +192,7 @@ GameApp::GameApp(const Options& options, Clock clock) : options_(options), clock
   Parts& p = *p_;
   p.audio.StreamLongClipsWith([&p](const std::string& path) { return p.resources.Open(path); });
   LoadAppSettings(p.resources, &p.log);
-#ifndef __EMSCRIPTEN__
-  p.http.SetCaFile(AppSettings::Current().caFile);
-  if (const std::string prefs = sdl::PrefsFilePath(nullptr); !prefs.empty())
-    p.local = std::make_unique<LocalService>(AppSettings::Current().serviceUrl, AppSettings::Current().localServer,
-                                             AssetsFolder(options_),
-                                             (std::filesystem::path(prefs).parent_path() / "leaderboard").string(), &p.log);
-#endif
+  p.platform->UseSettings(AppSettings::Current(), AssetsFolder(options_));
   RegisterScenes(p.engine);
   p.engine.LoadSceneNow(kFirstScene);
   p.phases.Mark("scene");
@@ -240,11 +200,7 @@ GameApp::GameApp(const Options& options, Clock clock) : options_(options), clock
   p.log.Log("scene: " + p.scene);
   p.lb = p.window.CurrentLetterbox();
   p.last = p.deadline = clock_();
-#ifdef __EMSCRIPTEN__
-  if (options_.automation) p.automation = std::make_unique<Automation>(Automation::AnswerSink{});
-#else
-  if (options_.automation) p.automation = std::make_unique<Automation>(0, stdout);
-#endif
+  if (options_.automation) p.automation = p.platform->MakeAutomation();
 }
 
 GameApp::~GameApp() = default;

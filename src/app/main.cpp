@@ -5,12 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/game_app.h"
 #include "app/launch.h"
 #include "app/options.h"
-#ifdef __EMSCRIPTEN__
-#include "app/web_main.h"
-#endif
+#include "app/platform.h"
 
 int main(int argc, char** argv) {
   const std::string program = argc > 0 && argv[0] ? argv[0] : "poem-tiles";
@@ -24,9 +21,5 @@ int main(int argc, char** argv) {
     std::fputs(pt::app::HelpText(program).c_str(), stdout);
     return 0;
   }
-#ifdef __EMSCRIPTEN__
-  return pt::web::RunInBrowser(parsed.options);
-#else
-  return pt::app::RunGame(parsed.options);
-#endif
+  return pt::app::RunOnPlatform(parsed.options);
 }

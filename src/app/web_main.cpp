@@ -1,5 +1,6 @@
-#include "app/web_main.h"
-
+// The browser's frame loop: the page's animation frames run one Tick each, the page's text
+// box follows the focused field, the files fetched after the first frame are handed over,
+// and the automation driver's commands come from the page.
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -11,10 +12,11 @@
 
 #include "app/automation.h"
 #include "app/game_app.h"
+#include "app/platform.h"
 #include "platform/engine.h"
 #include "platform/web/text_proxy.h"
 
-namespace pt::web {
+namespace pt::app {
 
 namespace {
 
@@ -46,13 +48,13 @@ EM_JS(unsigned char*, pt_page_take_late, (const char* file, int* size), {
 struct LateFile {
   const char* site;  // on the page's site
   const char* file;  // in the game's file system
-  void (*use)(app::GameApp&, const char* file);
+  void (*use)(GameApp&, const char* file);
   bool done = false;  // taken (or given up)
 };
 
 // Writes a late file into the file system once the page has it and hands it to the game;
 // true once that is over, whether or not it could be written.
-bool TakeLate(app::GameApp& game, const LateFile& late) {
+bool TakeLate(GameApp& game, const LateFile& late) {
   int size = 0;
   unsigned char* bytes = pt_page_take_late(late.site, &size);
   if (!bytes) return false;
@@ -65,13 +67,13 @@ bool TakeLate(app::GameApp& game, const LateFile& late) {
 }
 
 struct Runner {
-  std::unique_ptr<app::GameApp> app;
-  TextProxy text;
+  std::unique_ptr<GameApp> app;
+  web::TextProxy text;
   // The poem face, the music, and the fuller interface font for players' names.
   LateFile late[3] = {
-      {"fonts/poem.ttf", "/fonts/poem.ttf", [](app::GameApp& g, const char* f) { g.UsePoemFont(f); }},
-      {"assets/sounds/music.ogg", "/assets/sounds/music.ogg", [](app::GameApp& g, const char*) { g.UseMusic("sounds/music.ogg"); }},
-      {"fonts/names.otf", "/fonts/names.otf", [](app::GameApp& g, const char* f) { g.UseInterfaceFont(f); }},
+      {"fonts/poem.ttf", "/fonts/poem.ttf", [](GameApp& g, const char* f) { g.UsePoemFont(f); }},
+      {"assets/sounds/music.ogg", "/assets/sounds/music.ogg", [](GameApp& g, const char*) { g.UseMusic("sounds/music.ogg"); }},
+      {"fonts/names.otf", "/fonts/names.otf", [](GameApp& g, const char* f) { g.UseInterfaceFont(f); }},
   };
   double lastStart = 0;
   bool first = true;
@@ -105,14 +107,17 @@ void Frame() {
 
 }  // namespace
 
-int RunInBrowser(const app::Options& options) {
+// Builds the game, then hands one Tick a frame to the browser's animation frames. Returns
+// only when the game could not start (its exit status); the page keeps running the game
+// after main has returned.
+int RunOnPlatform(const Options& options) {
   // Keys reach SDL only through the canvas: what is typed into the page's text box over a
   // field is handed to the game by TextProxy, and must not arrive twice.
   SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
   try {
     runner = new Runner;
-    runner->app = std::make_unique<app::GameApp>(options);
-    if (app::Automation* a = runner->app->automation())
+    runner->app = std::make_unique<GameApp>(options);
+    if (Automation* a = runner->app->automation())
       a->SetAnswerSink([](const std::string& json) { pt_page_answer(json.c_str()); });
     if (const int rc = runner->app->Start(); rc != 0) return rc;
   } catch (const std::exception& e) {
@@ -124,11 +129,11 @@ int RunInBrowser(const app::Options& options) {
   return 0;
 }
 
-}  // namespace pt::web
+}  // namespace pt::app
 
 // window.poemTiles(line): one command for the --automation driver; 0 when the game runs without it.
 extern "C" EMSCRIPTEN_KEEPALIVE int pt_automation_send(const char* line) {
-  using pt::web::runner;
+  using pt::app::runner;
   if (!runner || !runner->app || !line) return 0;
   pt::app::Automation* a = runner->app->automation();
   if (!a) return 0;

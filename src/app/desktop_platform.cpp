@@ -1,0 +1,57 @@
+// The desktop's parts: preferences in a file of the player's data folder, HTTP through
+// libcurl, a leaderboard service started beside the game when nothing answers at its
+// loopback address, the automation driver on standard input and output, and a frame loop
+// of its own.
+#include <cstdio>
+#include <filesystem>
+
+#include "app/automation.h"
+#include "app/game_app.h"
+#include "app/local_service.h"
+#include "app/platform.h"
+#include "core/settings.h"
+#include "platform/curl/curl_http.h"
+#include "platform/file_prefs.h"
+#include "platform/sdl/sdl_services.h"
+
+#ifndef PT_ASSETS_DIR
+#define PT_ASSETS_DIR "assets"
+#endif
+
+namespace pt::app {
+
+namespace {
+
+class DesktopPlatform : public Platform {
+ public:
+  explicit DesktopPlatform(Logger* log) : log_(log), prefs_(sdl::PrefsFilePath(log), log), http_(CurlConfig{}, log) {}
+
+  Prefs& prefs() override { return prefs_; }
+  HttpClient& http() override { return http_; }
+
+  void UseSettings(const AppSettings& settings, const std::string& assetsFolder) override {
+    http_.SetCaFile(settings.caFile);
+    if (const std::string prefs = sdl::PrefsFilePath(nullptr); !prefs.empty())
+      local_ = std::make_unique<LocalService>(settings.serviceUrl, settings.localServer, assetsFolder,
+                                              (std::filesystem::path(prefs).parent_path() / "leaderboard").string(),
+                                              log_);
+  }
+
+  std::unique_ptr<Automation> MakeAutomation() override { return std::make_unique<Automation>(0, stdout); }
+
+ private:
+  Logger* log_;
+  FilePrefs prefs_;
+  CurlHttp http_;
+  std::unique_ptr<LocalService> local_;  // a leaderboard service started for this run
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> MakePlatform(Logger* log) { return std::make_unique<DesktopPlatform>(log); }
+
+std::string DefaultAssetsFolder() { return PT_ASSETS_DIR; }
+
+int RunOnPlatform(const Options& options) { return RunGame(options); }
+
+}  // namespace pt::app

@@ -1,0 +1,38 @@
+// The browser's parts: preferences in the page's local storage, HTTP through the
+// browser's fetch on the page's origin, the assets packed at /assets, and the automation
+// driver fed by the page (web_main.cpp, which also runs the frame loop).
+#include "app/automation.h"
+#include "app/platform.h"
+#include "platform/web/browser_prefs.h"
+#include "platform/web/fetch_http.h"
+
+namespace pt::app {
+
+namespace {
+
+class WebPlatform : public Platform {
+ public:
+  explicit WebPlatform(Logger* log) : prefs_(log), http_(web::FetchConfig{}, log) {}
+
+  Prefs& prefs() override { return prefs_; }
+  HttpClient& http() override { return http_; }
+  // The service is the page's own origin, and the browser keeps the certificates.
+  void UseSettings(const AppSettings&, const std::string&) override {}
+  // The page hands over the commands and takes the answers (web_main.cpp sets where).
+  std::unique_ptr<Automation> MakeAutomation() override {
+    return std::make_unique<Automation>(Automation::AnswerSink{});
+  }
+
+ private:
+  web::BrowserPrefs prefs_;
+  web::FetchHttp http_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> MakePlatform(Logger* log) { return std::make_unique<WebPlatform>(log); }
+
+// Where the build packs the assets in the module's file system (web.cmake).
+std::string DefaultAssetsFolder() { return "/assets"; }
+
+}  // namespace pt::app
