@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/utf.h"
-#include "tools/themes/themes_check.h"
+#include "themes_check.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "tools/themes/themes_check.h"
+#include "themes_check.h"
 
 #include <cerrno>
 #include <cstdio>

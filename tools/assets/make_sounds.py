@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Synthesises the game's sounds: four effects and a looping background piece.
 
-    /usr/bin/python3 tools/make_sounds.py [--out assets/sounds] [--keep-wav DIR]
+    /usr/bin/python3 tools/assets/make_sounds.py [--out assets/sounds] [--keep-wav DIR]
 
 Writes click.ogg (effect 0, a soft button click), place.ogg (effect 1, a wooden tile set
 down), end.ogg (effect 2, a short plucked pentatonic phrase for the end of a game),
@@ -303,7 +303,7 @@ def join_report(x):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description="Synthesise the game's sounds.")
-    ap.add_argument("--out", default=os.path.join(here, "..", "assets", "sounds"))
+    ap.add_argument("--out", default=os.path.join(here, "..", "..", "assets", "sounds"))
     ap.add_argument("--keep-wav", help="also keep the WAV files in this directory")
     ap.add_argument("--quality", type=float, default=3.0, help="oggenc quality")
     args = ap.parse_args()

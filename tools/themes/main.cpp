@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/themes/themes_check.h"
+#include "themes_check.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws the game's pictures, each in Traditional Chinese (_chs) and English (_eng):
 
-    /usr/bin/python3 tools/make_pictures.py [--out assets/pictures]
+    /usr/bin/python3 tools/assets/make_pictures.py [--out assets/pictures]
 
 opening_title_*.png (1920x1080 title card), opening_howto_*.png (1920x1080 how-to-play
 card: drag and tap) and logo_*.png (the menu's title logo, transparent). Rice paper, ink
@@ -453,7 +453,7 @@ def save(img, path, colours=None):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description="Draw the game's pictures.")
-    ap.add_argument("--out", default=os.path.join(here, "..", "assets", "pictures"))
+    ap.add_argument("--out", default=os.path.join(here, "..", "..", "assets", "pictures"))
     args = ap.parse_args()
     out = os.path.normpath(args.out)
     os.makedirs(out, exist_ok=True)

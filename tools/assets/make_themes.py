@@ -5,7 +5,7 @@ Source: the npm package chinese-poetry 2.0.1 (installed anywhere, e.g.
 `cd /tmp/cp && npm install chinese-poetry@2.0.1`), of which two collections are read:
 dist/mengxue/tangshisanbaishou.json and dist/mengxue/qianjiashi.json.
 
-    /usr/bin/python3 tools/make_themes.py /tmp/cp/node_modules/chinese-poetry [--out assets] [-v]
+    /usr/bin/python3 tools/assets/make_themes.py /tmp/cp/node_modules/chinese-poetry [--out assets] [-v]
 
 Themes 1-7 hold Tang poems (from the first collection, and the Tang poems of the second
 where the first lacks them), theme 8 the Song poems of the second. Quatrains and regulated
@@ -309,7 +309,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description="Write the eight theme files from chinese-poetry.")
     ap.add_argument("package", help="directory of the chinese-poetry 2.0.1 npm package")
-    ap.add_argument("--out", default=os.path.join(here, "..", "assets"), help="output directory")
+    ap.add_argument("--out", default=os.path.join(here, "..", "..", "assets"), help="output directory")
     ap.add_argument("-v", "--verbose", action="store_true", help="say why poems are left out")
     args = ap.parse_args()
     write(build(args.package, args.verbose), os.path.normpath(args.out))
