@@ -8,98 +8,13 @@ screenshots.
 
 Usage: automation.py <path-to-poem-tiles> <work-dir>
 """
-import json
 import os
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
-WIDTH, HEIGHT = 800, 600
-
-
-class Game:
-    def __init__(self, binary, work, *args):
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
-                   POEM_TILES_PREFS_DIR=os.path.join(work, "prefs"))
-        env.pop("PT_LOG", None)
-        self.log_path = os.path.join(work, "game.log")
-        self.log = open(self.log_path, "w")
-        self.proc = subprocess.Popen(
-            [binary, "--automation", "--log", "--size", f"{WIDTH}x{HEIGHT}", "--seed", "3", *args],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log, env=env, text=True, bufsize=1)
-
-    def ask(self, line, ok=True):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-        out = self.proc.stdout.readline()
-        if not out:
-            self.fail(f"no answer to {line!r}: the game ended (status {self.proc.wait()})")
-        answer = json.loads(out)
-        if answer["cmd"] != line:
-            self.fail(f"answer to {answer['cmd']!r} came for {line!r}")
-        if ok is not None and answer["ok"] != ok:
-            self.fail(f"{line!r} answered {out.strip()}")
-        return answer
-
-    def fail(self, message):
-        self.log.flush()
-        with open(self.log_path) as f:
-            tail = f.readlines()[-30:]
-        sys.stderr.write("".join(tail))
-        raise SystemExit(f"FAIL: {message}")
-
-    def state(self):
-        return self.ask("state")["controllers"]
-
-    def tree(self):
-        return self.ask("tree")["elements"]
-
-
-def centre(e):
-    x, y, w, h = e["rect"]
-    return x + w / 2, y + h / 2
-
-
-def one(elements, name, **want):
-    found = [e for e in elements if e["name"] == name and all(e.get(k) == v for k, v in want.items())]
-    if len(found) != 1:
-        raise SystemExit(f"FAIL: {len(found)} shown elements named {name} {want or ''}")
-    return found[0]
-
-
-def solve_part(game, moves):
-    """Drags the right tile onto every answer slot of the current part that needs one."""
-    board = game.state()["GameController"]
-    want = board["player1_myAns"]
-    elements = game.tree()
-    by_path = {e["path"]: e for e in elements}
-    slot = re.compile(r"/AnsParent/AnsLine(\[\d+\])?/(ansObj|comObj)(\[\d+\])?$")
-    slots = [e for e in elements if slot.search(e["path"])]
-    if len(slots) != len(want):
-        game.fail(f"{len(slots)} answer slots for the part {want!r}")
-
-    def tile_text(slot_path):
-        label = by_path.get(slot_path + "/ItemObj/Text")
-        return label["text"] if label else None
-
-    offered = [e for e in elements if re.search(r"/SelectParent/selectObj(\[\d+\])?$", e["path"])]
-    for i, s in enumerate(slots):
-        if tile_text(s["path"]) == want[i]:
-            continue
-        source = next((o for o in offered if tile_text(o["path"]) == want[i]), None)
-        if source is None:
-            game.fail(f"no tile {want[i]!r} in the selection row for slot {i} of {want!r}")
-        offered.remove(source)
-        (x1, y1), (x2, y2) = centre(source), centre(s)
-        device = "touch drag" if moves % 2 else "drag"  # mouse and finger in turn
-        moved = game.ask(f"{device} {x1:.1f} {y1:.1f} {x2:.1f} {y2:.1f} 8")
-        if moved["pressed"] != "ItemObj" and moved["pressed"] != "Text" and moved["pressed"] != "Edge":
-            game.fail(f"the drag from {source['path']} pressed {moved['pressed']!r}, not the tile")
-        moves += 1
-        game.ask("wait 0.4")  # the drop is checked 0.25 s later
-    return moves
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from driver import WIDTH, Game, one, solve_part  # noqa: E402
 
 
 def main():

@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from automation import HEIGHT, WIDTH, Game, centre, one, solve_part  # noqa: E402
+from driver import HEIGHT, WIDTH, Game, centre, one, solve_part  # noqa: E402
 
 
 def at(game, suffix):
