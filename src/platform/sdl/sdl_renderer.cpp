@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_renderer.h"
 
+#include "platform/sdl/layer_blend.h"
 #include "platform/sdl/png_image.h"
 #include "platform/sdl/rounded_shape.h"
 
@@ -314,7 +315,8 @@ bool SdlRenderer::KeepLayer(Layer& l) {
 }
 
 // The software renderer blends a texture with both its own and a modulated alpha pixel by
-// pixel through a general loop (about 3.5 ns a pixel); this one skips what is clear.
+// pixel through a general loop (about 3.5 ns a pixel); BlendRow skips what is clear and
+// blends four pixels at a time.
 bool SdlRenderer::BlendIntoWindow(const Layer& l, Uint8 alpha) {
   SDL_Window* window = SDL_RenderGetWindow(sdl_);
   if (!software_ || target_ || !window) return false;
@@ -327,7 +329,6 @@ bool SdlRenderer::BlendIntoWindow(const Layer& l, Uint8 alpha) {
   if (!SDL_IntersectRect(&l.at, &whole, &at)) return true;
   if (SDL_RenderFlush(sdl_) != 0) return false;  // what was queued lies under the layer
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-  const Uint32 m = alpha, m8 = alpha;
   const int w = l.at.w;
   for (int y = at.y; y < at.y + at.h; ++y) {
     const size_t ly = static_cast<size_t>(y - l.at.y);
@@ -335,18 +336,7 @@ bool SdlRenderer::BlendIntoWindow(const Layer& l, Uint8 alpha) {
     const int x0 = std::max(at.x, l.at.x + first), x1 = std::min(at.x + at.w, l.at.x + last);
     const Uint32* src = l.pixels.data() + ly * static_cast<size_t>(w) + (x0 - l.at.x);
     Uint32* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch) + x0;
-    for (int x = x0; x < x1; ++x, ++src, ++dst) {
-      const Uint32 s = *src;
-      const Uint32 sa = s >> 24;
-      if (sa == 0) continue;
-      // The pixel's alpha times the layer's, on 0..256; red and blue blended side by side.
-      const Uint32 a8 = sa == 255 ? m8 : (sa * m * 257 + 32768) >> 16;
-      const Uint32 a = a8 + (a8 >> 7);
-      const Uint32 d = *dst;
-      const Uint32 rb = ((d & 0xFF00FF) + ((((s & 0xFF00FF) - (d & 0xFF00FF)) * a) >> 8)) & 0xFF00FF;
-      const Uint32 g = ((d & 0xFF00) + ((((s & 0xFF00) - (d & 0xFF00)) * a) >> 8)) & 0xFF00;
-      *dst = (d & 0xFF000000) | rb | g;
-    }
+    BlendRow(src, dst, x1 - x0, alpha);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   return true;
