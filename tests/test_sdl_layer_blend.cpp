@@ -1,15 +1,21 @@
-// The row blend that puts a fading layer into the window: the scalar form against a
-// floating-point blend, and the vector form against the scalar one byte for byte.
+// The row blends that write into the window's pixels: a fading layer's (the scalar form
+// against a floating-point blend, the vector form against the scalar one byte for byte),
+// and a translucent fill's (against SDL's own software fill, and through the renderer).
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <ostream>
 #include <random>
 #include <vector>
 
 #include "platform/sdl/layer_blend.h"
+#include "sdl_fixture.h"
 
 namespace pt::sdl {
 namespace {
@@ -80,6 +86,102 @@ TEST(LayerBlend, VectorMatchesScalarByteForByte) {
     }
   }
 }
+
+}  // namespace
+}  // namespace pt::sdl
+
+namespace pt::sdl {
+namespace {
+
+// Every byte value under every channel, in both window formats, against SDL's own blended
+// fill of the same colour: the same 32 bits.
+TEST(FillBlend, MatchesSdlsSoftwareFill) {
+  for (Uint32 format : {Uint32{SDL_PIXELFORMAT_RGB888}, Uint32{SDL_PIXELFORMAT_ARGB8888}}) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 256, 4, 32, format);
+    ASSERT_NE(s, nullptr);
+    for (const FillColor c : {FillColor{30, 26, 22, 64}, FillColor{255, 255, 255, 1}, FillColor{0, 0, 0, 254},
+                              FillColor{200, 100, 50, 128}, FillColor{12, 250, 99, 224}}) {
+      std::vector<uint32_t> before(256 * 4);
+      for (int i = 0; i < 256 * 4; ++i) {
+        const uint32_t v = static_cast<uint32_t>(i & 255), k = static_cast<uint32_t>(i >> 8);
+        before[static_cast<size_t>(i)] = ((v * (k + 1) * 13) & 255) << 24 | v << 16 | (255 - v) << 8 | ((v * 7 + k) & 255);
+      }
+      for (int y = 0; y < 4; ++y)
+        std::memcpy(static_cast<Uint8*>(s->pixels) + y * s->pitch, before.data() + y * 256, 256 * 4);
+      SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+      ASSERT_NE(r, nullptr);
+      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+      SDL_RenderFillRect(r, nullptr);
+      SDL_RenderPresent(r);
+      const bool alpha = format == SDL_PIXELFORMAT_ARGB8888;
+      for (auto fill : {&FillRowScalar, &FillRow}) {
+        std::vector<uint32_t> mine = before;
+        for (int y = 0; y < 4; ++y) fill(mine.data() + y * 256, 256, c, alpha);
+        for (int y = 0; y < 4; ++y)
+          for (int x = 0; x < 256; ++x) {
+            const uint32_t sdl = reinterpret_cast<const uint32_t*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
+            ASSERT_EQ(mine[static_cast<size_t>(y * 256 + x)], sdl)
+                << SDL_GetPixelFormatName(format) << " colour alpha " << int{c.a} << " at " << x << "," << y
+                << (fill == &FillRow ? " (vector)" : " (scalar)");
+          }
+      }
+      SDL_DestroyRenderer(r);
+    }
+    SDL_FreeSurface(s);
+  }
+}
+
+struct ShadeCase {
+  const char* name;
+  Rect shade;  // design units; at 1920 x 1080 a unit is a pixel, y up
+  bool clipped;
+};
+void PrintTo(const ShadeCase& c, std::ostream* os) { *os << c.name; }
+
+// A large translucent fill, which the renderer blends into the window itself, against the
+// same fill cut into tiles small enough for SDL to draw: the same pixels.
+class LargeShade : public SdlWindowTest, public ::testing::WithParamInterface<ShadeCase> {
+ protected:
+  LargeShade() : SdlWindowTest(1920, 1080) { Renderer(); }
+  std::vector<Uint8> Frame(const std::vector<Rect>& fills) {
+    const Color shade{0.118f, 0.102f, 0.086f, 0.25f};
+    renderer_->BeginFrame(window_.CurrentLetterbox());
+    renderer_->FillRect({0, 0, 1920, 1080}, {0.95f, 0.92f, 0.83f, 1}, 0);
+    for (int i = 0; i < 27; ++i)
+      renderer_->FillRect({0, static_cast<float>(i * 40), 1920, 20}, {0.2f, 0.6f, 0.9f, 1}, 0);
+    if (GetParam().clipped) renderer_->PushClip({300.5f, 200.25f, 901, 477});
+    for (const Rect& r : fills) renderer_->FillRect(r, shade, 0);
+    if (GetParam().clipped) renderer_->PopClip();
+    renderer_->EndFrame();
+    return ReadRgb({0, 0, 1920, 1080});
+  }
+};
+
+TEST_P(LargeShade, BlendsAsSdlDoes) {
+  const Rect s = GetParam().shade;
+  // SDL places a float rectangle from its truncated window corner for its truncated size.
+  const PixelRect p = window_.CurrentLetterbox().ToWindow(s);
+  const int x0 = static_cast<int>(p.x), y0 = static_cast<int>(p.y);
+  const int w = static_cast<int>(p.w), h = static_cast<int>(p.h);
+  std::vector<Rect> tiles;
+  for (int y = 0; y < h; y += 100)
+    for (int x = 0; x < w; x += 100) {
+      const int tw = std::min(100, w - x), th = std::min(100, h - y);
+      tiles.push_back({static_cast<float>(x0 + x), static_cast<float>(1080 - (y0 + y) - th), static_cast<float>(tw),
+                       static_cast<float>(th)});
+    }
+  const std::vector<Uint8> whole = Frame({s});
+  EXPECT_EQ(whole, Frame(tiles));
+  EXPECT_NE(whole, Frame({})) << "the shade would not show";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shades, LargeShade,
+                         ::testing::Values(ShadeCase{"whole_window", {0, 0, 1920, 1080}, false},
+                                           ShadeCase{"fractional", {10.6f, 20.3f, 1500.7f, 900.2f}, false},
+                                           ShadeCase{"past_the_edges", {-50.5f, 700, 2100, 600}, false},
+                                           ShadeCase{"inside_a_clip", {100.4f, 100.7f, 1300, 800.5f}, true}),
+                         [](const ::testing::TestParamInfo<ShadeCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace pt::sdl

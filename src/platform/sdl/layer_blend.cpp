@@ -24,6 +24,31 @@ void BlendRowScalar(const uint32_t* src, uint32_t* dst, int n, uint32_t m) {
   }
 }
 
+namespace {
+
+// The premultiplied colour, a byte each in pixel order, and the weight left to what is under it.
+struct FillTerms {
+  uint32_t add = 0, keep = 0;
+};
+FillTerms TermsOf(FillColor c, bool alpha) {
+  auto mul = [](uint32_t x, uint32_t y) { return x * y / 255; };
+  const uint32_t top = alpha ? c.a : 0;
+  return {(top << 24) | (mul(c.r, c.a) << 16) | (mul(c.g, c.a) << 8) | mul(c.b, c.a), 255u - c.a};
+}
+
+}  // namespace
+
+void FillRowScalar(uint32_t* dst, int n, FillColor c, bool alpha) {
+  const FillTerms t = TermsOf(c, alpha);
+  const uint32_t topMask = alpha ? 0xFF000000u : 0;
+  for (int x = 0; x < n; ++x) {
+    const uint32_t d = dst[x];
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) out |= (((d >> shift) & 0xFF) * t.keep / 255) << shift;
+    dst[x] = (out & (0x00FFFFFFu | topMask)) + t.add;
+  }
+}
+
 #ifdef PT_BLEND_SSE41
 namespace {
 
@@ -51,6 +76,27 @@ __attribute__((target("sse4.1"))) void BlendRowSse41(const uint32_t* src, uint32
   BlendRowScalar(src + x, dst + x, n - x, m);
 }
 
+// FillRowScalar on 16-bit lanes; x / 255 is (x + 1 + (x >> 8)) >> 8 for every product here.
+void FillRowSse2(uint32_t* dst, int n, FillColor c, bool alpha) {
+  const FillTerms t = TermsOf(c, alpha);
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(t.keep)), one = _mm_set1_epi16(1);
+  const __m128i add = _mm_set1_epi32(static_cast<int>(t.add));
+  const __m128i mask = _mm_set1_epi32(static_cast<int>(alpha ? 0xFFFFFFFFu : 0x00FFFFFFu));
+  const __m128i zero = _mm_setzero_si128();
+  auto scale = [&](__m128i v) {
+    const __m128i x = _mm_mullo_epi16(v, keep);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+  };
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+    const __m128i lo = scale(_mm_unpacklo_epi8(d, zero)), hi = scale(_mm_unpackhi_epi8(d, zero));
+    const __m128i out = _mm_add_epi32(_mm_and_si128(_mm_packus_epi16(lo, hi), mask), add);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), out);
+  }
+  FillRowScalar(dst + x, n - x, c, alpha);
+}
+
 bool HasSse41() {
   static const bool has = __builtin_cpu_supports("sse4.1");
   return has;
@@ -67,11 +113,15 @@ void BlendRow(const uint32_t* src, uint32_t* dst, int n, uint32_t m) {
 
 bool BlendRowVectorised() { return HasSse41(); }
 
+void FillRow(uint32_t* dst, int n, FillColor c, bool alpha) { FillRowSse2(dst, n, c, alpha); }
+
 #else
 
 void BlendRow(const uint32_t* src, uint32_t* dst, int n, uint32_t m) { BlendRowScalar(src, dst, n, m); }
 
 bool BlendRowVectorised() { return false; }
+
+void FillRow(uint32_t* dst, int n, FillColor c, bool alpha) { FillRowScalar(dst, n, c, alpha); }
 
 #endif
 

@@ -151,6 +151,7 @@ void SdlRenderer::FillRect(const Rect& r, Color c, float cornerRadius) {
   SDL_SetRenderDrawBlendMode(sdl_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const float radius = cornerRadius * lb_.scale;
   if (radius < 1) {
+    if (col.a < 255 && FillIntoWindow(p, col)) return;
     const SDL_FRect fr{p.x, p.y, p.w, p.h};
     SDL_SetRenderDrawColor(sdl_, col.r, col.g, col.b, col.a);
     SDL_RenderFillRectF(sdl_, &fr);
@@ -317,28 +318,61 @@ bool SdlRenderer::KeepLayer(Layer& l) {
 // The software renderer blends a texture with both its own and a modulated alpha pixel by
 // pixel through a general loop (about 3.5 ns a pixel); BlendRow skips what is clear and
 // blends four pixels at a time.
-bool SdlRenderer::BlendIntoWindow(const Layer& l, Uint8 alpha) {
+SDL_Surface* SdlRenderer::WindowPixels(const SDL_Rect& want, SDL_Rect& at) {
   SDL_Window* window = SDL_RenderGetWindow(sdl_);
-  if (!software_ || target_ || !window) return false;
+  if (!software_ || target_ || !window) return nullptr;
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface || (surface->format->format != SDL_PIXELFORMAT_RGB888 &&
                    surface->format->format != SDL_PIXELFORMAT_ARGB8888))
-    return false;
-  SDL_Rect at{};
+    return nullptr;
   const SDL_Rect whole{0, 0, surface->w, surface->h};
-  if (!SDL_IntersectRect(&l.at, &whole, &at)) return true;
-  if (SDL_RenderFlush(sdl_) != 0) return false;  // what was queued lies under the layer
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  if (!SDL_IntersectRect(&want, &whole, &at)) at = {0, 0, 0, 0};
+  if (SDL_RenderFlush(sdl_) != 0) return nullptr;  // what was queued lies under
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return nullptr;
+  return surface;
+}
+
+namespace {
+Uint32* Row(SDL_Surface* surface, int y, int x) {
+  return reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch) + x;
+}
+void Release(SDL_Surface* surface) {
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+}  // namespace
+
+bool SdlRenderer::BlendIntoWindow(const Layer& l, Uint8 alpha) {
+  SDL_Rect at{};
+  SDL_Surface* surface = WindowPixels(l.at, at);
+  if (!surface) return false;
   const int w = l.at.w;
   for (int y = at.y; y < at.y + at.h; ++y) {
     const size_t ly = static_cast<size_t>(y - l.at.y);
     const auto [first, last] = l.spans[ly];
     const int x0 = std::max(at.x, l.at.x + first), x1 = std::min(at.x + at.w, l.at.x + last);
     const Uint32* src = l.pixels.data() + ly * static_cast<size_t>(w) + (x0 - l.at.x);
-    Uint32* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch) + x0;
-    BlendRow(src, dst, x1 - x0, alpha);
+    BlendRow(src, Row(surface, y, x0), x1 - x0, alpha);
   }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  Release(surface);
+  return true;
+}
+
+// SDL's software renderer blends a translucent fill at about 1 ns a pixel; a shade over
+// the whole window is most of such a frame. The same bytes, four pixels at a time.
+bool SdlRenderer::FillIntoWindow(const PixelRect& p, SDL_Color col) {
+  // Placed as that renderer places a float rectangle: from the truncated corner, for the
+  // truncated size, at least a pixel.
+  const SDL_Rect r{static_cast<int>(p.x), static_cast<int>(p.y), std::max(static_cast<int>(p.w), 1),
+                   std::max(static_cast<int>(p.h), 1)};
+  if (static_cast<long>(r.w) * r.h < kDirectFillPixels) return false;
+  SDL_Rect clipped{};
+  if (!SDL_IntersectRect(&r, clips_.empty() ? &canvasClip_ : &clips_.back(), &clipped)) return true;
+  SDL_Rect at{};
+  SDL_Surface* surface = WindowPixels(clipped, at);
+  if (!surface) return false;
+  const bool alpha = surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+  for (int y = at.y; y < at.y + at.h; ++y) FillRow(Row(surface, y, at.x), at.w, {col.r, col.g, col.b, col.a}, alpha);
+  Release(surface);
   return true;
 }
 

@@ -147,8 +147,14 @@ class SdlRenderer : public Renderer {
   };
   // Reads a finished layer's pixels from its target.
   bool KeepLayer(Layer& layer);
-  // Software renderer on its window: blends the layer straight into the window's pixels.
+  // Software renderer on its window: the window's pixels, flushed and locked (unlock when
+  // done), and in at the part of want inside them; null when they cannot be written.
+  SDL_Surface* WindowPixels(const SDL_Rect& want, SDL_Rect& at);
+  // Blends the layer straight into the window's pixels.
   bool BlendIntoWindow(const Layer& layer, Uint8 alpha);
+  // A large translucent square fill (a shade, a cover) straight into the window's pixels.
+  bool FillIntoWindow(const PixelRect& p, SDL_Color col);
+  static constexpr long kDirectFillPixels = 128 * 128;  // smaller fills stay with SDL
 
   void ApplyClip();  // the innermost clip, or the canvas area
   void ClearOnce(bool canvasCovered);
