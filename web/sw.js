@@ -1,20 +1,19 @@
-// Keeps the game's files so that it starts without a network. The build step writes the
-// build's version and its file lists below; a new build is a new worker, which fetches the
-// new files, takes over and drops the old copies. Requests for anything else (the
-// leaderboard) go to the network untouched.
-const BUILD = '__BUILD__';
-const PRECACHE = __PRECACHE__;
-const LATE = __LATE__;
-const CACHE = 'poem-tiles-' + BUILD;
+// Keeps the game's files so that it starts without a network. The build step
+// (scripts/web/make_site.py) writes the build's version and its file lists into SITE, the
+// whole line; a new build is a new worker, which fetches the new files, takes over and
+// drops the old copies. Requests for anything else (the leaderboard) go to the network
+// untouched.
+const SITE = { build: 'unstamped', precache: [], late: [] };
+const CACHE = 'poem-tiles-' + SITE.build;
 const scope = new URL(self.registration.scope);
-const known = new Set([...PRECACHE, ...LATE].map((f) => new URL(f, scope).pathname));
+const known = new Set([...SITE.precache, ...SITE.late].map((f) => new URL(f, scope).pathname));
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
     // 'no-cache' revalidates with the server, so the copies are this build's; what the page
     // has just fetched comes back as a short "not modified".
-    await cache.addAll(PRECACHE.map((f) => new Request(new URL(f, scope), { cache: 'no-cache' })));
+    await cache.addAll(SITE.precache.map((f) => new Request(new URL(f, scope), { cache: 'no-cache' })));
     await self.skipWaiting();
   })());
 });

@@ -9,7 +9,9 @@ import argparse
 import gzip
 import hashlib
 import json
+import re
 import shutil
+import sys
 from pathlib import Path
 
 GAME_FILES = ("poem-tiles.js", "poem-tiles.wasm", "poem-tiles.data")
@@ -19,6 +21,8 @@ PRECACHE_EXCLUDE = {"build.json"}
 # Fetched by the page after the first frame; the worker keeps them too, the names font only
 # once it has been fetched (it is large and only a leaderboard needs it).
 CACHED_WHEN_FETCHED = {"fonts/names.otf"}
+# The line of web/sw.js that holds the build's version and file lists.
+SITE_LINE = re.compile(r"^const SITE = .*;$", re.M)
 
 
 def gzip_copy(path):
@@ -59,8 +63,10 @@ def main():
         if f != "sw.js":
             digest.update(f.encode() + b"\0" + (out / f).read_bytes())
     build = digest.hexdigest()[:16]
-    sw = template.replace("__BUILD__", build).replace("__PRECACHE__", json.dumps(["./"] + precache))
-    sw = sw.replace("__LATE__", json.dumps(sorted(CACHED_WHEN_FETCHED)))
+    site = {"build": build, "precache": ["./"] + precache, "late": sorted(CACHED_WHEN_FETCHED)}
+    sw, stamped = SITE_LINE.subn(lambda _: "const SITE = " + json.dumps(site) + ";", template)
+    if stamped != 1:
+        sys.exit("make_site: web/sw.js wants exactly one line 'const SITE = ...;' to stamp")
     (out / "sw.js").write_text(sw, encoding="utf-8")
     (out / "build.txt").write_text(build + "\n", encoding="utf-8")
 

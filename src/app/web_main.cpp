@@ -14,35 +14,12 @@
 #include "app/game_app.h"
 #include "app/platform.h"
 #include "platform/engine.h"
+#include "platform/web/browser_calls.h"
 #include "platform/web/text_proxy.h"
 
 namespace pt::app {
 
 namespace {
-
-// Tells the page the first frame is up (it hides the loading bar and fetches the late
-// fonts), and each later frame's length and the part of it the game used, in ms.
-EM_JS(void, pt_page_first_frame, (), {
-  if (window.ptPage) window.ptPage.firstFrame();
-});
-EM_JS(void, pt_page_frame, (double interval, double work), {
-  if (window.ptPage) window.ptPage.frameDone(interval, work);
-});
-// One JSON answer of the automation driver, for the page's waiting promise.
-EM_JS(void, pt_page_answer, (const char* json), {
-  if (window.ptPage) window.ptPage.automationAnswer(UTF8ToString(json));
-});
-
-// A file the page fetched after the first frame: its bytes, malloc'd, and their
-// count in *size; null until then (and after it was taken once).
-EM_JS(unsigned char*, pt_page_take_late, (const char* file, int* size), {
-  const bytes = window.ptPage ? window.ptPage.takeLate(UTF8ToString(file)) : null;
-  if (!bytes) return 0;
-  const p = _malloc(bytes.length);
-  HEAPU8.set(bytes, p);
-  HEAP32[size >> 2] = bytes.length;
-  return p;
-});
 
 // What the page fetches after the first frame, where the game keeps it, and what takes it.
 struct LateFile {

@@ -19,6 +19,8 @@ if ! SITE=$(bash -x "$ROOT/scripts/web/build.sh" 2>"$ARTEFACTS/build.log" | tail
   grep -v 'warning: declaration shadows' "$ARTEFACTS/build.log" | grep -B3 -A12 -m5 'error' || tail -30 "$ARTEFACTS/build.log"
   exit 1
 fi
+# The service worker as the build stamped it.
+node --check "$SITE/sw.js" || { echo "web: the stamped $SITE/sw.js is not valid JavaScript"; exit 1; }
 # The browser build's own floating-point from_chars, under node.
 CHECK=$(mktemp -d)
 NODE_PATH=${NODE_PATH:-/usr/share/nodejs} em++ -std=c++20 -O1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 \

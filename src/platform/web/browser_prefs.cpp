@@ -1,38 +1,8 @@
 #include "platform/web/browser_prefs.h"
 
-#include <emscripten.h>
-
+#include "platform/web/browser_calls.h"
 
 namespace pt::web {
-
-namespace {
-
-// 1 and the value in *out when the item is there and is an integer; 0 when it is not
-// there; -1 when storage cannot be read.
-EM_JS(int, pt_storage_get, (const char* key, int* out), {
-  try {
-    const v = window.localStorage.getItem("poem-tiles/" + UTF8ToString(key));
-    if (v === null) return 0;
-    const n = Number(v);
-    if (!Number.isInteger(n) || String(n) !== v || n < -2147483648 || n > 2147483647) return 0;
-    HEAP32[out >> 2] = n;
-    return 1;
-  } catch (e) {
-    return -1;
-  }
-});
-
-// 1 when stored, 0 when storage refused it.
-EM_JS(int, pt_storage_set, (const char* key, int value), {
-  try {
-    window.localStorage.setItem("poem-tiles/" + UTF8ToString(key), String(value));
-    return 1;
-  } catch (e) {
-    return 0;
-  }
-});
-
-}  // namespace
 
 BrowserPrefs::BrowserPrefs(Logger* log) : log_(log) {}
 

@@ -1,40 +1,16 @@
 #include "platform/web/text_proxy.h"
 
-#include <emscripten.h>
-
 #include <cstdlib>
 
 #include "platform/engine.h"
 #include "platform/letterbox.h"
 #include "platform/ui.h"
+#include "platform/web/browser_calls.h"
 #include "platform/web/text_edit.h"
 
 namespace pt::web {
 
 namespace {
-
-// The box over the field: a rectangle in the canvas's pixels and the field's text.
-EM_JS(void, pt_text_show, (float x, float y, float w, float h, const char* value), {
-  if (window.ptPage) window.ptPage.showText(x, y, w, h, UTF8ToString(value));
-});
-EM_JS(void, pt_text_hide, (), {
-  if (window.ptPage) window.ptPage.hideText();
-});
-EM_JS(void, pt_text_set, (const char* value), {
-  if (window.ptPage) window.ptPage.setTextValue(UTF8ToString(value));
-});
-// 1: an input method is composing; 2: return was pressed (cleared by the read).
-EM_JS(int, pt_text_flags, (), {
-  return window.ptPage ? window.ptPage.takeTextFlags() : 0;
-});
-// The box's value (which = 0) or the composition under way (which = 1), malloc'd UTF-8.
-EM_JS(char*, pt_text_read, (int which), {
-  const t = window.ptPage ? (which ? window.ptPage.text.composition : window.ptPage.text.value) : "";
-  const n = lengthBytesUTF8(t) + 1;
-  const p = _malloc(n);
-  stringToUTF8(t, p, n);
-  return p;
-});
 
 std::string Read(int which) {
   char* p = pt_text_read(which);

@@ -1,0 +1,43 @@
+#pragma once
+// The game's calls into the browser, written in JavaScript in library_browser.js (linked
+// with --js-library). Strings are UTF-8; those returned are malloc'd for the caller to free.
+extern "C" {
+
+// ---------------------------------------------------------------- the page (web/page.js)
+// The first frame is on the screen: the page hides its loading bar and fetches the late files.
+void pt_page_first_frame();
+// A later frame's length and the part of it the game used, in ms.
+void pt_page_frame(double interval, double work);
+// One JSON answer of the automation driver, for the page's waiting promise.
+void pt_page_answer(const char* json);
+// A file the page fetched after the first frame: its bytes, malloc'd, and their count in
+// *size; null until then (and after it was taken once).
+unsigned char* pt_page_take_late(const char* file, int* size);
+
+// ---------------------------------------------------------------- the page's text box
+// Lays the box over a rectangle of the canvas's pixels, with the field's text.
+void pt_text_show(float x, float y, float w, float h, const char* value);
+void pt_text_hide();
+void pt_text_set(const char* value);
+// 1: an input method is composing; 2: return was pressed (cleared by the read).
+int pt_text_flags();
+// The box's value (which = 0) or the composition under way (which = 1).
+char* pt_text_read(int which);
+
+// ---------------------------------------------------------------- local storage
+// 1 and the value in *out when the item is there and is an integer; 0 when it is not
+// there; -1 when storage cannot be read.
+int pt_storage_get(const char* key, int* out);
+// 1 when stored, 0 when storage refused it.
+int pt_storage_set(const char* key, int value);
+
+// ---------------------------------------------------------------- fetch
+// Starts a transfer on the page's origin; its id.
+int pt_fetch_start(int post, const char* url, const char* body, int timeoutMs);
+// 0 while running, 1 with a reply, 2 failed.
+int pt_fetch_state(int id);
+// The reply (or the failure); the transfer is gone after.
+char* pt_fetch_take(int id);
+void pt_fetch_abort(int id);
+
+}  // extern "C"
