@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "platform/services.h"
@@ -30,36 +31,74 @@ bool ValidUrl(const std::string& u) {
   return (u.rfind("https://", 0) == 0 || u.rfind("http://", 0) == 0) && u.find_first_of(" \t\r\n") == std::string::npos;
 }
 
-bool Set(AppSettings& s, const std::string& key, const std::string& value, std::vector<std::string>* problems) {
-  auto bad = [&](const std::string& why) {
-    if (problems) problems->push_back("setting " + key + ": " + why);
-    return false;
-  };
-  if (key == "service_url") {
-    if (!ValidUrl(value)) return bad("not an http(s) address");
-    s.serviceUrl = value;
-    while (!s.serviceUrl.empty() && s.serviceUrl.back() == '/') s.serviceUrl.pop_back();
-  } else if (key == "contact_email") {
-    if (value.find('@') == std::string::npos || value.find_first_of(" \t?&") != std::string::npos)
-      return bad("not an e-mail address");
-    s.contactEmail = value;
-  } else if (key == "version") {
-    if (!ParseVersion(value, s.version)) return bad("not a version number");
-  } else if (key == "device") {
-    if (value != "Android" && value != "IOS") return bad("must be Android or IOS");
-    s.device = value;
-  } else if (key == "local_server") {
-    if (value.find_first_of("\r\n") != std::string::npos) return bad("not a file path");
-    s.localServer = value;
-  } else if (key == "ca_file") {
-    if (value.find_first_of("\r\n") != std::string::npos) return bad("not a file path");
-    s.caFile = value;
-  } else {
-    return bad("unknown key");
-  }
-  return true;
+// Reads a value into the settings; the problem with it, or nothing when it was taken.
+using Setter = std::optional<std::string> (*)(AppSettings&, const std::string& value);
+
+std::optional<std::string> SetServiceUrl(AppSettings& s, const std::string& v) {
+  if (!ValidUrl(v)) return "not an http(s) address";
+  s.serviceUrl = v;
+  while (!s.serviceUrl.empty() && s.serviceUrl.back() == '/') s.serviceUrl.pop_back();
+  return std::nullopt;
+}
+
+std::optional<std::string> SetContactEmail(AppSettings& s, const std::string& v) {
+  if (v.find('@') == std::string::npos || v.find_first_of(" \t?&") != std::string::npos) return "not an e-mail address";
+  s.contactEmail = v;
+  return std::nullopt;
+}
+
+std::optional<std::string> SetVersion(AppSettings& s, const std::string& v) {
+  if (!ParseVersion(v, s.version)) return "not a version number";
+  return std::nullopt;
+}
+
+std::optional<std::string> SetDevice(AppSettings& s, const std::string& v) {
+  if (v != "Android" && v != "IOS") return "must be Android or IOS";
+  s.device = v;
+  return std::nullopt;
+}
+
+template <std::string AppSettings::*field>
+std::optional<std::string> SetPath(AppSettings& s, const std::string& v) {
+  if (v.find_first_of("\r\n") != std::string::npos) return "not a file path";
+  s.*field = v;
+  return std::nullopt;
+}
+
+// One row a setting: its key in settings.ini, the environment variable that overrides it,
+// and how its value is read.
+struct SettingRow {
+  const char* key;
+  const char* env;
+  Setter set;
+};
+
+constexpr SettingRow kSettings[] = {
+    {"service_url", "POEM_TILES_SERVICE_URL", SetServiceUrl},
+    {"contact_email", "POEM_TILES_CONTACT_EMAIL", SetContactEmail},
+    {"version", "POEM_TILES_VERSION", SetVersion},
+    {"device", "POEM_TILES_DEVICE", SetDevice},
+    {"local_server", "POEM_TILES_LOCAL_SERVER", SetPath<&AppSettings::localServer>},
+    {"ca_file", "POEM_TILES_CA_FILE", SetPath<&AppSettings::caFile>},
+};
+
+void Set(AppSettings& s, const SettingRow& row, const std::string& value, std::vector<std::string>* problems) {
+  if (std::optional<std::string> problem = row.set(s, value); problem && problems)
+    problems->push_back("setting " + std::string(row.key) + ": " + *problem);
+}
+
+const SettingRow* Find(const std::string& key) {
+  for (const SettingRow& row : kSettings)
+    if (key == row.key) return &row;
+  return nullptr;
 }
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> AppSettings::Keys() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const SettingRow& row : kSettings) out.emplace_back(row.key, row.env);
+  return out;
+}
 
 AppSettings AppSettings::Parse(const std::string& text, std::vector<std::string>* problems) {
   AppSettings s;
@@ -73,23 +112,17 @@ AppSettings AppSettings::Parse(const std::string& text, std::vector<std::string>
       if (problems) problems->push_back("settings line without '=': " + line);
       continue;
     }
-    Set(s, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), problems);
+    const std::string key = Trim(line.substr(0, eq));
+    if (const SettingRow* row = Find(key)) Set(s, *row, Trim(line.substr(eq + 1)), problems);
+    else if (problems) problems->push_back("setting " + key + ": unknown key");
   }
   return s;
 }
 
 void AppSettings::ApplyEnvironment(const std::function<const char*(const char*)>& getenv,
                                    std::vector<std::string>* problems) {
-  static const std::pair<const char*, const char*> kVars[] = {
-      {"POEM_TILES_SERVICE_URL", "service_url"},
-      {"POEM_TILES_CONTACT_EMAIL", "contact_email"},
-      {"POEM_TILES_VERSION", "version"},
-      {"POEM_TILES_DEVICE", "device"},
-      {"POEM_TILES_CA_FILE", "ca_file"},
-      {"POEM_TILES_LOCAL_SERVER", "local_server"},
-  };
-  for (auto [var, key] : kVars)
-    if (const char* v = getenv(var)) Set(*this, key, Trim(v), problems);
+  for (const SettingRow& row : kSettings)
+    if (const char* v = getenv(row.env)) Set(*this, row, Trim(v), problems);
 }
 
 void LoadAppSettings(Resources& resources, Logger* log) {

@@ -1,8 +1,10 @@
 #pragma once
 // Settings supplied with the build: assets/settings.ini, each key overridable by an
-// environment variable for local runs.
+// environment variable for local runs. Each setting is a row of one table (settings.cpp):
+// its key, its variable and how its value is read; a new setting is a row and a field.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pt {
@@ -22,6 +24,9 @@ struct AppSettings {
   static AppSettings Parse(const std::string& text, std::vector<std::string>* problems);
   // Applies the environment overrides; getenv is injectable for tests.
   void ApplyEnvironment(const std::function<const char*(const char*)>& getenv, std::vector<std::string>* problems);
+
+  // Every setting's key in settings.ini and the environment variable that overrides it.
+  static std::vector<std::pair<std::string, std::string>> Keys();
 
   // The settings in force; set once at start-up.
   static AppSettings& Current();
