@@ -377,6 +377,57 @@ TEST_F(PointerTest, TwoFingersDragIndependently) {
   EXPECT_EQ(log, (std::vector<std::string>{"a:begin", "c:begin", "d:drop(c)", "c:end", "b:drop(a)", "a:end"}));
 }
 
+// ---------------------------------------------------------------- layout and canvases
+
+// Any component may lay out its element; it runs once its children have been laid out.
+struct LayoutProbe : ComponentOf<LayoutProbe> {
+  std::vector<std::string>* out = nullptr;
+  void Layout() override { out->push_back(element()->name()); }
+};
+
+TEST_F(EngineTest, LayoutRunsChildrenFirstAndSkipsHiddenSubtrees) {
+  Element* root = eng.CreateRoot("root");
+  Element* a = root->CreateChild("a");
+  Element* hidden = root->CreateChild("hidden");
+  for (Element* e : {root, a, a->CreateChild("a1"), a->CreateChild("a2"), hidden, hidden->CreateChild("h1")})
+    e->AddComponent<LayoutProbe>()->out = &log;
+  hidden->SetShown(false);
+  eng.UpdateLayout();
+  EXPECT_EQ(log, (std::vector<std::string>{"a1", "a2", "a", "root"}));
+}
+
+// A canvas that is not one of the interface's: the order comes from the component's hook.
+struct Layer : ComponentOf<Layer> {
+  int order = 0;
+  std::optional<int> CanvasOrder() const override { return order; }
+};
+
+TEST_F(EngineTest, CanvasesAreInCanvasOrderThenCreationOrder) {
+  struct Root {
+    const char* name;
+    std::optional<int> order;  // none: not a canvas
+  };
+  const Root roots[] = {{"top", 2}, {"first0", 0}, {"plain", std::nullopt}, {"second0", 0}, {"under", -1}};
+  for (const Root& r : roots) {
+    Element* e = eng.CreateRoot(r.name);
+    if (r.order) e->AddComponent<Layer>()->order = *r.order;
+  }
+  std::vector<std::string> names;
+  for (const Element* c : eng.Canvases()) names.push_back(c->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"under", "first0", "second0", "top"}));
+}
+
+TEST_F(PointerTest, TheTopCanvasTakesThePointerWhereCanvasesOverlap) {
+  Element* below = Box(root, "below", {0, 0}, false);
+  Element* over = eng.CreateRoot("over");
+  over->AddComponent<Canvas>()->sortOrder = 1;
+  over->size = {1920, 1080};
+  Element* above = Box(over, "above", {0, 0}, false);
+  EXPECT_EQ(eng.HitTest(below->WorldRect().Center()), above);
+  over->GetComponent<Canvas>()->sortOrder = -1;
+  EXPECT_EQ(eng.HitTest(below->WorldRect().Center()), below);
+}
+
 // ---------------------------------------------------------------- fades
 
 TEST(Fade, StepsAtPointOneSecondFrames) {

@@ -60,17 +60,6 @@ struct Shown {
   float alpha;       // the panels' alpha multiplied down to it
 };
 
-// Canvas roots in drawing order.
-std::vector<const Element*> Canvases(const Engine& engine) {
-  std::vector<const Element*> out;
-  for (auto& r : engine.roots())
-    if (r->GetComponent<Canvas>()) out.push_back(r.get());
-  std::stable_sort(out.begin(), out.end(), [](const Element* a, const Element* b) {
-    return a->GetComponent<Canvas>()->sortOrder < b->GetComponent<Canvas>()->sortOrder;
-  });
-  return out;
-}
-
 // What the renderer draws, parents first: shown, and not faded out by a panel above.
 void CollectShown(const Element& e, float alpha, const std::string& path, std::vector<Shown>& out) {
   if (!e.shown() || e.destroyed()) return;
@@ -88,7 +77,7 @@ void CollectShown(const Element& e, float alpha, const std::string& path, std::v
 
 std::vector<Shown> ShownElements(const Engine& engine) {
   std::vector<Shown> out;
-  for (const Element* c : Canvases(engine)) CollectShown(*c, 1, c->name(), out);
+  for (const Element* c : engine.Canvases()) CollectShown(*c, 1, c->name(), out);
   return out;
 }
 
@@ -117,8 +106,7 @@ const char* Kind(const Element& e) {
 }
 
 bool AnyHitTarget(const Element& e) {
-  if (auto* img = e.GetComponent<Image>(); img && img->hitTarget) return true;
-  if (auto* lbl = e.GetComponent<Label>(); lbl && lbl->hitTarget) return true;
+  if (IsHitTarget(e)) return true;
   for (auto& ch : e.children())
     if (ch->shown() && AnyHitTarget(*ch)) return true;
   return false;
@@ -132,7 +120,7 @@ bool TakesInput(const Element& e) {
   if (auto* b = e.GetComponent<Button>(); b && !b->interactable) return false;
   if (auto* t = e.GetComponent<Toggle>(); t && !t->interactable) return false;
   for (const Element* a = &e; a; a = a->parent())
-    if (auto* p = a->GetComponent<Panel>(); p && !p->takesInput) return false;
+    if (RefusesInput(*a)) return false;
   return true;
 }
 

@@ -137,6 +137,24 @@ void Element::SetLocalPosition(Vec3 p) {
   z = p.z;
 }
 
+bool IsHitTarget(const Element& e) {
+  for (auto& c : e.components())
+    if (c->HitTarget()) return true;
+  return false;
+}
+
+bool RefusesInput(const Element& e) {
+  for (auto& c : e.components())
+    if (c->RefusesInput()) return true;
+  return false;
+}
+
+std::optional<Rect> ClipOf(const Element& e) {
+  for (auto& c : e.components())
+    if (std::optional<Rect> r = c->ClipRect()) return r;
+  return std::nullopt;
+}
+
 void Element::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->element_ = this;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,6 +75,28 @@ class Component {
   // The Back key (Escape, Android back), given to every live component.
   virtual void OnBackKey() {}
 
+  // Keyboard text, given to the component that has the focus (Engine::Focus): committed
+  // text, the input method's composition (empty when it ends), pasted text, Backspace and
+  // Return. SetFocused(true) follows every input event while it has the focus, and
+  // SetFocused(false) tells it that the focus went elsewhere.
+  virtual void OnTextInput(const std::string&) {}
+  virtual void OnTextEditing(const std::string&) {}
+  virtual void OnPaste(const std::string&) {}
+  virtual void OnBackspaceKey() {}
+  virtual void OnReturnKey() {}
+  virtual void SetFocused(bool) {}
+
+  // Layout, every frame while shown: after the element's children have had theirs.
+  virtual void Layout() {}
+  // Pointer geometry. HitTarget: the element's rectangle catches pointers (what it draws
+  // there does). RefusesInput: neither the element nor its subtree takes pointer input.
+  // ClipRect: the rectangle that clips the element's subtree, for drawing and hits.
+  virtual bool HitTarget() const { return false; }
+  virtual bool RefusesInput() const { return false; }
+  virtual std::optional<Rect> ClipRect() const { return std::nullopt; }
+  // A root with a canvas order is a canvas: drawn, and hit, in that order (Engine::Canvases).
+  virtual std::optional<int> CanvasOrder() const { return std::nullopt; }
+
   // The automation driver's view of this component (state_report.h); most have none.
   virtual void ReportState(StateReport&) const {}
 
@@ -105,6 +128,13 @@ class Component {
   uint64_t serial_ = 0;  // creation order
   std::map<std::string, std::function<void()>> calls_;
 };
+
+// The pointer rules, for hit testing and for the automation driver's view of the tree:
+// whether e can be hit, whether e shuts pointer input out of its subtree, and the
+// rectangle that clips e's subtree, when e clips.
+bool IsHitTarget(const Element& e);
+bool RefusesInput(const Element& e);
+std::optional<Rect> ClipOf(const Element& e);
 
 // Gives a component class its Clone().
 template <class Derived, class Base = Component>

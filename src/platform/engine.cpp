@@ -5,8 +5,6 @@
 #include <stdexcept>
 
 #include "platform/http.h"
-#include "platform/scroll_view.h"
-#include "platform/ui.h"
 
 namespace pt {
 
@@ -327,12 +325,12 @@ void Engine::Frame(double elapsedSeconds) {
 // ---------------------------------------------------------------- layout and input
 
 namespace {
+// Children first, so that a row or a list places items that already have their sizes;
+// items added during the frame get their places before it is drawn.
 void LayoutPostOrder(Element& e) {
   if (!e.shown()) return;
   for (auto& ch : e.children()) LayoutPostOrder(*ch);
-  if (auto* g = e.GetComponent<LayoutGroup>()) g->Apply(e);
-  // Items added to a list during the frame get their places before it is drawn.
-  if (auto* list = e.GetComponent<ScrollView>()) list->Layout();
+  for (auto& c : e.components()) c->Layout();
 }
 
 // A point outside a clipping element's rectangle reaches nothing under it.
@@ -341,16 +339,9 @@ bool ClippedAway(const Element& e, Vec2 p) {
   return clip && !clip->Contains(p);
 }
 
-bool IsHitTarget(const Element& e) {
-  if (auto* img = e.GetComponent<Image>(); img && img->hitTarget) return true;
-  if (auto* lbl = e.GetComponent<Label>(); lbl && lbl->hitTarget) return true;
-  return false;
-}
-
 void HitWalk(const Element& e, Vec2 p, const Element*& best) {
   if (!e.shown()) return;
-  if (auto* panel = e.GetComponent<Panel>(); panel && !panel->takesInput) return;
-  if (ClippedAway(e, p)) return;
+  if (RefusesInput(e) || ClippedAway(e, p)) return;
   if (IsHitTarget(e) && e.WorldRect().Contains(p)) best = &e;
   for (auto& ch : e.children()) HitWalk(*ch, p, best);
 }
@@ -387,15 +378,24 @@ void Engine::UpdateLayout() {
   for (auto& r : roots_) LayoutPostOrder(*r);
 }
 
-Element* Engine::HitTest(Vec2 p) const {
-  std::vector<const Element*> canvases;
+std::vector<const Element*> Engine::Canvases() const {
+  std::vector<std::pair<int, const Element*>> ordered;
   for (auto& r : roots_)
-    if (r->GetComponent<Canvas>()) canvases.push_back(r.get());
-  std::stable_sort(canvases.begin(), canvases.end(), [](const Element* a, const Element* b) {
-    return a->GetComponent<Canvas>()->sortOrder < b->GetComponent<Canvas>()->sortOrder;
-  });
+    for (auto& c : r->components())
+      if (std::optional<int> order = c->CanvasOrder()) {
+        ordered.emplace_back(*order, r.get());
+        break;
+      }
+  std::stable_sort(ordered.begin(), ordered.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<const Element*> out;
+  out.reserve(ordered.size());
+  for (auto& [order, root] : ordered) out.push_back(root);
+  return out;
+}
+
+Element* Engine::HitTest(Vec2 p) const {
   const Element* best = nullptr;
-  for (const Element* c : canvases) {
+  for (const Element* c : Canvases()) {
     const Element* hit = nullptr;
     HitWalk(*c, p, hit);
     if (hit) best = hit;
@@ -423,7 +423,7 @@ void Engine::Wheel(Vec2 pos, Vec2 notches) { input_.push_back({InputEvent::Wheel
 void Engine::Dispatch(const InputEvent& ev) {
   // A field that was hidden (its panel went away) takes no more keys.
   if (focused_ && !focused_->element()->ActiveInHierarchy()) {
-    focused_->focused = false;
+    focused_->SetFocused(false);
     focused_ = nullptr;
   }
   switch (ev.kind) {
@@ -434,7 +434,7 @@ void Engine::Dispatch(const InputEvent& ev) {
       st.pressTarget = FindHandler(hit, Want::Click);
       st.dragTarget = FindHandler(hit, Want::Drag);
       if (focused_ && (!st.pressTarget || st.pressTarget != focused_->element())) {
-        focused_->focused = false;
+        focused_->SetFocused(false);
         focused_ = nullptr;
       }
       pointers_[ev.id] = st;
@@ -492,31 +492,22 @@ void Engine::Dispatch(const InputEvent& ev) {
       break;
     }
     case InputEvent::Text:
-      if (focused_) {
-        focused_->composition.clear();
-        focused_->Insert(ev.text);
-      }
+      if (focused_) focused_->OnTextInput(ev.text);
       break;
     case InputEvent::Edit:
-      if (focused_) focused_->composition = ev.text;
+      if (focused_) focused_->OnTextEditing(ev.text);
       break;
     case InputEvent::Paste:
-      if (focused_) focused_->Paste(ev.text);
+      if (focused_) focused_->OnPaste(ev.text);
       break;
     case InputEvent::Backspace:
-      // While the input method composes, its own editing handles the key.
-      if (focused_ && focused_->composition.empty()) focused_->Backspace();
+      if (focused_) focused_->OnBackspaceKey();
       break;
     case InputEvent::Return:
-      if (focused_ && focused_->composition.empty()) {
-        InputField* f = focused_;
-        focused_ = nullptr;
-        f->focused = false;
-        if (f->onEndEdit) f->onEndEdit(f->text);
-      }
+      if (focused_) focused_->OnReturnKey();
       break;
   }
-  if (focused_) focused_->focused = true;
+  if (focused_) focused_->SetFocused(true);
 }
 
 }  // namespace pt

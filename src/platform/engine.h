@@ -20,8 +20,6 @@
 
 namespace pt {
 
-class InputField;
-
 class Engine {
  public:
   explicit Engine(Services services);
@@ -91,8 +89,9 @@ class Engine {
   void KeyBack();
   // Wheel or trackpad scrolling at pos, in notches (y up = away from the user).
   void Wheel(Vec2 canvasPos, Vec2 notches);
-  void Focus(InputField* field) { focused_ = field; }
-  InputField* focused() const { return focused_; }
+  // The component that takes keyboard text (an input field), or null.
+  void Focus(Component* c) { focused_ = c; }
+  Component* focused() const { return focused_; }
   float dragThresholdPixels = 8;
 
   // A pointer is down on e (e handles the click) and has not turned into a drag.
@@ -100,6 +99,10 @@ class Engine {
 
   // Topmost element under pos that takes pointer input, or null.
   Element* HitTest(Vec2 canvasPos) const;
+  // The canvas roots (Component::CanvasOrder) in drawing order, bottom first: by canvas
+  // order, roots of one order as they were created. Drawing, hit tests and the
+  // automation driver's tree all walk them in this order.
+  std::vector<const Element*> Canvases() const;
 
   // --- canvas scale (screen pixels per canvas unit), set by the back end
   void SetCanvasScale(float s) { canvasScale_ = s; }
@@ -186,7 +189,7 @@ class Engine {
   std::vector<Hook> hooks_;
   std::deque<InputEvent> input_;
   std::map<int, PointerState> pointers_;
-  InputField* focused_ = nullptr;
+  Component* focused_ = nullptr;
 };
 
 }  // namespace pt

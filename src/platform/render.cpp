@@ -141,14 +141,8 @@ bool DrawItem::SameDrawing(const DrawItem& o) const {
 void DrawList::Collect(const Engine& engine) {
   std::swap(items_, previous_);
   items_.clear();
-  std::vector<const Element*> canvases;
-  for (auto& root : engine.roots())
-    if (root->GetComponent<Canvas>()) canvases.push_back(root.get());
-  std::stable_sort(canvases.begin(), canvases.end(), [](const Element* a, const Element* b) {
-    return a->GetComponent<Canvas>()->sortOrder < b->GetComponent<Canvas>()->sortOrder;
-  });
   Collector collect{items_};
-  for (const Element* c : canvases) collect.Visit(*c, 1, std::nullopt);
+  for (const Element* c : engine.Canvases()) collect.Visit(*c, 1, std::nullopt);
   changed_ = !std::equal(items_.begin(), items_.end(), previous_.begin(), previous_.end(),
                          [](const DrawItem& a, const DrawItem& b) { return a.SameDrawing(b); });
   StampGroups();

@@ -26,11 +26,6 @@ bool Overlaps(const Rect& a, const Rect& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-std::optional<Rect> ClipOf(const Element& e) {
-  if (e.GetComponent<ScrollView>()) return e.WorldRect();
-  return std::nullopt;
-}
-
 float ScrollView::maxOffset() const {
   if (!content) return 0;
   return std::max(0.0f, content->EffectiveSize().y - element()->EffectiveSize().y);

@@ -48,7 +48,8 @@ class ScrollView : public ComponentOf<ScrollView> {
   void OnEndDrag(PointerEvent& e) override;
   void OnScroll(PointerEvent& e) override;
 
-  void Layout();  // places the content's shown items in the grid and sizes the content
+  void Layout() override;  // places the content's shown items in the grid and sizes the content
+  std::optional<Rect> ClipRect() const override { return element()->WorldRect(); }
 
  private:
   void Moved();
@@ -60,8 +61,6 @@ class ScrollView : public ComponentOf<ScrollView> {
   float indicatorShown_ = 0;  // seconds left before the indicator fades
 };
 
-// The rectangle that clips e's subtree, when e clips.
-std::optional<Rect> ClipOf(const Element& e);
 // Both empty when the rectangles do not meet.
 Rect Intersect(const Rect& a, const Rect& b);
 bool Overlaps(const Rect& a, const Rect& b);

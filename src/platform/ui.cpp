@@ -78,6 +78,23 @@ void InputField::Backspace() {
 
 void InputField::OnPointerClick(PointerEvent&) { engine().Focus(this); }
 
+void InputField::OnTextInput(const std::string& utf8) {
+  composition.clear();
+  Insert(utf8);
+}
+
+// While the input method composes, its own editing handles Backspace and Return.
+void InputField::OnBackspaceKey() {
+  if (composition.empty()) Backspace();
+}
+
+void InputField::OnReturnKey() {
+  if (!composition.empty()) return;
+  engine().Focus(nullptr);
+  focused = false;
+  if (onEndEdit) onEndEdit(text);
+}
+
 void InputField::Update() {
   if (!focused) composition.clear();
   if (textLabel) {

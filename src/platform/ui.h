@@ -21,6 +21,7 @@ class Canvas : public ComponentOf<Canvas> {
  public:
   float scaleFactor() const;
   int sortOrder = 0;
+  std::optional<int> CanvasOrder() const override { return sortOrder; }
 };
 
 // A group with an alpha that multiplies down the tree and an input flag.
@@ -32,6 +33,7 @@ class Panel : public ComponentOf<Panel> {
   uint64_t fadeGeneration = 0;
   enum class Fade { None, In, Out };
   Fade fade = Fade::None;  // the fade running on this panel
+  bool RefusesInput() const override { return !takesInput; }
 };
 
 class Image : public ComponentOf<Image> {
@@ -41,6 +43,7 @@ class Image : public ComponentOf<Image> {
   float border = 0;  // 0 fills; above 0 draws a frame of that thickness
   float cornerRadius = 0;
   bool hitTarget = true;
+  bool HitTarget() const override { return hitTarget; }
 };
 
 enum class HAlign { Left, Center, Right };
@@ -59,6 +62,7 @@ class Label : public ComponentOf<Label> {
   bool bestFit = true;  // shrink to fit the rectangle
   bool richText = true;  // false: shown as written, "<size=N>" included (text players typed)
   bool hitTarget = false;
+  bool HitTarget() const override { return hitTarget; }
 };
 
 class Button : public ComponentOf<Button> {
@@ -113,6 +117,12 @@ class InputField : public ComponentOf<InputField> {
   void Backspace();
   bool HandlesClick() const override { return true; }
   void OnPointerClick(PointerEvent&) override;
+  void OnTextInput(const std::string& utf8) override;
+  void OnTextEditing(const std::string& utf8) override { composition = utf8; }
+  void OnPaste(const std::string& utf8) override { Paste(utf8); }
+  void OnBackspaceKey() override;
+  void OnReturnKey() override;
+  void SetFocused(bool on) override { focused = on; }
   void Update() override;
   void RemapReferences(const CloneMap& m) override {
     m.Remap(textLabel);
@@ -152,6 +162,7 @@ class LayoutGroup : public ComponentOf<LayoutGroup> {
   float padding = 0;
   bool fitContent = false;  // grow this element's size along the direction to fit
   void Apply(Element& self) const;
+  void Layout() override { Apply(*element()); }
 };
 
 }  // namespace pt

@@ -109,7 +109,7 @@ void SdlInput::Handle(const SDL_Event& e, Engine& engine, const Letterbox& lb, V
 }
 
 void SdlInput::SyncTextInput(const Engine& engine, const Letterbox& lb, Vec2 ppp) {
-  const InputField* field = engine.focused();
+  const Component* field = engine.focused();
   if (field == textField_) return;
   if (field) {
     if (field->element()) {

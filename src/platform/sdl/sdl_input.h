@@ -27,7 +27,7 @@ class SdlInput {
   int FingerId(SDL_TouchID touch, SDL_FingerID finger, bool assign);
   std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers_;
   bool mouseDown_ = false;
-  const InputField* textField_ = nullptr;  // the field SDL text input was started for
+  const Component* textField_ = nullptr;  // the field SDL text input was started for
 };
 
 }  // namespace pt::sdl

@@ -22,7 +22,7 @@ std::string Read(int which) {
 }  // namespace
 
 void TextProxy::Sync(Engine& engine, int canvasWidth, int canvasHeight) {
-  const InputField* field = engine.focused();
+  const auto* field = dynamic_cast<const InputField*>(engine.focused());
   if (!field || !field->element()) {
     if (field_) pt_text_hide();
     field_ = nullptr;
