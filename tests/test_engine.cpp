@@ -1,6 +1,8 @@
 // The engine's scheduler, element tree, templates and pointer dispatch.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/fade.h"
 #include "platform/headless/headless.h"
 #include "platform/ui.h"
@@ -56,6 +58,36 @@ TEST_F(EngineTest, TaskRunsFirstStepEagerlyThenEachKindOfWait) {
   app.Step();   // 0.5 s after step 2
   EXPECT_EQ(log.back(), "step3@6");
   EXPECT_EQ(eng.taskCount(), 0u);
+}
+
+TEST(SecondsToUs, RoundsToTheNearestWholeMicrosecond) {
+  struct Case {
+    double seconds;
+    int64_t us;
+  };
+  constexpr int64_t kLimit = int64_t{1} << 62;
+  const Case cases[] = {
+      {0, 0},
+      {-0.0, 0},
+      {1.0 / 60, 16667},  // 16666.67: up, where truncation would lose a microsecond a frame
+      {1.0 / 3, 333333},  // 333333.33: down
+      {-1.0 / 60, -16667},
+      {0.4e-6, 0},
+      {1.5e-6, 2},  // halves away from zero
+      {-1.5e-6, -2},
+      {0.1, 100000},
+      {3, 3000000},
+      {1e300, kLimit},
+      {-1e300, -kLimit},
+      {std::numeric_limits<double>::infinity(), kLimit},
+      {-std::numeric_limits<double>::infinity(), -kLimit},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SecondsToUs(c.seconds), c.us) << c.seconds;
+  // Sixty frames of 1/20 s are three seconds exactly.
+  int64_t sum = 0;
+  for (int i = 0; i < 60; ++i) sum += SecondsToUs(1.0 / 20);
+  EXPECT_EQ(sum, 3000000);
 }
 
 TEST_F(EngineTest, WaitUntilIsTestedFromTheNextFrame) {

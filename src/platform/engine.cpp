@@ -249,7 +249,7 @@ int64_t Engine::NextDueUs() const {
 
 void Engine::AddInvoke(Component* owner, const std::string& name, double seconds) {
   if (owner->serial_ == 0) throw std::logic_error("A delayed call for a component outside the scene");
-  const int64_t due = nowUs_ + static_cast<int64_t>(std::llround(seconds * 1e6));
+  const int64_t due = nowUs_ + SecondsToUs(seconds);
   invokes_.push_back({owner->serial_, name, due, nextInvokeSeq_++});
 }
 
@@ -301,7 +301,7 @@ void Engine::Frame(double elapsedSeconds) {
   realDelta_ = std::max(0.0, elapsedSeconds);
   const double step = std::min(realDelta_, kMaxStepSeconds);
   delta_ = static_cast<float>(step);
-  nowUs_ += static_cast<int64_t>(std::llround(step * 1e6));
+  nowUs_ += SecondsToUs(step);
 
   StartPending();
   UpdateLayout();

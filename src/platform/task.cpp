@@ -1,8 +1,18 @@
 #include "platform/task.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/engine.h"
 
 namespace pt {
+
+int64_t SecondsToUs(double seconds) {
+  constexpr double kLimit = 4611686018427387904.0;  // 2^62
+  if (std::isnan(seconds)) return 0;
+  const double us = std::clamp(std::round(seconds * 1e6), -kLimit, kLimit);
+  return static_cast<int64_t>(us);
+}
 
 bool Task::Ready(uint64_t frame, int64_t nowUs) const {
   if (done()) return false;
@@ -36,7 +46,7 @@ void NextFrame::await_suspend(Task::Handle h) const noexcept {
 void WaitSeconds::await_suspend(Task::Handle h) const noexcept {
   auto& p = h.promise();
   p.kind = WaitKind::Seconds;
-  p.dueUs = Engine::Current().timeUs() + static_cast<int64_t>(seconds * 1e6 + (seconds >= 0 ? 0.5 : -0.5));
+  p.dueUs = Engine::Current().timeUs() + SecondsToUs(seconds);
 }
 
 void WaitUntil::await_suspend(Task::Handle h) const {

@@ -10,6 +10,12 @@
 
 namespace pt {
 
+// Seconds to whole microseconds of engine time, to the nearest (halves away from zero),
+// for frame steps, waits, delayed calls and clip lengths alike. NaN is 0; the result is
+// held within +-2^62 (about 146 000 years), so a due time that adds it to engine time
+// cannot overflow.
+int64_t SecondsToUs(double seconds);
+
 enum class WaitKind { None, NextFrame, Seconds, Until };
 
 struct TaskPromise;

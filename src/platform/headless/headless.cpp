@@ -34,7 +34,7 @@ void HeadlessAudio::Source::Play() {
 bool HeadlessAudio::Source::IsPlaying() const {
   if (!playing_) return false;
   if (loop_) return true;
-  return Engine::Current().timeUs() < startUs_ + static_cast<int64_t>(clip_.length * 1e6);
+  return Engine::Current().timeUs() < startUs_ + SecondsToUs(clip_.length);
 }
 
 AudioClip HeadlessAudio::LoadClip(const std::string& path) {
@@ -89,7 +89,7 @@ void HeadlessApp::Step(int frames) {
 }
 
 void HeadlessApp::RunFor(double seconds) {
-  const int64_t end = engine_->timeUs() + static_cast<int64_t>(seconds * 1e6 + 0.5);
+  const int64_t end = engine_->timeUs() + SecondsToUs(seconds);
   while (engine_->timeUs() < end) Step();
 }
 
