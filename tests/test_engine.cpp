@@ -1,6 +1,7 @@
 // The engine's scheduler, element tree, templates and pointer dispatch.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <limits>
 
 #include "platform/fade.h"
@@ -316,6 +317,72 @@ TEST_F(EngineTest, SceneLoadHappensAtTheEndOfTheFrameAndKeepsSurvivors) {
   for (auto& r : eng.roots()) names.push_back(r->name());
   EXPECT_EQ(names, (std::vector<std::string>{"keep", "b-only"}));
   EXPECT_THROW(eng.LoadScene("Nope"), std::logic_error);
+}
+
+// ---------------------------------------------------------------- handles
+
+// Every one is made in the same place, so a new one has the address of the last one
+// released: what a raw pointer kept across frames would take for the old one.
+struct SameAddress : ComponentOf<SameAddress> {
+  static void* operator new(size_t size) {
+    EXPECT_LE(size, sizeof(slot));
+    EXPECT_FALSE(taken) << "one at a time";
+    taken = true;
+    return slot;
+  }
+  static void operator delete(void*) { taken = false; }
+  alignas(std::max_align_t) static inline unsigned char slot[256];
+  static inline bool taken = false;
+  int id = 0;
+};
+
+TEST_F(EngineTest, ARefReadsNullOnceItsComponentIsGoneThoughANewOneHasItsAddress) {
+  SameAddress* first = eng.CreateRoot("first")->AddComponent<SameAddress>();
+  first->id = 1;
+  const Ref<SameAddress> ref = first;
+  EXPECT_EQ(ref.Get(), first);
+  EXPECT_EQ(ref->id, 1);
+
+  eng.Destroy(first->element());
+  EXPECT_EQ(ref, nullptr) << "gone at once, though released at the end of the frame";
+  app.Step();
+  SameAddress* second = eng.CreateRoot("second")->AddComponent<SameAddress>();
+  second->id = 2;
+  ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first)) << "the fixture reuses the address";
+  EXPECT_EQ(ref.Get(), nullptr);
+  EXPECT_FALSE(ref == second);
+  EXPECT_EQ(Ref<SameAddress>(second)->id, 2);
+  eng.Destroy(second->element());
+}
+
+TEST_F(EngineTest, ARefToNothingOrToATemplateReadsNull) {
+  EXPECT_EQ(Ref<Recorder>(), nullptr);
+  EXPECT_EQ(Ref<Recorder>(nullptr), nullptr);
+  auto* inert = eng.CreateTemplate("template")->AddComponent<SameAddress>();
+  EXPECT_FALSE(Ref<SameAddress>(inert)) << "a template's component is outside the scene";
+  eng.Destroy(inert->element());
+  app.Step();
+}
+
+TEST_F(EngineTest, FocusEndsWithTheFieldAndDoesNotPassToOneMadeInItsPlace) {
+  struct Field : ComponentOf<Field, SameAddress> {
+    std::string typed;
+    void OnTextInput(const std::string& t) override { typed += t; }
+  };
+  Field* old = eng.CreateRoot("old")->AddComponent<Field>();
+  eng.Focus(old);
+  eng.TextInput("a");
+  app.Step();
+  EXPECT_EQ(old->typed, "a");
+  eng.Destroy(old->element());
+  app.Step();
+  Field* fresh = eng.CreateRoot("fresh")->AddComponent<Field>();
+  ASSERT_EQ(static_cast<void*>(fresh), static_cast<void*>(old));
+  EXPECT_EQ(eng.focused(), nullptr);
+  eng.TextInput("b");
+  app.Step();
+  EXPECT_EQ(fresh->typed, "") << "keys for the released field reach nobody";
+  eng.Destroy(fresh->element());
 }
 
 // ---------------------------------------------------------------- pointer dispatch

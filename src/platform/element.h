@@ -4,6 +4,8 @@
 // a point anchor in the parent's rectangle, a pivot in the element's own rectangle, a
 // size and an anchored position (offset of the pivot from the anchor). Canvas units,
 // y grows upwards.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -122,11 +124,39 @@ class Component {
  private:
   friend class Element;
   friend class Engine;
+  template <class>
+  friend class Ref;
   Element* element_ = nullptr;
   bool awake_ = false;
   bool started_ = false;
   uint64_t serial_ = 0;  // creation order
   std::map<std::string, std::function<void()>> calls_;
+};
+
+// The live component with this serial, or null: released, its element destroyed, or no
+// engine. Ref resolves through it.
+Component* LiveComponent(uint64_t serial);
+
+// A handle to a component that may go while it is held, kept across frames instead of a
+// pointer (the engine's serials, as tasks and delayed calls keep their owners): it reads
+// as null once the component is released or its element destroyed, even when a new one
+// has since been made at the old address. A component outside the scene (in a template)
+// has no serial, and its handle is null.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* c) : serial_(c ? c->serial_ : 0) {}
+  T* Get() const { return static_cast<T*>(LiveComponent(serial_)); }
+  T* operator->() const { return Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
+  friend bool operator==(const Ref& r, const T* p) { return r.Get() == p; }
+  friend bool operator==(const Ref& r, std::nullptr_t) { return r.Get() == nullptr; }
+
+ private:
+  uint64_t serial_ = 0;
 };
 
 // The pointer rules, for hit testing and for the automation driver's view of the tree:

@@ -157,21 +157,8 @@ void Engine::MarkDestroyed(Element& e) {
   for (auto& ch : e.children_) MarkDestroyed(*ch);
 }
 
-void Engine::ForgetPointerTargets(const Element* gone) {
-  auto within = [gone](const Element* e) { return e && (e == gone || e->IsDescendantOf(gone)); };
-  for (auto& [id, st] : pointers_) {
-    if (within(st.pressTarget)) st.pressTarget = nullptr;
-    if (within(st.dragTarget)) {
-      st.dragTarget = nullptr;
-      st.dragging = false;
-    }
-  }
-  if (focused_ && within(focused_->element())) focused_ = nullptr;
-}
-
 void Engine::Destroy(Element* e) {
   if (!e || e->destroyed_) return;
-  ForgetPointerTargets(e);
   MarkDestroyed(*e);
   std::unique_ptr<Element> owned;
   if (e->parent_) {
@@ -198,7 +185,6 @@ void Engine::CallOnDestroy(Element& e) {
 }
 
 void Engine::ReleaseNow(std::unique_ptr<Element> e) {
-  ForgetPointerTargets(e.get());
   MarkDestroyed(*e);
   CallOnDestroy(*e);
   e.reset();
@@ -228,7 +214,6 @@ void Engine::Unregister(Component* c) {
   if (!runningTasks_) std::erase_if(tasks_, [serial](const TaskEntry& t) { return t.owner == serial; });
   std::erase_if(invokes_, [serial](const InvokeEntry& i) { return i.owner == serial; });
   std::replace(pendingAwake_.begin(), pendingAwake_.end(), c, static_cast<Component*>(nullptr));
-  if (focused_ == c) focused_ = nullptr;
   c->serial_ = 0;
 }
 
@@ -257,6 +242,11 @@ Component* Engine::LiveOwner(uint64_t serial) const {
   auto it = components_.find(serial);
   if (it == components_.end() || it->second->element_->destroyed_) return nullptr;
   return it->second;
+}
+
+Component* LiveComponent(uint64_t serial) {
+  if (serial == 0 || !g_current) return nullptr;
+  return g_current->LiveOwner(serial);
 }
 
 // ---------------------------------------------------------------- frame
@@ -357,12 +347,16 @@ bool Handles(const Component& c, Want w) {
   return false;
 }
 
-Element* FindHandler(Element* e, Want w) {
+// The first component that handles w on e or the nearest element above it.
+Component* FindHandler(Element* e, Want w) {
   for (; e; e = e->parent())
     for (auto& c : e->components())
-      if (Handles(*c, w)) return e;
+      if (Handles(*c, w)) return c.get();
   return nullptr;
 }
+
+Element* ElementOf(Component* c) { return c ? c->element() : nullptr; }
+Element* Target(const Ref<Component>& r) { return ElementOf(r.Get()); }
 
 template <class Fn>
 void ForHandlers(Element* e, Want w, Fn fn) {
@@ -405,7 +399,7 @@ Element* Engine::HitTest(Vec2 p) const {
 
 bool Engine::IsPressed(const Element* e) const {
   for (auto& [id, st] : pointers_)
-    if (e && st.pressTarget == e && !st.dragging) return true;
+    if (e && Target(st.press) == e && !st.dragging) return true;
   return false;
 }
 
@@ -422,8 +416,8 @@ void Engine::Wheel(Vec2 pos, Vec2 notches) { input_.push_back({InputEvent::Wheel
 
 void Engine::Dispatch(const InputEvent& ev) {
   // A field that was hidden (its panel went away) takes no more keys.
-  if (focused_ && !focused_->element()->ActiveInHierarchy()) {
-    focused_->SetFocused(false);
+  if (Component* f = focused_.Get(); f && !f->element()->ActiveInHierarchy()) {
+    f->SetFocused(false);
     focused_ = nullptr;
   }
   switch (ev.kind) {
@@ -431,10 +425,10 @@ void Engine::Dispatch(const InputEvent& ev) {
       Element* hit = HitTest(ev.pos);
       PointerState st;
       st.pressPos = ev.pos;
-      st.pressTarget = FindHandler(hit, Want::Click);
-      st.dragTarget = FindHandler(hit, Want::Drag);
-      if (focused_ && (!st.pressTarget || st.pressTarget != focused_->element())) {
-        focused_->SetFocused(false);
+      st.press = FindHandler(hit, Want::Click);
+      st.drag = FindHandler(hit, Want::Drag);
+      if (Component* f = focused_.Get(); f && Target(st.press) != f->element()) {
+        f->SetFocused(false);
         focused_ = nullptr;
       }
       pointers_[ev.id] = st;
@@ -447,17 +441,18 @@ void Engine::Dispatch(const InputEvent& ev) {
       PointerEvent pe{ev.id, ev.pos, ev.delta, nullptr};
       if (!st.dragging) {
         st.travelled += std::hypot(ev.delta.x, ev.delta.y);
-        if (st.dragTarget && st.travelled >= dragThresholdPixels) {
+        Element* dragged = Target(st.drag);
+        if (dragged && st.travelled >= dragThresholdPixels) {
           st.dragging = true;
-          st.pressTarget = nullptr;  // a drag is not a click
+          st.press = nullptr;  // a drag is not a click
           // The first drag carries the whole movement since the press.
           pe.delta = (ev.pos - st.pressPos) * canvasScale_;
-          ForHandlers(st.dragTarget, Want::Drag, [&](Component& c) { c.OnBeginDrag(pe); });
+          ForHandlers(dragged, Want::Drag, [&](Component& c) { c.OnBeginDrag(pe); });
         } else {
           break;
         }
       }
-      if (st.dragTarget) ForHandlers(st.dragTarget, Want::Drag, [&](Component& c) { c.OnDrag(pe); });
+      ForHandlers(Target(st.drag), Want::Drag, [&](Component& c) { c.OnDrag(pe); });
       break;
     }
     case InputEvent::Up: {
@@ -466,21 +461,20 @@ void Engine::Dispatch(const InputEvent& ev) {
       PointerState st = it->second;
       pointers_.erase(it);
       PointerEvent pe{ev.id, ev.pos, {}, nullptr};
-      if (st.dragging && st.dragTarget) {
-        pe.pointerDrag = st.dragTarget;
-        Element* dropOn = FindHandler(HitTest(ev.pos), Want::Drop);
+      if (Element* dragged = st.dragging ? Target(st.drag) : nullptr) {
+        pe.pointerDrag = dragged;
+        Element* dropOn = ElementOf(FindHandler(HitTest(ev.pos), Want::Drop));
         ForHandlers(dropOn, Want::Drop, [&](Component& c) { c.OnDrop(pe); });
-        if (st.dragTarget && !st.dragTarget->destroyed())
-          ForHandlers(st.dragTarget, Want::Drag, [&](Component& c) { c.OnEndDrag(pe); });
-      } else if (st.pressTarget && !st.pressTarget->destroyed()) {
-        Element* upOn = FindHandler(HitTest(ev.pos), Want::Click);
-        if (upOn == st.pressTarget) ForHandlers(upOn, Want::Click, [&](Component& c) { c.OnPointerClick(pe); });
+        ForHandlers(Target(st.drag), Want::Drag, [&](Component& c) { c.OnEndDrag(pe); });
+      } else if (Element* pressed = Target(st.press)) {
+        Element* upOn = ElementOf(FindHandler(HitTest(ev.pos), Want::Click));
+        if (upOn == pressed) ForHandlers(upOn, Want::Click, [&](Component& c) { c.OnPointerClick(pe); });
       }
       break;
     }
     case InputEvent::Wheel: {
       PointerEvent pe{ev.id, ev.pos, ev.delta, nullptr};
-      ForHandlers(FindHandler(HitTest(ev.pos), Want::Scroll), Want::Scroll, [&](Component& c) { c.OnScroll(pe); });
+      ForHandlers(ElementOf(FindHandler(HitTest(ev.pos), Want::Scroll)), Want::Scroll, [&](Component& c) { c.OnScroll(pe); });
       break;
     }
     case InputEvent::Back: {
@@ -492,22 +486,22 @@ void Engine::Dispatch(const InputEvent& ev) {
       break;
     }
     case InputEvent::Text:
-      if (focused_) focused_->OnTextInput(ev.text);
+      if (Component* f = focused_.Get()) f->OnTextInput(ev.text);
       break;
     case InputEvent::Edit:
-      if (focused_) focused_->OnTextEditing(ev.text);
+      if (Component* f = focused_.Get()) f->OnTextEditing(ev.text);
       break;
     case InputEvent::Paste:
-      if (focused_) focused_->OnPaste(ev.text);
+      if (Component* f = focused_.Get()) f->OnPaste(ev.text);
       break;
     case InputEvent::Backspace:
-      if (focused_) focused_->OnBackspaceKey();
+      if (Component* f = focused_.Get()) f->OnBackspaceKey();
       break;
     case InputEvent::Return:
-      if (focused_) focused_->OnReturnKey();
+      if (Component* f = focused_.Get()) f->OnReturnKey();
       break;
   }
-  if (focused_) focused_->SetFocused(true);
+  if (Component* f = focused_.Get()) f->SetFocused(true);
 }
 
 }  // namespace pt

@@ -91,7 +91,7 @@ class Engine {
   void Wheel(Vec2 canvasPos, Vec2 notches);
   // The component that takes keyboard text (an input field), or null.
   void Focus(Component* c) { focused_ = c; }
-  Component* focused() const { return focused_; }
+  Component* focused() const { return focused_.Get(); }
   float dragThresholdPixels = 8;
 
   // A pointer is down on e (e handles the click) and has not turned into a drag.
@@ -143,8 +143,8 @@ class Engine {
   };
   struct PointerState {
     Vec2 pressPos;
-    Element* pressTarget = nullptr;  // element whose component handles the click
-    Element* dragTarget = nullptr;
+    Ref<Component> press;  // a component that handles the click, on the element pressed
+    Ref<Component> drag;   // one that handles the drag
     bool dragging = false;
     float travelled = 0;
   };
@@ -160,8 +160,8 @@ class Engine {
   void RunTasks();
   void RunInvokes();
   Component* LiveOwner(uint64_t serial) const;
+  friend Component* LiveComponent(uint64_t serial);
   void Dispatch(const InputEvent& ev);
-  void ForgetPointerTargets(const Element* gone);
   std::unique_ptr<Element> CloneTree(const Element& src, CloneMap& map, std::vector<Component*>& made);
 
   Services services_;
@@ -189,7 +189,7 @@ class Engine {
   std::vector<Hook> hooks_;
   std::deque<InputEvent> input_;
   std::map<int, PointerState> pointers_;
-  Component* focused_ = nullptr;
+  Ref<Component> focused_;
 };
 
 }  // namespace pt

@@ -110,7 +110,7 @@ void SdlInput::Handle(const SDL_Event& e, Engine& engine, const Letterbox& lb, V
 
 void SdlInput::SyncTextInput(const Engine& engine, const Letterbox& lb, Vec2 ppp) {
   const Component* field = engine.focused();
-  if (field == textField_) return;
+  if (textField_ == field && textInput_ == (field != nullptr)) return;
   if (field) {
     if (field->element()) {
       const PixelRect r = lb.ToWindow(field->element()->WorldRect());
@@ -118,11 +118,12 @@ void SdlInput::SyncTextInput(const Engine& engine, const Letterbox& lb, Vec2 ppp
                     static_cast<int>(r.h / ppp.y)};
       SDL_SetTextInputRect(&rect);
     }
-    if (!textField_) SDL_StartTextInput();
+    if (!textInput_) SDL_StartTextInput();
   } else {
     SDL_StopTextInput();
   }
   textField_ = field;
+  textInput_ = field != nullptr;
 }
 
 }  // namespace pt::sdl

@@ -27,7 +27,8 @@ class SdlInput {
   int FingerId(SDL_TouchID touch, SDL_FingerID finger, bool assign);
   std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers_;
   bool mouseDown_ = false;
-  const Component* textField_ = nullptr;  // the field SDL text input was started for
+  Ref<const Component> textField_;  // the field SDL text input was started for
+  bool textInput_ = false;          // SDL text input is on (started for a field)
 };
 
 }  // namespace pt::sdl

@@ -24,18 +24,21 @@ std::string Read(int which) {
 void TextProxy::Sync(Engine& engine, int canvasWidth, int canvasHeight) {
   const auto* field = dynamic_cast<const InputField*>(engine.focused());
   if (!field || !field->element()) {
-    if (field_) pt_text_hide();
+    if (shown_) pt_text_hide();
+    shown_ = false;
     field_ = nullptr;
     return;
   }
   const PixelRect r = Letterbox::Fit(canvasWidth, canvasHeight).ToWindow(field->element()->WorldRect());
-  if (field != field_) {
+  // A field made where a released one was is another field: compared by handle, not address.
+  if (field_ != field) {
     field_ = field;
     sent_ = field->text;
     composition_.clear();
     sentThisFrame_ = false;
   }
   pt_text_show(r.x, r.y, r.w, r.h, field->text.c_str());
+  shown_ = true;
   const int flags = pt_text_flags();
   const bool composing = (flags & 1) != 0;
   if (composing) {

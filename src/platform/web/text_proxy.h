@@ -5,6 +5,8 @@
 // an input method's composition shown in the field as it is being written.
 #include <string>
 
+#include "platform/element.h"
+
 namespace pt {
 class Engine;
 class InputField;
@@ -18,7 +20,8 @@ class TextProxy {
   void Sync(Engine& engine, int canvasWidth, int canvasHeight);
 
  private:
-  const InputField* field_ = nullptr;
+  Ref<const InputField> field_;  // the field the box was last shown over
+  bool shown_ = false;
   std::string sent_;         // what the field holds once the edits sent so far are applied
   std::string composition_;  // shown in the field while an input method composes
   bool sentThisFrame_ = false;
