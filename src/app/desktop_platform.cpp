@@ -7,6 +7,7 @@
 
 #include "app/automation.h"
 #include "app/game_app.h"
+#include "app/install_paths.h"
 #include "app/local_service.h"
 #include "app/platform.h"
 #include "core/settings.h"
@@ -14,8 +15,8 @@
 #include "platform/file_prefs.h"
 #include "platform/sdl/sdl_services.h"
 
-#ifndef PT_ASSETS_DIR
-#define PT_ASSETS_DIR "assets"
+#ifndef PT_INSTALL_ASSETS_DIR
+#define PT_INSTALL_ASSETS_DIR ""
 #endif
 
 namespace pt::app {
@@ -50,7 +51,7 @@ class DesktopPlatform : public Platform {
 
 std::unique_ptr<Platform> MakePlatform(Logger* log) { return std::make_unique<DesktopPlatform>(log); }
 
-std::string DefaultAssetsFolder() { return PT_ASSETS_DIR; }
+std::string DefaultAssetsFolder() { return FindAssetFolder(ExecutableFolder(), PT_INSTALL_ASSETS_DIR).string(); }
 
 int RunOnPlatform(const Options& options) { return RunGame(options); }
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/install_paths.h"
 #include "platform/services.h"
 
 namespace pt::app {
@@ -74,14 +75,6 @@ bool Answers(const LoopbackEndpoint& at) {
   return ok;
 }
 
-namespace {
-fs::path OwnFolder() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path(ec) : exe.parent_path();
-}
-}  // namespace
-
 LocalService::LocalService(const std::string& serviceUrl, const std::string& server, const std::string& assetsDir,
                            const std::string& dataDir, Logger* log)
     : log_(log) {
@@ -95,7 +88,7 @@ LocalService::LocalService(const std::string& serviceUrl, const std::string& ser
     return;
   }
   fs::path program(server);
-  if (program.is_relative()) program = OwnFolder() / program;
+  if (program.is_relative()) program = ExecutableFolder() / program;
   if (access(program.c_str(), X_OK) != 0) {
     say("no server program at " + program.string() + "; the leaderboard stays offline");
     return;

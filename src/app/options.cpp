@@ -88,7 +88,7 @@ const std::vector<OptionRow>& Table() {
          o.log = true;
          return {};
        }},
-      {"--assets", "DIR", "folder of the game's assets (default: the build's, or POEM_TILES_ASSETS)",
+      {"--assets", "DIR", "folder of the game's assets (default: POEM_TILES_ASSETS, else assets/ or ../share/poem-tiles beside the program)",
        [](Options& o, std::string_view v) -> std::string {
          if (v.empty()) return "--assets wants a folder";
          o.assets = std::string(v);

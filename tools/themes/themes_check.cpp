@@ -281,18 +281,20 @@ void JsonTable(std::ostream& os, const std::optional<std::vector<std::string>>& 
 }
 
 const char* kUsage =
-    "usage: poem-tiles-themes check DIR\n"
-    "       poem-tiles-themes dump DIR\n"
-    "       poem-tiles-themes --help\n"
+    "Usage: poem-tiles-themes check DIR\n"
+    "  or:  poem-tiles-themes dump DIR\n"
+    "  or:  poem-tiles-themes --help\n"
     "\n"
     "DIR holds the theme files Data1_1.txt ... Data8_1.txt.\n"
     "\n"
-    "check  prints one line per problem as FILE:LINE: what is wrong (lines count from 1)\n"
-    "       and exits with 0 when there is none, 1 otherwise.\n"
-    "dump   prints the library as the game reads it, as one JSON object: the tables\n"
-    "       themeName, themeName_Eng, poemName, poemContent, and for every poem its\n"
-    "       theme and poem index, title, author, text, preview lines, the parts played\n"
-    "       and totalPoemPart.\n"
+    "Commands:\n"
+    "  check DIR   print one line per problem as FILE:LINE: what is wrong (lines count\n"
+    "              from 1); exit with 0 when there is none, 1 otherwise\n"
+    "  dump DIR    print the library as the game reads it, as one JSON object: the\n"
+    "              tables themeName, themeName_Eng, poemName, poemContent, and for every\n"
+    "              poem its theme and poem index, title, author, text, preview lines,\n"
+    "              the parts played and totalPoemPart\n"
+    "  --help      show this help\n"
     "\n"
     "Exit status 2: bad usage, or a directory or file that cannot be read.\n";
 
