@@ -25,12 +25,18 @@ PT_GAME_PACKAGES=(
 PT_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev imagemagick time
   clang libclang-rt-14-dev
-  python3 postgresql openssl wrk nginx-light
+  python3 postgresql openssl wrk nginx-light iproute2
 )
 # What the browser build and its test need: emscripten and the tools it runs, the source
 # packages' unpacker, the font subsetter, Chromium and node for the page test.
 PT_WEB_PACKAGES=(
   emscripten binaryen ninja-build dpkg-dev fonttools chromium nodejs curl
+)
+# What building the Debian packages (scripts/package.sh) and their test need: Debian's
+# packaging tools, lintian, help2man for the manual pages, the desktop and AppStream
+# validators, systemd-analyze and systemd-sysusers.
+PT_PACKAGE_PACKAGES=(
+  debhelper dpkg-dev fakeroot lintian help2man imagemagick desktop-file-utils appstream systemd
 )
 # The browser build's tools; npm comes with nodesource's nodejs but is a package of its own
 # beside Debian's (installing that package would replace nodesource's nodejs).

@@ -191,6 +191,7 @@ GameApp::GameApp(const Options& options, Clock clock) : options_(options), clock
   p_ = std::make_unique<Parts>(options_);
   Parts& p = *p_;
   p.audio.StreamLongClipsWith([&p](const std::string& path) { return p.resources.Open(path); });
+  p.log.Log("assets: " + AssetsFolder(options_));
   LoadAppSettings(p.resources, &p.log);
   p.platform->UseSettings(AppSettings::Current(), AssetsFolder(options_));
   RegisterScenes(p.engine);
