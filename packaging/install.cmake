@@ -102,7 +102,7 @@ else()
 endif()
 
 if(PT_INSTALL_LICENSE)
-  install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/poem-tiles)
 endif()
 
 # The service: its settings, the theme files it reads titles from, and its systemd files.
@@ -119,7 +119,8 @@ if(TARGET poem-tiles-server)
   foreach(file server.conf poem-tiles-server.service poem-tiles-server.sysusers poem-tiles-server.tmpfiles)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/${file}.in ${CMAKE_BINARY_DIR}/packaging/${file} @ONLY)
   endforeach()
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/server.conf DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/poem-tiles)
+  # Relative (under the prefix) unless configured absolute, as Debian's build does (/etc).
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/server.conf DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/poem-tiles)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/poem-tiles-server.service DESTINATION ${PT_SYSTEMD_UNIT_DIR})
   install(FILES ${CMAKE_BINARY_DIR}/packaging/poem-tiles-server.sysusers DESTINATION ${PT_SYSUSERS_DIR}
           RENAME poem-tiles-server.conf)

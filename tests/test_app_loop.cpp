@@ -36,6 +36,7 @@ class GameAppLoop : public ::testing::Test {
   // A game on Easy, started from the command line as the e2e runs start it.
   GameApp& OpenGame(const char* scene = "Game") {
     Options o;
+    o.assets = PT_ASSETS_DIR;  // the test program is not in the game's folder
     o.width = kWidth;
     o.height = kHeight;
     o.seed = 5;

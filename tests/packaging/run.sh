@@ -97,6 +97,13 @@ step "desktop and AppStream files"
 desktop-file-validate "$root/usr/share/applications/invalid.poemtiles.PoemTiles.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net --pedantic --explain "$root/usr/share/metainfo/invalid.poemtiles.PoemTiles.metainfo.xml" ||
   fail "appstreamcli validate"
+# Every screenshot named is one of packaging/screenshots/, at the size it states.
+shots=$(grep -o '<image type="source" width="[0-9]*" height="[0-9]*">[^<]*' \
+  "$root/usr/share/metainfo/invalid.poemtiles.PoemTiles.metainfo.xml") || fail "the AppStream file names no screenshot"
+while read -r w h url; do
+  file=$src/packaging/screenshots/${url##*/}
+  [ "$(identify -format '%wx%h' "$file" 2>/dev/null)" = "${w}x${h}" ] || fail "screenshot $file should be ${w}x${h}"
+done < <(sed -E 's/.*width="([0-9]*)" height="([0-9]*)">(.*)/\1 \2 \3/' <<<"$shots")
 for size in 16 24 32 48 64 128 256 512; do
   icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/invalid.poemtiles.PoemTiles.png
   [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}" ] || fail "icon $icon should be ${size}x${size}"
