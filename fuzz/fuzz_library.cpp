@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/poem_library.h"
-#include "game/poem_text.h"
-#include "platform/utf.h"
+#include "poems/poem_library.h"
+#include "poems/poem_text.h"
+#include "text/utf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);

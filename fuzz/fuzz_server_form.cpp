@@ -1,5 +1,5 @@
 // Upload forms: any body either is refused or gives a record whose reply text reads back
-// as exactly that record under the reply grammar.
+// back, through the game's reader, as exactly that record.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -26,14 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const pts::Upload& u = std::get<pts::Upload>(r);
   if (u.level < 0 || u.level > 2 || u.score < 0 || u.score > 100 || u.time < 0 || u.time > pts::kMaxTime) std::abort();
-  const std::string text = pts::WriteBoard({{42, u.playerName, u.time, u.score}});
-  if (text.find("&Record&") != std::string::npos || text.find("&List&") != std::string::npos) std::abort();
-  const size_t a = text.find('|');
-  const size_t b = text.find('|', a + 1);
-  const size_t c = text.find('|', b + 1);
-  if (a == std::string::npos || b == std::string::npos || c == std::string::npos ||
-      text.find('|', c + 1) != std::string::npos)
-    std::abort();
-  if (text.substr(a + 1, b - a - 1) != u.playerName) std::abort();
+  // What the service would write, the game's own reader reads back as this record alone.
+  const std::string text = pt::WriteBoard({{42, u.playerName, u.time, u.score}});
+  const auto lists = pt::ReadRecordLists(text);
+  if (!lists || lists->size() != 1 || (*lists)[0].size() != 1) std::abort();
+  const pt::Record& back = (*lists)[0][0];
+  if (back.id != 42 || back.playerName != u.playerName || back.time != u.time || back.score != u.score) std::abort();
   return 0;
 }

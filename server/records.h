@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "form.h"
+#include "poems/wire.h"
 
 namespace pts {
 
@@ -27,12 +28,7 @@ struct Upload {
 };
 
 // One row of a board, best first.
-struct BoardEntry {
-  int64_t id = 0;
-  std::string playerName;
-  int time = 0;
-  int score = 0;
-};
+using BoardEntry = pt::BoardRow;
 
 using Titles = std::unordered_set<std::string>;
 
@@ -46,15 +42,7 @@ std::variant<Upload, Refusal> CheckUpload(const Form& form, const Titles& titles
 // Why a player name is refused, or nullopt when it is accepted.
 std::optional<std::string> NameProblem(std::string_view name);
 
-// A decimal integer in [lo, hi]: optional "-", digits only, no spaces.
+// A decimal integer in [lo, hi]: optional "-", digits only, no spaces (pt::ParseNumber).
 std::optional<int> ParseInt(std::string_view s, int lo, int hi);
-
-// One board as a reply list: records "id|name|time|score" joined by "&Record&". A name
-// that would break that grammar (stored before the filter, or by hand) is left out.
-std::string WriteBoard(const std::vector<BoardEntry>& board);
-
-// The query reply from the two boards' lists: one list when the titles are equal, two
-// pieces joined by "&List&" otherwise (an empty piece for a board without records).
-std::string WriteQueryReply(bool sameTitle, const std::string& list1, const std::string& list2);
 
 }  // namespace pts

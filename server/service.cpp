@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/poem_library.h"
+#include "poems/poem_library.h"
 
 namespace pts {
 
@@ -182,7 +182,7 @@ asio::awaitable<std::shared_ptr<const std::string>> Service::BoardList(const std
       it != tBoards.boards.end() && it->second.generation == generation && Clock::now() < it->second.until)
     co_return it->second.list;
   const std::function<std::shared_ptr<const std::string>()> read = [this, &poem, level] {
-    return std::make_shared<const std::string>(WriteBoard(store_->Board(poem, level)));
+    return std::make_shared<const std::string>(pt::WriteBoard(store_->Board(poem, level)));
   };
   std::shared_ptr<const std::string> list = co_await RunOn(dbPool_, &read);
   // Kept only when no commit happened since the read began (it may have changed this board);
@@ -203,7 +203,7 @@ asio::awaitable<Reply> Service::Query(const Form& form) {
   std::shared_ptr<const std::string> list1 = co_await BoardList(p1, *level);
   std::shared_ptr<const std::string> list2 = list1;
   if (p1 != p2) list2 = co_await BoardList(p2, *level);
-  co_return Text(200, WriteQueryReply(p1 == p2, *list1, *list2));
+  co_return Text(200, pt::WriteQueryReply(p1 == p2, *list1, *list2));
 }
 
 asio::awaitable<Reply> Service::Upload(const Form& form, const std::string& client) {

@@ -9,7 +9,7 @@
 
 #include "app/automation.h"
 #include "platform/headless/headless.h"
-#include "platform/json.h"
+#include "text/json.h"
 #include "platform/letterbox.h"
 
 namespace pt::app {

@@ -8,12 +8,12 @@
 #include "game_boot.h"
 #include "game/game_controller.h"
 #include "game/items.h"
-#include "game/poem_text.h"
+#include "poems/poem_text.h"
 #include "game/right_move.h"
 #include "opening/language.h"
 #include "platform/fade.h"
 #include "platform/headless/headless.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 #include "scenes/scenes.h"
 
 namespace pt {

@@ -10,10 +10,10 @@
 #include "core/controller.h"
 #include "game/game_controller.h"
 #include "game/items.h"
-#include "game/poem_text.h"
+#include "poems/poem_text.h"
 #include "game_boot.h"
 #include "platform/headless/headless.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 #include "scenes/scenes.h"
 
 namespace pt {

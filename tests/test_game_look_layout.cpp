@@ -17,7 +17,7 @@
 #include "platform/headless/headless.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/text_layout.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 #include "scenes/scenes.h"
 
 namespace pt {

@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "core/controller.h"
-#include "core/poem_library.h"
+#include "poems/poem_library.h"
 #include "menu/menu_controller.h"
 #include "platform/headless/headless.h"
 #include "platform/scroll_view.h"

@@ -10,6 +10,7 @@
 #include "online/leaderboard.h"
 #include "online/version_controller.h"
 #include "platform/headless/headless.h"
+#include "text/strings.h"
 #include "scenes/scenes.h"
 
 namespace pt {
@@ -31,7 +32,7 @@ std::string Show(const std::vector<std::vector<Record>>& lists) {
 
 // ---------------------------------------------------------------- numbers and replies
 
-TEST(ReadInt, AcceptsOnlyWholeDecimalNumbersThatFit) {
+TEST(ParseReplyNumber, AcceptsOnlyWholeDecimalNumbersThatFit) {
   const struct {
     const char* text;
     bool ok;
@@ -45,7 +46,7 @@ TEST(ReadInt, AcceptsOnlyWholeDecimalNumbersThatFit) {
                {"1.5", false, 0},         {"0x10", false, 0},          {"+", false, 0}};
   for (const auto& c : cases) {
     int v = -999;
-    EXPECT_EQ(ReadInt(c.text, v), c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(ParseReplyNumber(c.text, v), c.ok) << '"' << c.text << '"';
     if (c.ok) {
       EXPECT_EQ(v, c.value) << '"' << c.text << '"';
     }

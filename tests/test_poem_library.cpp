@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "core/poem_library.h"
+#include "poems/poem_library.h"
 
 namespace pt {
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_video.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 #include "sdl_fixture.h"
 
 namespace pt::sdl {

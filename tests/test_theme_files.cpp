@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/poem_library.h"
-#include "game/poem_text.h"
-#include "platform/utf.h"
+#include "poems/poem_library.h"
+#include "poems/poem_text.h"
+#include "text/utf.h"
 
 namespace {
 

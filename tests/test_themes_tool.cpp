@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/utf.h"
+#include "text/utf.h"
 #include "themes_check.h"
 
 namespace fs = std::filesystem;

@@ -6,14 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <sstream>
 
-#include "platform/json.h"
+#include "text/json.h"
 #include "platform/state_report.h"
 #include "platform/ui.h"
+#include "text/strings.h"
 
 namespace pt::app {
 
@@ -183,9 +183,7 @@ std::vector<std::string> Words(const std::string& line) {
 }
 
 bool ParseFloat(const std::string& s, double& out) {
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && p == end && std::isfinite(out);
+  return ParseNumber(s, out) && std::isfinite(out);
 }
 
 void Push(SDL_Event& e) {

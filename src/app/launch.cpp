@@ -4,8 +4,8 @@
 
 #include "app/autoplay.h"
 #include "core/controller.h"
-#include "core/poem_library.h"
-#include "platform/utf.h"
+#include "poems/poem_library.h"
+#include "text/utf.h"
 
 namespace pt::app {
 

@@ -1,12 +1,12 @@
 #include "app/options.h"
 
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string_view>
 
-#include "core/poem_library.h"
+#include "poems/poem_library.h"
+#include "text/strings.h"
 
 namespace pt::app {
 
@@ -21,13 +21,6 @@ struct OptionRow {
   const char* help;
   Reader read;
 };
-
-template <class T>
-bool ParseNumber(std::string_view s, T& out) {
-  if (s.empty()) return false;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size();
-}
 
 bool ParseCount(std::string_view s, uint64_t& out) { return !s.starts_with('-') && ParseNumber(s, out); }
 

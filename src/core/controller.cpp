@@ -1,7 +1,7 @@
 #include "core/controller.h"
 
 #include "core/audio_controller.h"
-#include "core/poem_library.h"
+#include "poems/poem_library.h"
 #include "menu/menu_controller.h"
 #include "online/leaderboard.h"
 #include "platform/engine.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "online/record.h"
+#include "poems/record.h"
 #include "platform/element.h"
 
 namespace pt {

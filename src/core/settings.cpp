@@ -1,27 +1,19 @@
 #include "core/settings.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 
 #include "platform/services.h"
+#include "text/strings.h"
 
 namespace pt {
 
 namespace {
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return "";
-  const auto e = s.find_last_not_of(" \t\r");
-  return s.substr(b, e - b + 1);
-}
-
 bool ParseVersion(const std::string& v, float& out) {
   float f = 0;
-  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), f);
-  if (ec != std::errc() || p != v.data() + v.size() || !std::isfinite(f) || f < 0) return false;
+  if (!ParseNumber(v, f) || !std::isfinite(f) || f < 0) return false;
   out = f;
   return true;
 }
@@ -105,15 +97,15 @@ AppSettings AppSettings::Parse(const std::string& text, std::vector<std::string>
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
-    line = Trim(line.substr(0, line.find('#')));
+    line = std::string(Trim(line.substr(0, line.find('#'))));
     if (line.empty()) continue;
     const auto eq = line.find('=');
     if (eq == std::string::npos) {
       if (problems) problems->push_back("settings line without '=': " + line);
       continue;
     }
-    const std::string key = Trim(line.substr(0, eq));
-    if (const SettingRow* row = Find(key)) Set(s, *row, Trim(line.substr(eq + 1)), problems);
+    const std::string key(Trim(line.substr(0, eq)));
+    if (const SettingRow* row = Find(key)) Set(s, *row, std::string(Trim(line.substr(eq + 1))), problems);
     else if (problems) problems->push_back("setting " + key + ": unknown key");
   }
   return s;
@@ -122,7 +114,7 @@ AppSettings AppSettings::Parse(const std::string& text, std::vector<std::string>
 void AppSettings::ApplyEnvironment(const std::function<const char*(const char*)>& getenv,
                                    std::vector<std::string>* problems) {
   for (const SettingRow& row : kSettings)
-    if (const char* v = getenv(row.env)) Set(*this, row, Trim(v), problems);
+    if (const char* v = getenv(row.env)) Set(*this, row, std::string(Trim(v)), problems);
 }
 
 void LoadAppSettings(Resources& resources, Logger* log) {

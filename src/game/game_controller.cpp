@@ -7,12 +7,12 @@
 #include "core/audio_controller.h"
 #include "core/controller.h"
 #include "game/game_text.h"
-#include "game/poem_text.h"
+#include "poems/poem_text.h"
 #include "opening/language.h"
 #include "platform/engine.h"
 #include "platform/fade.h"
 #include "platform/state_report.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace pt {
 

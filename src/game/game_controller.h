@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "online/record.h"
+#include "poems/record.h"
 #include "platform/fade.h"
 #include "platform/ui.h"
 

@@ -6,7 +6,7 @@
 #include "core/controller.h"
 #include "game/game_text.h"
 #include "online/leaderboard.h"
-#include "online/name_filter.h"
+#include "poems/name_filter.h"
 #include "platform/engine.h"
 
 namespace pt {

@@ -7,9 +7,9 @@
 #include "core/controller.h"
 #include "game/game_text.h"
 #include "game/items.h"
-#include "game/poem_text.h"
+#include "poems/poem_text.h"
 #include "platform/engine.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace pt {
 

@@ -4,7 +4,7 @@
 
 #include "game/game_controller.h"
 #include "platform/engine.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace pt {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/audio_controller.h"
-#include "core/poem_library.h"
+#include "poems/poem_library.h"
 #include "core/settings.h"
 #include "opening/language.h"
 #include "platform/engine.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/controller.h"
-#include "online/record.h"
+#include "poems/record.h"
 #include "platform/fade.h"
 #include "platform/ui.h"
 

@@ -1,5 +1,5 @@
 // The leaderboard screen of the menu: the level choice, the query and the rows.
-#include "core/poem_library.h"
+#include "poems/poem_library.h"
 #include "game/game_controller.h"
 #include "menu/menu_controller.h"
 #include "online/leaderboard.h"

@@ -1,29 +1,19 @@
 #pragma once
-// The leaderboard query: its form, the reader of its reply and the ordering of records.
+// The leaderboard query and upload as the game sends them, and how the game orders and
+// reads the boards (the reply grammar itself is in poems/wire.h).
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "online/record.h"
 #include "platform/http.h"
+#include "poems/record.h"
+#include "poems/wire.h"
 
 namespace pt {
 
-inline constexpr const char* kRecordQueryPath = "/App/GetRecord_Game.php";
-inline constexpr const char* kRecordUploadPath = "/App/UploadRecord.php";
-inline constexpr const char* kVersionPath = "/App/Version.php";
-
 // The service's base address (a setting) followed by path.
 std::string ServiceUrl(const char* path);
-
-// A decimal integer with an optional sign and white space around it, within 32 bits.
-bool ReadInt(std::string_view text, int& out);
-
-// The lists of a reply in reply order, or nothing when the reply breaks the grammar.
-// The empty reply has no lists; an empty list piece is an empty list (the service sends
-// one for a poem without records), so later lists keep their places.
-std::optional<std::vector<std::vector<Record>>> ReadRecordLists(std::string_view reply);
 
 // Highest score first, then shortest time: the exchange sort both readers use.
 void OrderRecords(std::vector<Record>& list);

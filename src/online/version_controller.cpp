@@ -1,6 +1,5 @@
 #include "online/version_controller.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "core/controller.h"
@@ -9,39 +8,23 @@
 #include "platform/engine.h"
 #include "platform/http.h"
 #include "platform/ui.h"
+#include "text/strings.h"
 
 namespace pt {
 
 VersionController* VersionController::instate = nullptr;
 
 namespace {
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return s;
-}
-
 bool ReadNumber(std::string_view s, float& out) {
-  s = Trim(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
   float v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
-  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
+  if (!ParseReplyNumber(s, v, std::chars_format::fixed) || !std::isfinite(v)) return false;
   out = v;
   return true;
 }
 }  // namespace
 
 std::optional<std::string> NewerVersionLink(std::string_view reply, const std::string& device, float ver) {
-  std::vector<std::string_view> pieces;
-  for (;;) {
-    const size_t at = reply.find(',');
-    pieces.push_back(reply.substr(0, at));
-    if (at == std::string_view::npos) break;
-    reply.remove_prefix(at + 1);
-  }
+  const std::vector<std::string_view> pieces = SplitView(reply, ",");
   if (pieces.size() < 4) return std::nullopt;
   const bool ios = device == "IOS";
   float newest = 0;

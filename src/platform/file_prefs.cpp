@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "text/strings.h"
 
 namespace pt {
 
@@ -44,11 +45,8 @@ void FilePrefs::Load() {
       break;
     }
     std::string key = line.substr(0, eq);
-    const char* b = line.data() + eq + 1;
-    const char* e = line.data() + line.size();
     int v = 0;
-    auto [p, ec] = std::from_chars(b, e, v);
-    if (!ValidKey(key) || ec != std::errc() || p != e || b == e) {
+    if (!ValidKey(key) || !ParseNumber(std::string_view(line).substr(eq + 1), v)) {
       ok = false;
       break;
     }

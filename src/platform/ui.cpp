@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace pt {
 
@@ -28,13 +28,6 @@ void Toggle::Update() {
   if (checkmark) checkmark->SetShown(isOn);
 }
 
-size_t CodePoints(std::string_view utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 namespace {
 // Drops C0 controls, DEL and the C1 controls (U+0080-U+009F).
 std::string WithoutControls(const std::string& s) {
@@ -55,7 +48,7 @@ std::string WithoutControls(const std::string& s) {
 
 void InputField::Insert(const std::string& utf8) {
   const std::string add = WithoutControls(utf8);
-  size_t room = characterLimit > 0 ? characterLimit - std::min(characterLimit, CodePoints(text)) : add.size();
+  size_t room = characterLimit > 0 ? characterLimit - std::min(characterLimit, CodePointCount(text)) : add.size();
   // Whole code points only, as many as fit.
   size_t end = 0;
   while (end < add.size() && room > 0) {

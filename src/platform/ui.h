@@ -130,9 +130,6 @@ class InputField : public ComponentOf<InputField> {
   }
 };
 
-// Number of code points of UTF-8 text (a broken sequence counts as one each byte).
-size_t CodePoints(std::string_view utf8);
-
 // Boolean parameters driving a simple two-position slide of its element.
 class Animator : public ComponentOf<Animator> {
  public:

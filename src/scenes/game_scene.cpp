@@ -7,7 +7,7 @@
 #include "game/items.h"
 #include "opening/language.h"
 #include "platform/engine.h"
-#include "platform/utf.h"
+#include "text/utf.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 

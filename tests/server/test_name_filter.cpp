@@ -1,4 +1,4 @@
-#include "online/name_filter.h"
+#include "poems/name_filter.h"
 
 #include <gtest/gtest.h>
 

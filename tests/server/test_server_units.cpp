@@ -1,4 +1,4 @@
-// The service's pure parts (form parser, upload checks, reply writer, rate limit, settings)
+// The service's pure parts (form parser, upload checks, rate limit, settings)
 // and its request handling over a real SQLite database.
 #include <gtest/gtest.h>
 
@@ -128,27 +128,6 @@ TEST(UploadChecks, KeepTheIdExactlyAsSent) {
   EXPECT_EQ(std::get<Upload>(r).clientId, "07");
   std::variant<Upload, Refusal> none = CheckUpload(*ParseForm("poem=a&time=1&score=2&playerName=n&level=1", nullptr), {"a"});
   EXPECT_FALSE(std::get<Upload>(none).clientId.has_value());
-}
-
-// ---- Reply writer ----
-
-TEST(ReplyWriter, JoinsRecordsWithTheMarkersInBoardOrder) {
-  EXPECT_EQ(WriteBoard({}), "");
-  EXPECT_EQ(WriteBoard({{7, "乙", 62, 100}}), "7|乙|62|100");
-  EXPECT_EQ(WriteBoard({{7, "乙", 62, 100}, {3, "甲", 75, 100}, {5, "丙", 80, 95}}),
-            "7|乙|62|100&Record&3|甲|75|100&Record&5|丙|80|95");
-}
-
-TEST(ReplyWriter, LeavesOutStoredNamesThatWouldBreakTheGrammar) {
-  EXPECT_EQ(WriteBoard({{1, "a|b", 1, 1}, {2, "ok", 2, 2}, {3, "x&Record&y", 3, 3}, {4, "&List&", 4, 4}, {5, "", 5, 5}}),
-            "2|ok|2|2");
-}
-
-TEST(ReplyWriter, KeepsEmptyPiecesAlignedWithTheTitles) {
-  EXPECT_EQ(WriteQueryReply(true, "1|a|1|1", "ignored"), "1|a|1|1");
-  EXPECT_EQ(WriteQueryReply(false, "1|a|1|1", ""), "1|a|1|1&List&");
-  EXPECT_EQ(WriteQueryReply(false, "", "2|b|2|2"), "&List&2|b|2|2");
-  EXPECT_EQ(WriteQueryReply(true, "", ""), "");
 }
 
 // ---- Rate limit ----

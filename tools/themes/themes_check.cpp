@@ -8,9 +8,9 @@
 #include <map>
 #include <sstream>
 
-#include "core/poem_library.h"
-#include "game/poem_text.h"
-#include "platform/utf.h"
+#include "poems/poem_library.h"
+#include "poems/poem_text.h"
+#include "text/utf.h"
 
 namespace pt::themes {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/json.h"
+#include "text/json.h"
 
 namespace pt::themes {
 

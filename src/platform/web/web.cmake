@@ -4,7 +4,8 @@
 # Headers the cross compiler does not see by itself: a <coroutine> for its older libc++,
 # and Debian's header-only UTF-8 library.
 find_path(PT_UTF8CPP_DIR utf8.h PATHS /usr/include/utf8cpp NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-target_include_directories(pt_engine SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/src/platform/web/compat ${PT_UTF8CPP_DIR})
+target_include_directories(pt_text SYSTEM BEFORE PUBLIC ${PT_UTF8CPP_DIR})
+target_include_directories(pt_engine SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/src/platform/web/compat)
 target_compile_options(pt_engine PUBLIC -Wno-deprecated-experimental-coroutine)
 
 # The browser's services, used by the app; the loop that drives them is the program's

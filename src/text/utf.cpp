@@ -1,4 +1,4 @@
-#include "platform/utf.h"
+#include "text/utf.h"
 
 #include <utf8.h>
 
@@ -31,6 +31,13 @@ std::string ToU8(std::u16string_view utf16) {
 }
 
 bool IsValidUtf8(std::string_view s) { return utf8::is_valid(s.begin(), s.end()); }
+
+size_t CodePointCount(std::string_view utf8) {
+  size_t n = 0;
+  for (unsigned char c : utf8)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
 
 template <class S, class V>
 static std::vector<S> SplitImpl(V s, V sep) {

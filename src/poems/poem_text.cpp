@@ -1,8 +1,8 @@
-#include "game/poem_text.h"
+#include "poems/poem_text.h"
 
 #include <algorithm>
 
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace pt {
 

@@ -1,6 +1,6 @@
-#include "core/poem_library.h"
+#include "poems/poem_library.h"
 
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace pt {
 

@@ -1,8 +1,8 @@
-#include "platform/json.h"
+#include "text/json.h"
 
 #include <cstdio>
 
-#include "platform/utf.h"
+#include "text/utf.h"
 
 namespace pt {
 
