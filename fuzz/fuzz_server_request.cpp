@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parser.put(boost::asio::buffer(data, size), ec);
   if (ec || !parser.is_done()) return 0;
   const auto& req = parser.get();
-  const pts::Request request{req.method_string(), req.target(), req.body(), "192.0.2.1"};
+  const pts::Request request{req.method_string(), req.target(), req.body(), "192.0.2.1", {}};
   boost::asio::io_context ioc;
   int status = 0;
   boost::asio::co_spawn(ioc, TheService().Handle(request), [&](std::exception_ptr e, pts::Reply r) {

@@ -1,43 +1,68 @@
 #include "config.h"
 
-#include <charconv>
 #include <fstream>
 #include <functional>
 #include <map>
 
 #include "records.h"
+#include "text/strings.h"
 
 namespace pts {
 
 namespace {
 
-using Setter = std::function<std::optional<std::string>(Config&, const std::string&)>;
+// A value as given: nullopt for a switch named without one (a bare flag, or a settings
+// line without "=").
+using Value = std::optional<std::string>;
+using Setter = std::function<std::optional<std::string>(Config&, const Value&)>;
+// The default as the help shows it, read from Config{}; "" shows none.
+using Shown = std::function<std::string(const Config&)>;
 
 struct Option {
   const char* name;  // without the leading "--"
   const char* arg;   // nullptr for a switch
   const char* help;
   Setter set;
+  Shown shown;
 };
 
-Setter Text(std::string Config::*field) {
-  return [field](Config& c, const std::string& v) -> std::optional<std::string> {
-    if (v.empty()) return std::string("wants a value");
-    c.*field = v;
-    return std::nullopt;
-  };
+struct Field {
+  Setter set;
+  Shown shown;
+};
+
+Field Text(std::string Config::*field) {
+  return {[field](Config& c, const Value& v) -> std::optional<std::string> {
+            if (!v || v->empty()) return std::string("wants a value");
+            c.*field = *v;
+            return std::nullopt;
+          },
+          [field](const Config& c) { return c.*field; }};
 }
 
-Setter Number(int Config::*field, int lo, int hi) {
-  return [field, lo, hi](Config& c, const std::string& v) -> std::optional<std::string> {
-    std::optional<int> n = ParseInt(v, lo, hi);
-    if (!n) return "wants a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
-    c.*field = *n;
-    return std::nullopt;
-  };
+Field Number(int Config::*field, int lo, int hi) {
+  return {[field, lo, hi](Config& c, const Value& v) -> std::optional<std::string> {
+            std::optional<int> n = ParseInt(v.value_or(""), lo, hi);
+            if (!n) return "wants a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+            c.*field = *n;
+            return std::nullopt;
+          },
+          [field](const Config& c) { return std::to_string(c.*field); }};
 }
 
-std::optional<std::string> SetListen(Config& c, const std::string& v) {
+// On when named without a value; otherwise the value says which.
+Field Switch(bool Config::*field) {
+  return {[field](Config& c, const Value& v) -> std::optional<std::string> {
+            std::optional<bool> on = v ? ParseSwitch(*v) : true;
+            if (!on) return std::string("wants true or false (also 1/0, yes/no, on/off)");
+            c.*field = *on;
+            return std::nullopt;
+          },
+          [field](const Config& c) { return std::string(c.*field ? "on" : "off"); }};
+}
+
+std::optional<std::string> SetListen(Config& c, const Value& value) {
+  const std::string v = value.value_or("");
   const size_t colon = v.rfind(':');
   if (colon == std::string::npos || colon == 0) return std::string("wants ADDR:PORT");
   std::string host = v.substr(0, colon);
@@ -49,16 +74,18 @@ std::optional<std::string> SetListen(Config& c, const std::string& v) {
   return std::nullopt;
 }
 
-std::optional<std::string> SetVersionReply(Config& c, const std::string& v) {
-  size_t commas = 0;
-  for (char ch : v) commas += ch == ',';
-  if (commas != 3) return std::string("wants four fields joined by \",\": APPLE_VERSION,ANDROID_VERSION,APPLE_LINK,ANDROID_LINK");
+std::string ShowListen(const Config& c) {
+  const bool v6 = c.listenHost.find(':') != std::string::npos;
+  return (v6 ? "[" + c.listenHost + "]" : c.listenHost) + ":" + std::to_string(c.listenPort);
+}
+
+std::optional<std::string> SetVersionReply(Config& c, const Value& value) {
+  const std::string v = value.value_or("");
+  const std::vector<std::string_view> fields = pt::SplitView(v, ",");
+  if (fields.size() != 4) return std::string("wants four fields joined by \",\": APPLE_VERSION,ANDROID_VERSION,APPLE_LINK,ANDROID_LINK");
   for (int i = 0; i < 2; ++i) {
-    const size_t start = i == 0 ? 0 : v.find(',') + 1;
-    const std::string field = v.substr(start, v.find(',', start) - start);
     double d = 0;
-    auto [p, ec] = std::from_chars(field.data(), field.data() + field.size(), d);
-    if (field.empty() || ec != std::errc() || p != field.data() + field.size())
+    if (!pt::ParseNumber(fields[static_cast<size_t>(i)], d))
       return "field " + std::to_string(i + 1) + " must be a version number such as 0.9";
   }
   if (v.find_first_of("\r\n") != std::string::npos) return std::string("must be one line");
@@ -67,29 +94,32 @@ std::optional<std::string> SetVersionReply(Config& c, const std::string& v) {
 }
 
 const std::vector<Option>& Options() {
+  auto row = [](const char* name, const char* arg, const char* help, Field f) {
+    return Option{name, arg, help, std::move(f.set), std::move(f.shown)};
+  };
   static const std::vector<Option> kOptions = {
-      {"listen", "ADDR:PORT", "address and port to serve (default 127.0.0.1:8443)", SetListen},
-      {"data", "DIR", "folder of the embedded SQLite database (default ./poem-tiles-data)", Text(&Config::dataDir)},
-      {"db", "URL", "postgresql://... database, used instead of SQLite", Text(&Config::dbUrl)},
-      {"assets", "DIR", "game assets folder: the known poem titles are read from its theme files", Text(&Config::assetsDir)},
-      {"titles", "FILE", "file of known poem titles, one a line (instead of --assets)", Text(&Config::titlesFile)},
-      {"cert", "FILE", "PEM certificate chain: serve HTTPS (needs --key)", Text(&Config::certFile)},
-      {"key", "FILE", "PEM private key of --cert", Text(&Config::keyFile)},
-      {"version-reply", "TEXT", "reply of /App/Version.php: APPLE_VER,ANDROID_VER,APPLE_LINK,ANDROID_LINK (default 0.8,0.8,,)", SetVersionReply},
-      {"web", "DIR", "also serve the browser build's files from DIR", Text(&Config::webDir)},
-      {"rate-limit", "N", "uploads a minute per client address (default 30; 0 turns the limit off)", Number(&Config::rateLimit, 0, 1000000)},
-      {"rate-burst", "N", "uploads a client address may send at once before the limit applies (default 10)", Number(&Config::rateBurst, 1, 1000000)},
-      {"trust-proxy", nullptr, "take the client address from X-Forwarded-For (only behind your own reverse proxy)",
-       [](Config& c, const std::string&) -> std::optional<std::string> { c.trustProxy = true; return std::nullopt; }},
-      {"threads", "N", "network threads (default: one per core)", Number(&Config::threads, 1, 1024)},
-      {"db-threads", "N", "database threads and connections (default 4)", Number(&Config::dbThreads, 1, 256)},
-      {"max-connections", "N", "open connections at most; more are closed at once (default 1024)", Number(&Config::maxConnections, 1, 1000000)},
-      {"header-timeout-ms", "MS", "time to send a request's headers (default 10000)", Number(&Config::headerTimeoutMs, 1, 3600000)},
-      {"body-timeout-ms", "MS", "time to send a request's body (default 10000)", Number(&Config::bodyTimeoutMs, 1, 3600000)},
-      {"idle-timeout-ms", "MS", "time a kept-alive connection may wait for its next request (default 30000)", Number(&Config::idleTimeoutMs, 1, 3600000)},
-      {"cache-ms", "MS", "how long a board is answered from memory (default 500; 0: always from the database)", Number(&Config::cacheMs, 0, 1000)},
-      {"quiet", nullptr, "no request log lines",
-       [](Config& c, const std::string&) -> std::optional<std::string> { c.quiet = true; return std::nullopt; }},
+      row("listen", "ADDR:PORT", "address and port to serve", {SetListen, ShowListen}),
+      row("data", "DIR", "folder of the embedded SQLite database", Text(&Config::dataDir)),
+      row("db", "URL", "postgresql://... database, used instead of SQLite", Text(&Config::dbUrl)),
+      row("assets", "DIR", "game assets folder: the known poem titles are read from its theme files", Text(&Config::assetsDir)),
+      row("titles", "FILE", "file of known poem titles, one a line (instead of --assets)", Text(&Config::titlesFile)),
+      row("cert", "FILE", "PEM certificate chain: serve HTTPS (needs --key)", Text(&Config::certFile)),
+      row("key", "FILE", "PEM private key of --cert", Text(&Config::keyFile)),
+      row("version-reply", "TEXT", "reply of /App/Version.php: APPLE_VER,ANDROID_VER,APPLE_LINK,ANDROID_LINK",
+          {SetVersionReply, [](const Config& c) { return c.versionReply; }}),
+      row("web", "DIR", "also serve the browser build's files from DIR", Text(&Config::webDir)),
+      row("rate-limit", "N", "uploads a minute per client address; 0 turns the limit off", Number(&Config::rateLimit, 0, 1000000)),
+      row("rate-burst", "N", "uploads a client address may send at once before the limit applies", Number(&Config::rateBurst, 1, 1000000)),
+      row("trust-proxy", nullptr, "take the client address from X-Forwarded-For (only behind your own reverse proxy)",
+          Switch(&Config::trustProxy)),
+      row("threads", "N", "network threads; 0: one per core", Number(&Config::threads, 0, 1024)),
+      row("db-threads", "N", "database threads and connections", Number(&Config::dbThreads, 1, 256)),
+      row("max-connections", "N", "open connections at most; more are closed at once", Number(&Config::maxConnections, 1, 1000000)),
+      row("header-timeout-ms", "MS", "time to send a request's headers", Number(&Config::headerTimeoutMs, 1, 3600000)),
+      row("body-timeout-ms", "MS", "time to send a request's body", Number(&Config::bodyTimeoutMs, 1, 3600000)),
+      row("idle-timeout-ms", "MS", "time a kept-alive connection may wait for its next request", Number(&Config::idleTimeoutMs, 1, 3600000)),
+      row("cache-ms", "MS", "how long a board is answered from memory; 0: always from the database", Number(&Config::cacheMs, 0, 1000)),
+      row("quiet", nullptr, "no request log lines", Switch(&Config::quiet)),
   };
   return kOptions;
 }
@@ -106,15 +136,17 @@ std::string EnvName(std::string_view name) {
   return out;
 }
 
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
-
 ParseResult Fail(std::string message) { return {std::nullopt, std::move(message), 2}; }
 
 }  // namespace
+
+std::optional<bool> ParseSwitch(std::string_view value) {
+  std::string v(value);
+  for (char& ch : v) ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+  if (v == "1" || v == "true" || v == "yes" || v == "on") return true;
+  if (v == "0" || v == "false" || v == "no" || v == "off") return false;
+  return std::nullopt;
+}
 
 std::string HelpText() {
   std::string out =
@@ -122,22 +154,26 @@ std::string HelpText() {
       "       poem-tiles-server [--data DIR | --db URL] admin list POEM LEVEL | delete ID | export\n\n"
       "Serves the Poem Tiles leaderboard: POST /App/GetRecord_Game.php, POST /App/UploadRecord.php,\n"
       "GET /App/Version.php and GET /healthz.\n\nOptions:\n";
+  const Config defaults{};
   for (const Option& o : Options()) {
     std::string left = std::string("  --") + o.name + (o.arg ? std::string(" ") + o.arg : "");
     if (left.size() < 26) left.resize(26, ' ');
     else left += "\n" + std::string(26, ' ');
-    out += left + o.help + "\n";
+    const std::string shown = o.shown(defaults);
+    out += left + o.help + (shown.empty() ? "" : " (default " + shown + ")") + "\n";
   }
   out +=
       "  --settings FILE         read \"name = value\" lines (names as above, without \"--\")\n"
       "  --help                  this text\n\n"
       "Every option can also come from the environment as POEM_TILES_SERVER_NAME (for example\n"
-      "POEM_TILES_SERVER_DB); flags win over the environment, which wins over the settings file.\n";
+      "POEM_TILES_SERVER_DB); flags win over the environment, which wins over the settings file.\n"
+      "A switch named alone is on; given a value (--quiet=false, POEM_TILES_SERVER_TRUST_PROXY=0,\n"
+      "trust-proxy = off) it takes that value: true/false, 1/0, yes/no or on/off.\n";
   return out;
 }
 
 ParseResult ParseCommandLine(int argc, const char* const* argv, const char* const* envp) {
-  std::map<std::string, std::string> fromFlags;
+  std::map<std::string, Value> fromFlags;
   std::string settingsFile;
   Config c;
   for (int i = 1; i < argc; ++i) {
@@ -166,9 +202,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, const char* cons
       if (i + 1 >= argc) return Fail("--" + name + " wants " + o->arg);
       value = argv[++i];
     }
-    fromFlags[name] = value.value_or("");
+    fromFlags[name] = value;
   }
-  std::map<std::string, std::string> merged;
+  std::map<std::string, Value> merged;
   if (!settingsFile.empty()) {
     std::ifstream in(settingsFile);
     if (!in) return Fail("cannot read settings file " + settingsFile);
@@ -176,12 +212,12 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, const char* cons
     int lineNo = 0;
     while (std::getline(in, line)) {
       ++lineNo;
-      line = Trim(line);
-      if (line.empty() || line[0] == '#') continue;
-      const size_t eq = line.find('=');
-      const std::string name = Trim(line.substr(0, eq));
+      const std::string_view text = pt::Trim(line);
+      if (text.empty() || text[0] == '#') continue;
+      const size_t eq = text.find('=');
+      const std::string name(pt::Trim(text.substr(0, eq)));
       if (!Find(name)) return Fail(settingsFile + ":" + std::to_string(lineNo) + ": unknown setting " + name);
-      merged[name] = eq == std::string::npos ? "" : Trim(line.substr(eq + 1));
+      merged[name] = eq == std::string::npos ? Value() : Value(std::string(pt::Trim(text.substr(eq + 1))));
     }
   }
   for (const char* const* e = envp; e && *e; ++e) {

@@ -3,6 +3,7 @@
 // settings file of "name = value" lines, then the defaults.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pts {
@@ -39,6 +40,8 @@ struct ParseResult {
 };
 
 ParseResult ParseCommandLine(int argc, const char* const* argv, const char* const* envp);
+// A switch's value: true/false, 1/0, yes/no, on/off in any case; nullopt for anything else.
+std::optional<bool> ParseSwitch(std::string_view value);
 std::string HelpText();
 
 }  // namespace pts

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <ctime>
 
@@ -188,43 +186,12 @@ asio::awaitable<void> HttpServer::Connection(tcp::socket socket) {
 
 template <class Stream>
 asio::awaitable<void> HttpServer::Serve(Stream& stream, const std::string& peer, Session& session) {
-  auto& tcpStream = beast::get_lowest_layer(stream);
   beast::flat_buffer buffer;
-  boost::system::error_code ec;
   for (;;) {
-    if (buffer.size() == 0) {
-      // Waiting for the next request on a kept-alive connection.
-      {
-        std::lock_guard lock(sessionsMutex_);
-        session.idle = true;
-      }
-      if (stopping_) co_return;
-      tcpStream.expires_after(std::chrono::milliseconds(config_.idleTimeoutMs));
-      const size_t n = co_await stream.async_read_some(buffer.prepare(2048), asio::redirect_error(asio::use_awaitable, ec));
-      session.idle = false;
-      if (ec) co_return;
-      buffer.commit(n);
-    }
-    http::request_parser<http::string_body> parser;
-    parser.header_limit(8192);
-    parser.body_limit(kMaxBody);
-    tcpStream.expires_after(std::chrono::milliseconds(config_.headerTimeoutMs));
-    co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+    Parser parser;
+    const int early = co_await ReadRequest(stream, buffer, parser, session);
+    if (early < 0) co_return;
     const auto start = Clock::now();
-    int early = 0;  // a status to answer without reading the body, then close
-    if (ec == http::error::header_limit) early = 431;
-    else if (ec == http::error::body_limit) early = 413;  // a Content-Length over the limit
-    else if (ec == beast::error::timeout || ec == asio::error::operation_aborted) co_return;
-    else if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset) co_return;
-    else if (ec) early = 400;
-    else if (parser.content_length() && *parser.content_length() > kMaxBody) early = 413;
-    if (!early) {
-      tcpStream.expires_after(std::chrono::milliseconds(config_.bodyTimeoutMs));
-      co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
-      if (ec == http::error::body_limit) early = 413;
-      else if (ec == beast::error::timeout) co_return;
-      else if (ec) early = 400;
-    }
     const auto& req = parser.get();
     std::string client = peer;
     if (config_.trustProxy && !early) {
@@ -234,46 +201,81 @@ asio::awaitable<void> HttpServer::Serve(Stream& stream, const std::string& peer,
     const bool known = parser.is_header_done();
     const std::string method(known ? std::string_view(req.method_string()) : std::string_view("-"));
     const std::string target(known ? std::string_view(req.target()) : std::string_view("-"));
-    Reply reply;
-    std::vector<std::pair<std::string, std::string>> headers;
-    if (early) {
-      reply.status = early;
-      reply.body = early == 413 ? "request body over 4096 bytes" : early == 431 ? "request headers too large" : "bad request";
-    } else {
-      const Request request{req.method_string(), req.target(), req.body(), client};
-      std::optional<Reply> extra;
-      if (extra_) {
-        auto ae = req.find(http::field::accept_encoding);
-        auto inm = req.find(http::field::if_none_match);
-        extra = extra_(request, ae == req.end() ? std::string_view() : std::string_view(ae->value()),
-                       inm == req.end() ? std::string_view() : std::string_view(inm->value()), headers);
-      }
-      if (extra) {
-        reply = std::move(*extra);
-      } else {
-        Reply handled = co_await service_.Handle(request);
-        reply = std::move(handled);
-      }
-    }
-    http::response<http::string_body> res{static_cast<http::status>(reply.status), req.version() ? req.version() : 11};
-    bool hasType = false;
-    for (auto& [k, v] : headers) {
-      hasType |= beast::iequals(k, "Content-Type");
-      res.set(k, v);
-    }
-    if (!hasType) res.set(http::field::content_type, "text/plain; charset=utf-8");
-    if (reply.retryAfter > 0) res.set(http::field::retry_after, std::to_string(reply.retryAfter));
-    if (reply.allow) res.set(http::field::allow, reply.allow);
+    Reply reply = co_await Respond(parser, early, client);
+    const int status = reply.status;
     const bool keepAlive = !early && req.keep_alive() && !stopping_;
-    res.keep_alive(keepAlive);
-    res.body() = std::move(reply.body);
-    res.prepare_payload();
-    tcpStream.expires_after(std::chrono::milliseconds(config_.bodyTimeoutMs));
-    co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
-    Log(client, method, target, reply.status,
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
-    if (ec || !keepAlive) co_return;
+    const bool written = co_await WriteReply(stream, std::move(reply), req.version() ? req.version() : 11, keepAlive);
+    Log(client, method, target, status, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    if (!written || !keepAlive) co_return;
   }
+}
+
+template <class Stream>
+asio::awaitable<int> HttpServer::ReadRequest(Stream& stream, beast::flat_buffer& buffer, Parser& parser, Session& session) {
+  auto& tcpStream = beast::get_lowest_layer(stream);
+  boost::system::error_code ec;
+  if (buffer.size() == 0) {
+    // Waiting for the next request on a kept-alive connection.
+    {
+      std::lock_guard lock(sessionsMutex_);
+      session.idle = true;
+    }
+    if (stopping_) co_return -1;
+    tcpStream.expires_after(std::chrono::milliseconds(config_.idleTimeoutMs));
+    const size_t n = co_await stream.async_read_some(buffer.prepare(2048), asio::redirect_error(asio::use_awaitable, ec));
+    session.idle = false;
+    if (ec) co_return -1;
+    buffer.commit(n);
+  }
+  parser.header_limit(8192);
+  parser.body_limit(kMaxBody);
+  tcpStream.expires_after(std::chrono::milliseconds(config_.headerTimeoutMs));
+  co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+  if (ec == http::error::header_limit) co_return 431;
+  if (ec == http::error::body_limit) co_return 413;  // a Content-Length over the limit
+  if (ec == beast::error::timeout || ec == asio::error::operation_aborted) co_return -1;
+  if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset) co_return -1;
+  if (ec) co_return 400;
+  if (parser.content_length() && *parser.content_length() > kMaxBody) co_return 413;
+  tcpStream.expires_after(std::chrono::milliseconds(config_.bodyTimeoutMs));
+  co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+  if (ec == http::error::body_limit) co_return 413;
+  if (ec == beast::error::timeout) co_return -1;
+  if (ec) co_return 400;
+  co_return 0;
+}
+
+asio::awaitable<Reply> HttpServer::Respond(const Parser& parser, int early, const std::string& client) {
+  if (early) {
+    co_return Reply{early,
+                    early == 413 ? "request body over 4096 bytes" : early == 431 ? "request headers too large" : "bad request",
+                    {}};
+  }
+  const auto& req = parser.get();
+  Request request{req.method_string(), req.target(), req.body(), client, {}};
+  request.headers.reserve(16);
+  for (const auto& field : req) request.headers.emplace_back(field.name_string(), field.value());
+  if (fallback_ && !Service::Serves(PathOf(request.target))) co_return fallback_(request);
+  Reply reply = co_await service_.Handle(request);
+  co_return reply;
+}
+
+template <class Stream>
+asio::awaitable<bool> HttpServer::WriteReply(Stream& stream, Reply reply, unsigned version, bool keepAlive) {
+  http::response<http::string_body> res{static_cast<http::status>(reply.status), version};
+  bool hasType = false;
+  for (auto& [k, v] : reply.headers) {
+    hasType |= beast::iequals(k, "Content-Type");
+    res.set(k, v);
+  }
+  if (!hasType) res.set(http::field::content_type, "text/plain; charset=utf-8");
+  res.keep_alive(keepAlive);
+  res.body() = std::move(reply.body);
+  res.prepare_payload();
+  beast::get_lowest_layer(stream).expires_after(std::chrono::milliseconds(config_.bodyTimeoutMs));
+  boost::system::error_code ec;
+  co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
+  co_return !ec;
 }
 
 }  // namespace pts

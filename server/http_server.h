@@ -3,6 +3,8 @@
 #include <utility>  // boost/asio/awaitable.hpp uses std::exchange without it
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 #include <atomic>
 #include <functional>
@@ -17,10 +19,8 @@ namespace pts {
 
 inline constexpr size_t kMaxBody = 4096;
 
-// Answers requests the service does not know (the browser build's files); nullopt: not mine.
-using ExtraHandler = std::function<std::optional<Reply>(const Request&, std::string_view acceptEncoding,
-                                                         std::string_view ifNoneMatch,
-                                                         std::vector<std::pair<std::string, std::string>>& headers)>;
+// Answers the requests for paths that are not the API's (the browser build's files).
+using Fallback = std::function<Reply(const Request&)>;
 
 class HttpServer {
  public:
@@ -33,13 +33,23 @@ class HttpServer {
   int OpenConnections() const { return open_.load(); }
   // No new connections; idle ones are closed, busy ones after their reply.
   void Stop();
-  void SetExtraHandler(ExtraHandler h) { extra_ = std::move(h); }
+  // Without one, paths that are not the API's get 404.
+  void SetFallback(Fallback f) { fallback_ = std::move(f); }
   struct Session;
 
  private:
   asio::awaitable<void> AcceptLoop(asio::ip::tcp::acceptor& acceptor);
+  using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+  // Each request on a connection is read, answered and written in turn.
   template <class Stream>
   asio::awaitable<void> Serve(Stream& stream, const std::string& peer, Session& session);
+  // Reads the next request into parser: 0 when it is whole, a status to answer without
+  // reading further (then close), or -1 when the connection is done.
+  template <class Stream>
+  asio::awaitable<int> ReadRequest(Stream& stream, boost::beast::flat_buffer& buffer, Parser& parser, Session& session);
+  asio::awaitable<Reply> Respond(const Parser& parser, int early, const std::string& client);
+  template <class Stream>
+  asio::awaitable<bool> WriteReply(Stream& stream, Reply reply, unsigned version, bool keepAlive);
   asio::awaitable<void> Connection(asio::ip::tcp::socket socket);
   void Log(const std::string& client, std::string_view method, std::string_view target, int status, long long micros);
 
@@ -53,7 +63,7 @@ class HttpServer {
   std::atomic<bool> stopping_{false};
   std::mutex sessionsMutex_;
   std::set<std::shared_ptr<Session>> sessions_;
-  ExtraHandler extra_;
+  Fallback fallback_;
 };
 
 }  // namespace pts

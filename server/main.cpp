@@ -87,8 +87,7 @@ int Serve(const Config& c) {
   std::unique_ptr<WebFiles> web;
   if (!c.webDir.empty()) {
     web = std::make_unique<WebFiles>(c.webDir);
-    server.SetExtraHandler([&web](const Request& r, std::string_view ae, std::string_view inm,
-                                  std::vector<std::pair<std::string, std::string>>& h) { return web->Serve(r, ae, inm, h); });
+    server.SetFallback([&web](const Request& r) { return web->Serve(r); });
   }
   server.Start();
   std::printf("poem-tiles-server listening on %s:%u (%s, %s)\n", c.listenHost.c_str(), server.Port(),

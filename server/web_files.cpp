@@ -120,23 +120,22 @@ std::optional<std::string> WebFiles::SafeRelativePath(std::string_view target) {
   return out;
 }
 
-std::optional<Reply> WebFiles::Serve(const Request& request, std::string_view acceptEncoding, std::string_view ifNoneMatch,
-                                     std::vector<std::pair<std::string, std::string>>& headers) const {
-  if (request.method != "GET") return std::nullopt;
-  const size_t q = request.target.find('?');
-  const std::string_view path = request.target.substr(0, q);
-  if (path.rfind("/App/", 0) == 0 || path == "/healthz") return std::nullopt;
+Reply WebFiles::Serve(const Request& request) const {
+  const Reply notFound{404, "not found", {}};
+  if (request.method != "GET") return notFound;
+  const std::string_view acceptEncoding = request.Header("Accept-Encoding");
+  const std::string_view ifNoneMatch = request.Header("If-None-Match");
   std::optional<std::string> rel = SafeRelativePath(request.target);
-  if (!rel) return Reply{404, "not found", 0, nullptr};
+  if (!rel) return notFound;
   std::filesystem::path file = root_ / *rel;
   std::error_code ec;
   if (rel->empty() || std::filesystem::is_directory(file, ec)) file /= "index.html";
   // A symbolic link may point anywhere: what is served must really lie in the folder.
   const std::filesystem::path real = std::filesystem::canonical(file, ec);
-  if (ec) return Reply{404, "not found", 0, nullptr};
+  if (ec) return notFound;
   const std::string realText = real.string(), rootText = root_.string() + "/";
   if (realText.rfind(rootText, 0) != 0 || !std::filesystem::is_regular_file(real, ec))
-    return Reply{404, "not found", 0, nullptr};
+    return notFound;
 
   std::filesystem::path served = real;
   const std::filesystem::path gz = real.string() + ".gz";
@@ -145,21 +144,27 @@ std::optional<Reply> WebFiles::Serve(const Request& request, std::string_view ac
   const bool useGz = hasGz && AcceptsGzip(acceptEncoding);
   if (useGz) served = gz;
   struct stat st {};
-  if (::stat(served.c_str(), &st) != 0) return Reply{404, "not found", 0, nullptr};
+  if (::stat(served.c_str(), &st) != 0) return notFound;
   char etag[64];
   std::snprintf(etag, sizeof etag, "\"%llx-%llx%s\"", static_cast<unsigned long long>(st.st_size),
                 static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull + static_cast<unsigned long long>(st.st_mtim.tv_nsec),
                 useGz ? "-gz" : "");
+  Reply reply;
+  std::vector<std::pair<std::string, std::string>>& headers = reply.headers;
   headers.emplace_back("Content-Type", std::string(ContentType(real.filename().string())));
   headers.emplace_back("ETag", etag);
   headers.emplace_back("X-Content-Type-Options", "nosniff");
   headers.emplace_back("Cache-Control", IsHashedName(real.filename().string()) ? "public, max-age=31536000, immutable" : "no-cache");
   if (hasGz) headers.emplace_back("Vary", "Accept-Encoding");
   if (useGz) headers.emplace_back("Content-Encoding", "gzip");
-  if (!ifNoneMatch.empty() && EtagMatches(ifNoneMatch, etag)) return Reply{304, "", 0, nullptr};
+  if (!ifNoneMatch.empty() && EtagMatches(ifNoneMatch, etag)) {
+    reply.status = 304;
+    return reply;
+  }
   std::optional<std::string> body = ReadAll(served);
-  if (!body) return Reply{404, "not found", 0, nullptr};
-  return Reply{200, std::move(*body), 0, nullptr};
+  if (!body) return notFound;
+  reply.body = std::move(*body);
+  return reply;
 }
 
 }  // namespace pts

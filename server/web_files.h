@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "service.h"
+#include "request.h"
 
 namespace pts {
 
@@ -15,10 +15,9 @@ class WebFiles {
  public:
   // Throws std::runtime_error when dir is not a folder.
   explicit WebFiles(const std::string& dir);
-  // A GET of a file under the folder, or nullopt for requests that are not for files (the
-  // API's paths, other methods). Never answers with anything outside the folder.
-  std::optional<Reply> Serve(const Request& request, std::string_view acceptEncoding, std::string_view ifNoneMatch,
-                             std::vector<std::pair<std::string, std::string>>& headers) const;
+  // A GET of a file under the folder (Accept-Encoding and If-None-Match read from the
+  // request); 404 for anything else. Never answers with anything outside the folder.
+  Reply Serve(const Request& request) const;
 
   // The media type of a file name.
   static std::string_view ContentType(std::string_view name);

@@ -12,45 +12,33 @@ free loopback port with SQLite in a temporary folder, driven through --automatio
 Usage: online.py <path-to-poem-tiles> <work-dir>
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from driver import Game, solve_part  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "server"))
+from server_process import ServerProcess  # noqa: E402
+
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
 
-class Server:
+class Server(ServerProcess):
+    """The server on the game's own assets, SQLite in work/data, its output in work/server.log."""
+
     def __init__(self, binary, work, *args, cert=None):
-        os.makedirs(work, exist_ok=True)
         self.data = os.path.join(work, "data")
         self.scheme = "https" if cert else "http"
         tls = ["--cert", cert[0], "--key", cert[1]] if cert else []
-        self.log = open(os.path.join(work, "server.log"), "w")
-        self.binary = binary
-        # Port 0: the server binds a free port and names it, so no other process can take it first.
-        self.proc = subprocess.Popen(
-            [binary, "--listen", "127.0.0.1:0", "--data", self.data, "--assets", ASSETS, *tls, *args],
-            stdout=subprocess.PIPE, stderr=self.log, text=True, encoding="utf-8", errors="replace")
-        line = self.proc.stdout.readline()
-        m = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
-        if not m:
-            raise SystemExit(f"FAIL: the server did not start ({line.strip()!r}, status {self.proc.wait(20)})")
-        self.port = int(m.group(1))
+        try:
+            super().__init__(binary, work, "--data", self.data, "--assets", ASSETS, *tls, *args,
+                             log_path=os.path.join(work, "server.log"))
+        except RuntimeError as e:
+            raise SystemExit(f"FAIL: {e}")
         self.url = f"{self.scheme}://127.0.0.1:{self.port}"
-        self.log.write(line)
-        self.copier = threading.Thread(target=self._copy, daemon=True)  # the request log, into server.log
-        self.copier.start()
-
-    def _copy(self):
-        for line in self.proc.stdout:
-            self.log.write(line)
-        self.log.flush()
 
     def records(self):
         """Every stored record in the order stored: (poem, level, name, time, score)."""
@@ -61,9 +49,7 @@ class Server:
         return [(r["poem"], int(r["level"]), r["playerName"], int(r["time"]), int(r["score"])) for r in rows]
 
     def stop(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=20)
-        self.copier.join(5)
+        super().stop()
 
 
 def start_game(binary, work, url, *args, ca=None):

@@ -18,6 +18,9 @@ import threading
 import time
 import urllib.parse
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from server_process import ServerProcess  # noqa: E402
+
 SERVER = os.path.abspath(sys.argv[1])
 GROUP = sys.argv[2]
 TITLES = ["靜夜思", "春曉", "登鸛雀樓"]
@@ -30,42 +33,17 @@ def check(cond, what):
         FAILURES.append(what)
 
 
-class Server:
+class Server(ServerProcess):
+    """The server on the test's titles."""
+
     def __init__(self, work, *args, env=None):
-        self.work = work
-        self.args = list(args)
-        self.log_path = os.path.join(work, "server-%d.log" % time.monotonic_ns())
-        self.log = open(self.log_path, "wb")
         titles = os.path.join(work, "titles.txt")
         with open(titles, "w", encoding="utf-8") as f:
             f.write("\n".join(TITLES) + "\n")
-        cmd = [SERVER, "--listen", "127.0.0.1:0", "--titles", titles, *self.args]
-        env = dict(env or os.environ)
-        env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
-        self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=self.log, env=env)
-        line = self.proc.stdout.readline().decode()
-        m = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
-        if not m:
-            raise RuntimeError("server did not start: %r %s" % (line, open(self.log_path).read()))
-        self.port = int(m.group(1))
-        self.lines = []
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for raw in self.proc.stdout:
-            self.lines.append(raw.decode("utf-8", "replace"))
+        super().__init__(SERVER, work, "--titles", titles, *args, env=env)
 
     def stop(self, sig=signal.SIGTERM, timeout=20):
-        self.proc.send_signal(sig)
-        try:
-            rc = self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            print("     the server did not stop in time: " + open(self.log_path, errors="replace").read()[-2000:])
-            self.proc.kill()
-            rc = self.proc.wait()
-        self.reader.join(5)
-        return rc
+        return super().stop(sig, timeout)
 
 
 def request(port, method, path, fields=None, headers=None, tls_ctx=None, body=None):

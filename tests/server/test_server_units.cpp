@@ -204,6 +204,70 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{"negative rate", {"--rate-limit", "-1"}},
                       BadArgs{"flag without its value", {"--threads"}}));
 
+struct SwitchCase {
+  const char* label;
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+  const char* file;  // settings file text, or nullptr for none
+  std::optional<bool> trustProxy;  // nullopt: refused
+};
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.label; }
+class Switches : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(Switches, TakeTheirValueFromFlagsEnvironmentAndFile) {
+  const SwitchCase& c = GetParam();
+  std::vector<std::string> argv = c.argv;
+  if (c.file) {
+    const std::string path = testing::TempDir() + "/server-switches.ini";
+    std::ofstream(path) << c.file;
+    argv.insert(argv.begin(), {"--settings", path});
+  }
+  ParseResult r = Args{argv, c.env}.Parse();
+  ASSERT_EQ(r.config.has_value(), c.trustProxy.has_value()) << r.message;
+  if (r.config) {
+    EXPECT_EQ(r.config->trustProxy, *c.trustProxy);
+  } else {
+    EXPECT_NE(r.message.find("trust-proxy"), std::string::npos) << r.message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Switches,
+    ::testing::Values(
+        SwitchCase{"off when not named", {}, {}, nullptr, false},
+        SwitchCase{"a bare flag turns it on", {"--trust-proxy"}, {}, nullptr, true},
+        SwitchCase{"flag false", {"--trust-proxy=false"}, {}, nullptr, false},
+        SwitchCase{"flag 0", {"--trust-proxy=0"}, {}, nullptr, false},
+        SwitchCase{"flag ON in capitals", {"--trust-proxy=ON"}, {}, nullptr, true},
+        SwitchCase{"environment 0", {}, {"POEM_TILES_SERVER_TRUST_PROXY=0"}, nullptr, false},
+        SwitchCase{"environment no", {}, {"POEM_TILES_SERVER_TRUST_PROXY=no"}, nullptr, false},
+        SwitchCase{"environment 1", {}, {"POEM_TILES_SERVER_TRUST_PROXY=1"}, nullptr, true},
+        SwitchCase{"environment empty is refused", {}, {"POEM_TILES_SERVER_TRUST_PROXY="}, nullptr, std::nullopt},
+        SwitchCase{"file false", {}, {}, "trust-proxy = false\n", false},
+        SwitchCase{"file off", {}, {}, "trust-proxy=off\n", false},
+        SwitchCase{"file line without a value turns it on", {}, {}, "trust-proxy\n", true},
+        SwitchCase{"file yes", {}, {}, "trust-proxy = yes\n", true},
+        SwitchCase{"a word that is no switch value is refused", {"--trust-proxy=maybe"}, {}, nullptr, std::nullopt},
+        SwitchCase{"the flag wins over the environment", {"--trust-proxy=false"}, {"POEM_TILES_SERVER_TRUST_PROXY=1"}, nullptr, false},
+        SwitchCase{"the environment wins over the file", {}, {"POEM_TILES_SERVER_TRUST_PROXY=false"}, "trust-proxy = true\n", false}));
+
+TEST(Settings, QuietIsASwitchLikeTheOthers) {
+  for (const auto& [arg, quiet] : {std::pair<const char*, bool>{"--quiet", true}, {"--quiet=false", false}, {"--quiet=1", true}}) {
+    ParseResult r = Args{{arg}, {}}.Parse();
+    ASSERT_TRUE(r.config) << arg << ": " << r.message;
+    EXPECT_EQ(r.config->quiet, quiet) << arg;
+  }
+}
+
+TEST(Settings, HelpShowsTheDefaultsOfConfig) {
+  const std::string help = HelpText();
+  const Config d{};
+  for (const std::string& shown :
+       {d.listenHost + ":" + std::to_string(d.listenPort), d.dataDir, d.versionReply, std::to_string(d.rateLimit),
+        std::to_string(d.maxConnections), std::to_string(d.idleTimeoutMs), std::to_string(d.cacheMs)})
+    EXPECT_NE(help.find("(default " + shown + ")"), std::string::npos) << shown << "\n" << help;
+}
+
 TEST(Settings, HelpListsEveryFlagTheOperatorNeeds) {
   const std::string help = HelpText();
   for (const char* flag : {"--listen", "--data", "--db", "--assets", "--titles", "--cert", "--key", "--version-reply",
@@ -231,7 +295,7 @@ class ServiceOnSqlite : public ::testing::Test {
   Reply Send(std::string method, std::string target, std::string body) {
     asio::io_context ioc;
     Reply out;
-    Request req{method, target, body, "127.0.0.1"};
+    Request req{method, target, body, "127.0.0.1", {}};
     asio::co_spawn(ioc, service_->Handle(req), [&](std::exception_ptr e, Reply r) {
       if (e) std::rethrow_exception(e);
       out = std::move(r);
@@ -314,6 +378,20 @@ TEST_F(ServiceOnSqlite, RefusesBadLevelsAndBadRequests) {
     EXPECT_EQ(Send(c.method, c.target, c.body).status, c.status) << c.method << " " << c.target << " " << c.body;
   }
   EXPECT_EQ(Send("GET", "/App/Version.php", "").body, "0.8,0.8,,");
+}
+
+TEST_F(ServiceOnSqlite, EveryRouteAnswersItsMethodAndNamesItInAllowOtherwise) {
+  for (const Service::Route& route : Service::Routes()) {
+    EXPECT_TRUE(Service::Serves(route.path)) << route.path;
+    const std::string other = route.method == "GET" ? "POST" : "GET";
+    Reply wrong = Send(other, std::string(route.path), "");
+    EXPECT_EQ(wrong.status, 405) << route.path;
+    EXPECT_EQ(wrong.headers, (std::vector<std::pair<std::string, std::string>>{{"Allow", std::string(route.method)}}))
+        << route.path;
+    EXPECT_NE(Send(std::string(route.method), std::string(route.path), "").status, 405) << route.path;
+  }
+  EXPECT_FALSE(Service::Serves("/index.html"));
+  EXPECT_FALSE(Service::Serves("/App/"));
 }
 
 TEST_F(ServiceOnSqlite, RefusedUploadsStoreNothingAndDeletedRecordsDisappear) {
