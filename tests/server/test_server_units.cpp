@@ -218,7 +218,8 @@ TEST_P(Switches, TakeTheirValueFromFlagsEnvironmentAndFile) {
   const SwitchCase& c = GetParam();
   std::vector<std::string> argv = c.argv;
   if (c.file) {
-    const std::string path = testing::TempDir() + "/server-switches.ini";
+    // One file a case: ctest runs the cases at once.
+    const std::string path = testing::TempDir() + "/server-switches-" + std::to_string(::getpid()) + ".ini";
     std::ofstream(path) << c.file;
     argv.insert(argv.begin(), {"--settings", path});
   }
