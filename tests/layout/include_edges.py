@@ -35,11 +35,16 @@ def parse_table(markdown):
         raise TableError(f'ARCHITECTURE.md: no "{HEADING}" section') from None
     edges = {}
     rows = 0
+    ended = False  # a Markdown table ends at its first line that is not a row
     for number, line in enumerate(lines[start + 1:], start + 2):
         if line.startswith("## "):
             break
         if not line.startswith("|"):
+            ended = ended or rows > 0
             continue
+        if ended:
+            raise TableError(f"ARCHITECTURE.md:{number}: a row after the end of the table (no blank line or text "
+                             f"between rows): {line.strip()}")
         cells = [c.strip() for c in line.strip().strip("|").split("|")]
         if len(cells) < 3 or set(cells[0]) <= set("-: ") or cells[0].lower() == "folder":
             continue

@@ -111,6 +111,9 @@ class IncludeEdges(unittest.TestCase):
             ("folders not in backticks", "## Include edges\n\n| Folder | May include | Why |\n|---|---|---|\n"
              "| src/game | `src/platform` | why |\n",
              "ARCHITECTURE.md:5: a row names its folders in backticks: | src/game | `src/platform` | why |"),
+            ("a row cut off from the table", TABLE.replace("| `server` |", "\n| `server` |"),
+             "ARCHITECTURE.md:10: a row after the end of the table (no blank line or text between rows): "
+             "| `server` | `src/core` | the loader |"),
             ("a folder that is not there", TABLE.replace("| `server` | `src/core` |", "| `server` | `src/cor` |"),
              "ARCHITECTURE.md: the include table names src/cor, which is not a folder of the tree"),
         ]
