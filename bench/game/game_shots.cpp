@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     app.RunFor(0.2);
     ok &= Shot(s, dir, "game_menu");
     app.Tap(s.game().menuObj->Find("Continue"));
-    if (b.Slot1) s.game().OnSelect(b.Slot1);  // deselect
+    if (b.Slot1) s.game().OnSelect(b.Slot1.Get());  // deselect
     SolveBoard(app, b);
     app.RunFor(1.2);
     ok &= Shot(s, dir, "game_result");

@@ -7,6 +7,7 @@
 #include "core/audio_controller.h"
 #include "core/controller.h"
 #include "game/game_text.h"
+#include "game/items.h"
 #include "poems/poem_text.h"
 #include "opening/language.h"
 #include "platform/engine.h"
@@ -235,8 +236,8 @@ void GameController::OnMenu() {
 }
 
 void GameController::ClearSelection(PlayerBoard& b) {
-  for (ItemSlotController** slot : {&b.Slot1, &b.Slot2}) {
-    if (*slot) SetSlotLook(*slot, SlotLook::Normal);
+  for (Ref<ItemSlotController>* slot : {&b.Slot1, &b.Slot2}) {
+    SetSlotLook(slot->Get(), SlotLook::Normal);
     *slot = nullptr;
   }
 }

@@ -57,8 +57,9 @@ struct PlayerBoard {
   int PoemNo = 0;
   float gameTime = 0;
   std::string Name;
-  ItemSlotController* Slot1 = nullptr;  // myPlayerN_Slot1
-  ItemSlotController* Slot2 = nullptr;  // myPlayerN_Slot2
+  // The selected slots (myPlayerN_Slot1, _Slot2); null again once a slot's row is replaced.
+  Ref<ItemSlotController> Slot1;
+  Ref<ItemSlotController> Slot2;
   int Wrong = 0;
   bool isWrong = false;  // isPlayerNWrong
   Label* CorrectTxt = nullptr;
@@ -147,10 +148,10 @@ class GameController : public ComponentOf<GameController> {
   void ReportState(StateReport& report) const override;
 
   // The board fields under their board-prefixed names.
-  ItemSlotController*& myPlayer1_Slot1() { return player1_.Slot1; }
-  ItemSlotController*& myPlayer1_Slot2() { return player1_.Slot2; }
-  ItemSlotController*& myPlayer2_Slot1() { return player2_.Slot1; }
-  ItemSlotController*& myPlayer2_Slot2() { return player2_.Slot2; }
+  Ref<ItemSlotController>& myPlayer1_Slot1() { return player1_.Slot1; }
+  Ref<ItemSlotController>& myPlayer1_Slot2() { return player1_.Slot2; }
+  Ref<ItemSlotController>& myPlayer2_Slot1() { return player2_.Slot1; }
+  Ref<ItemSlotController>& myPlayer2_Slot2() { return player2_.Slot2; }
   bool& isPlayer1Wrong() { return player1_.isWrong; }
   bool& isPlayer2Wrong() { return player2_.isWrong; }
 

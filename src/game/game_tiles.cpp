@@ -62,8 +62,8 @@ void GameController::OnSelect(ItemSlotController* item) {
   for (PlayerBoard* board : {&player1_, &player2_}) {
     if (!board->Slot1 || !board->Slot2) continue;
     // Checks below may set up the next part and replace the rows: keep the pair here.
-    ItemSlotController* s1 = board->Slot1;
-    ItemSlotController* s2 = board->Slot2;
+    ItemSlotController* s1 = board->Slot1.Get();
+    ItemSlotController* s2 = board->Slot2.Get();
     itemController* a = s1->Tile();
     itemController* t = s2->Tile();
     SetSlotLook(s2, SlotLook::Normal);

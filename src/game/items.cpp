@@ -28,10 +28,10 @@ void itemController::OnDestroy() {
 }
 
 void itemController::SetHover(ItemSlotController* slot) {
-  if (slot == hover_) return;
-  if (hover_ && hover_->dropGlow && !hover_->element()->destroyed()) hover_->dropGlow->SetShown(false);
+  if (hover_ == slot) return;
+  if (ItemSlotController* was = hover_.Get(); was && was->dropGlow) was->dropGlow->SetShown(false);
   hover_ = slot;
-  if (hover_ && hover_->dropGlow) hover_->dropGlow->SetShown(true);
+  if (slot && slot->dropGlow) slot->dropGlow->SetShown(true);
 }
 
 void itemController::SwitchParent(Element* other) {

@@ -54,7 +54,7 @@ class itemController : public ComponentOf<itemController> {
   Element* layoutRect = nullptr;
   bool lifted_ = false;
   Vec2 restSize_;
-  ItemSlotController* hover_ = nullptr;  // the slot that would take the drop now
+  Ref<ItemSlotController> hover_;  // the slot that would take the drop now; may go meanwhile
 };
 
 // The character a tile shows, as UTF-16; empty for no tile.
