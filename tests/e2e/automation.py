@@ -9,18 +9,15 @@ screenshots.
 Usage: automation.py <path-to-poem-tiles> <work-dir>
 """
 import os
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from driver import WIDTH, Game, one, solve_part  # noqa: E402
+from driver import WIDTH, Game, keep_as_latest, new_run, one, solve_part  # noqa: E402
 
 
 def main():
     binary, work_root = sys.argv[1], sys.argv[2]
-    os.makedirs(work_root, exist_ok=True)
-    work = tempfile.mkdtemp(dir=work_root, prefix="run.")
+    work = new_run(work_root)
     game = Game(binary, work)
 
     # The opening, then the menu's title screen.
@@ -124,9 +121,7 @@ def main():
     if status != 0:
         game.fail(f"the game exited with status {status}")
 
-    latest = os.path.join(work_root, "latest")
-    shutil.rmtree(latest, ignore_errors=True)
-    os.rename(work, latest)
+    latest = keep_as_latest(work_root, work)
     print(f"ok: {parts} parts solved with {moves} drags (frame {taken['frame']}); screenshots in {latest}")
 
 

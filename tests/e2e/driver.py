@@ -8,8 +8,10 @@ the tail of the game's log and ends the test with "FAIL: ...".
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 WIDTH, HEIGHT = 800, 600
 
@@ -95,3 +97,17 @@ def solve_part(game, moves):
         moves += 1
         game.ask("wait 0.4")  # the drop is checked 0.25 s later
     return moves
+
+
+def new_run(work_root):
+    """A fresh folder for one run under work_root (game logs, screenshots, data)."""
+    os.makedirs(work_root, exist_ok=True)
+    return tempfile.mkdtemp(dir=work_root, prefix="run.")
+
+
+def keep_as_latest(work_root, work):
+    """Renames a finished run's folder to work_root/latest, replacing the last one kept."""
+    latest = os.path.join(work_root, "latest")
+    shutil.rmtree(latest, ignore_errors=True)
+    os.rename(work, latest)
+    return latest

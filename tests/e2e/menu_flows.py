@@ -9,12 +9,10 @@ work folder, kept as "latest").
 Usage: menu_flows.py <path-to-poem-tiles> <work-dir>
 """
 import os
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from driver import HEIGHT, WIDTH, Game, centre, one, solve_part  # noqa: E402
+from driver import HEIGHT, WIDTH, Game, centre, keep_as_latest, new_run, one, solve_part  # noqa: E402
 
 
 def at(game, suffix):
@@ -191,15 +189,12 @@ def two_players(binary, work):
 
 def main():
     binary, work_root = sys.argv[1], sys.argv[2]
-    os.makedirs(work_root, exist_ok=True)
-    work = tempfile.mkdtemp(dir=work_root, prefix="run.")
+    work = new_run(work_root)
     for flow in (one_player, two_players):
         folder = os.path.join(work, flow.__name__)
         os.makedirs(folder)
         flow(binary, folder)
-    latest = os.path.join(work_root, "latest")
-    shutil.rmtree(latest, ignore_errors=True)
-    os.rename(work, latest)
+    latest = keep_as_latest(work_root, work)
     print(f"ok: both flows; {WIDTH}x{HEIGHT} screenshots in {latest}")
 
 

@@ -12,13 +12,11 @@ free loopback port with SQLite in a temporary folder, driven through --automatio
 Usage: online.py <path-to-poem-tiles> <work-dir>
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from driver import Game, solve_part  # noqa: E402
+from driver import Game, keep_as_latest, new_run, solve_part  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "server"))
 from server_process import ServerProcess  # noqa: E402
@@ -244,15 +242,12 @@ def main():
     server_bin = os.path.join(os.path.dirname(os.path.abspath(binary)), "server", "poem-tiles-server")
     if not os.access(server_bin, os.X_OK):
         raise SystemExit(f"FAIL: no server program at {server_bin}")
-    os.makedirs(work_root, exist_ok=True)
-    work = tempfile.mkdtemp(dir=work_root, prefix="run.")
+    work = new_run(work_root)
     moves = one_player_share_and_leaderboard(binary, server_bin, work)
     two_players_upload_in_order(binary, server_bin, work)
     update_notice(binary, server_bin, work)
     over_https(binary, server_bin, work)
-    latest = os.path.join(work_root, "latest")
-    shutil.rmtree(latest, ignore_errors=True)
-    os.rename(work, latest)
+    latest = keep_as_latest(work_root, work)
     print(f"ok: shared after {moves} drags, two uploads in order, the notice, HTTPS; screenshots in {latest}")
 
 
