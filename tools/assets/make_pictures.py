@@ -307,20 +307,14 @@ def title_card(lang):
     canvas = paper(W, H).convert("RGBA")
     faint_tiles(canvas)
     d = ImageDraw.Draw(canvas)
+    # The title's face and size, its centre line, the seal's gap after it, the subtitle's face.
     if lang == "chs":
-        fnt = font(UKAI, 300)
-        draw_centered(d, W / 2 - 70, 440, t["title"], fnt, INK)
-        tw, th, _ = text_size(d, t["title"], fnt)
-        seal_x, seal_y = W / 2 - 70 + tw / 2 + 40, 440 + th / 2 - 150
-        paste(canvas, seal(170, "詩趣雅集"), seal_x, seal_y)
-        sub = font(UKAI, 76)
+        fnt, y, gap, sub = font(UKAI, 300), 440, 40, font(UKAI, 76)
     else:
-        fnt = font(NOTO_BOLD, 230)
-        draw_centered(d, W / 2 - 70, 430, t["title"], fnt, INK)
-        tw, th, _ = text_size(d, t["title"], fnt)
-        seal_x, seal_y = W / 2 - 70 + tw / 2 + 45, 430 + th / 2 - 150
-        paste(canvas, seal(170, "詩趣雅集"), seal_x, seal_y)
-        sub = font(NOTO, 62)
+        fnt, y, gap, sub = font(NOTO_BOLD, 230), 430, 45, font(NOTO, 62)
+    draw_centered(d, W / 2 - 70, y, t["title"], fnt, INK)
+    tw, th, _ = text_size(d, t["title"], fnt)
+    paste(canvas, seal(170, "詩趣雅集"), W / 2 - 70 + tw / 2 + gap, y + th / 2 - 150)
     # A vermilion rule between title and subtitle.
     d.line([(W / 2 - 260, 640), (W / 2 + 260, 640)], fill=VERMILION, width=5)
     d.ellipse([W / 2 - 12, 628, W / 2 + 12, 652], fill=VERMILION)
