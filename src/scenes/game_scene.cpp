@@ -1,6 +1,7 @@
 // The game scenes: "Game" for one player and "GameMultiPlay" for two boards side by
 // side. Both start as the loading screen looks: the cover shown, every state panel hidden.
 #include <algorithm>
+#include <array>
 
 #include "core/controller.h"
 #include "game/game_controller.h"
@@ -361,22 +362,12 @@ void ShareLabels(Common& c, Element* panel, PlayerBoard& b, float x, float width
   b.ShareWrongTxt = kit::Text(panel, "ShareWrongTxt", "", 40, {x, -110}, {width, 70}, kit::kVermilion);
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------- one player
 
-void BuildGameScene(Engine& engine) {
-  Common c = BeginScene(engine, "GameCanvas");
-  GameController* gc = c.gc;
+// The rows on the left, the poem as solved so far on the right; the title and the
+// progress along the top.
+void OnePlayerPlayPanel(Common& c, PlayerBoard& b) {
   Words& w = c.words;
-  PlayerBoard& b = gc->player1_;
-  const Sizes z{136, 112, 84, 4, 12};
-  MakeTemplates(engine, c, z, 1200, 64);
-  b.ansPerLine = 8;
-  b.ansSlotSpacing = 16;
-
-  // Play panel: the rows on the left, the poem as solved so far on the right; the menu
-  // button, the title, the clock and the progress along the top.
   constexpr float kPlayX = -280, kPlayW = 1280, kSideX = 660, kSideW = 520;
   Panel* play = kit::PanelFill(c.root, "PlayPanel", kit::kClear, false);
   Element* p = play->element();
@@ -396,22 +387,24 @@ void BuildGameScene(Engine& engine) {
   w.Text(p, "SolvedCaption", "已完成的詩句", "The poem so far", 44, {kSideX, 340}, {kSideW - 40, 64}, kit::kInkSoft);
   b.SolvedTxt = Poem(p, "SolvedTxt", 60, {kSideX, -80}, {kSideW - 40, 720});
   b.SolvedTxt->vAlign = VAlign::Top;
-  gc->myCanvs[kPlayCanvas] = play;
+  c.gc->myCanvs[kPlayCanvas] = play;
+}
 
-  MenuButton(c, {-840, 470}, {180, 84});
-  Clock(c, {540, 470}, {240, 90});
-  gc->couldObj = Cover(c);
-
-  // Waiting panel: the poem and its preview, and the way into play.
+// The poem and its preview, and the way into play.
+void OnePlayerWaitPanel(Common& c, PlayerBoard& b) {
+  GameController* gc = c.gc;
   Panel* wait = kit::PanelFill(c.root, "WaitPanel", kit::kClear, false);
   Element* wp = wait->element();
   Card(wp, "Card", {0, -50}, {1360, 820});
   b.PoemNameTxt = Poem(wp, "PoemNameTxt", 300, {0, 270}, {1200, 120});
   b.PoemParent = PreviewArea(wp, {0, -40}, {1240, 460}, 96);
-  w.MakeButton(wp, "StartBtn", "開始", "Start", {0, -370}, {380, 116}, [gc] { gc->OnStart(); }, kit::kVermilion);
+  c.words.MakeButton(wp, "StartBtn", "開始", "Start", {0, -370}, {380, 116}, [gc] { gc->OnStart(); }, kit::kVermilion);
   gc->myCanvs[kWaitCanvas] = wait;
+}
 
-  // Result panel.
+void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
+  GameController* gc = c.gc;
+  Words& w = c.words;
   Panel* result = kit::PanelFill(c.root, "ResultPanel", kit::kPaper, false);
   Element* rp = result->element();
   Card(rp, "Card", {0, 0}, {1200, 960});
@@ -425,8 +418,11 @@ void BuildGameScene(Engine& engine) {
   w.MakeButton(rp, "Tomenu", "回主選單", "Back to menu", {0, -390}, {420, 110}, [gc] { gc->Tomenu(); },
                kit::kVermilion);
   gc->myCanvs[kResultCanvas] = result;
+}
 
-  // Share panel.
+void OnePlayerSharePanel(Common& c, PlayerBoard& b) {
+  GameController* gc = c.gc;
+  Words& w = c.words;
   Panel* sharePanel = kit::PanelFill(c.root, "SharePanel", kit::kPaper, false);
   Element* sp = sharePanel->element();
   Card(sp, "Card", {0, 0}, {1200, 960});
@@ -436,29 +432,24 @@ void BuildGameScene(Engine& engine) {
   b.nameInput->onEndEdit = [gc](const std::string&) { gc->OnFinishShare(); };
   w.MakeButton(sp, "Cancel", "返回", "Back", {240, -340}, {380, 116}, [gc] { gc->OnCancelShare(); });
   gc->myCanvs[kShareCanvas] = sharePanel;
-
-  MenuOverlay(c);
-  LoadingIndicator(c);
 }
 
 // ---------------------------------------------------------------- two players
 
-void BuildGameMultiPlayScene(Engine& engine) {
-  Common c = BeginScene(engine, "GameMultiPlayCanvas");
-  GameController* gc = c.gc;
-  Words& w = c.words;
-  const Sizes z{120, 100, 74, 3, 10};
-  MakeTemplates(engine, c, z, 860, 52);
-  constexpr float kBoardX[2] = {-480, 480};
-  // Each header keeps clear of the middle column that holds the clock and the menu button.
-  constexpr float kHeaderW = 790;
-  constexpr float kHeaderX[2] = {-(150 + kHeaderW / 2), 150 + kHeaderW / 2};
-  constexpr const char* kPlayerChs[2] = {"玩家一", "玩家二"};
-  constexpr const char* kPlayerEng[2] = {"Player 1", "Player 2"};
-  PlayerBoard* boards[2] = {&gc->player1_, &gc->player2_};
+constexpr float kBoardX[2] = {-480, 480};
+// Each header keeps clear of the middle column that holds the clock and the menu button.
+constexpr float kHeaderW = 790;
+constexpr float kHeaderX[2] = {-(150 + kHeaderW / 2), 150 + kHeaderW / 2};
+constexpr const char* kPlayerChs[2] = {"玩家一", "玩家二"};
+constexpr const char* kPlayerEng[2] = {"Player 1", "Player 2"};
 
-  // Play panel: both boards, then the marks that cover a finished board. The clock and
-  // the menu button stand in a column between the two headers, above the boards.
+std::array<PlayerBoard*, 2> Boards(GameController* gc) { return {&gc->player1_, &gc->player2_}; }
+
+// Both boards, then the marks that cover a finished board. The clock and the menu
+// button stand in a column between the two headers, above the boards.
+void TwoPlayersPlayPanel(Common& c) {
+  Words& w = c.words;
+  const std::array<PlayerBoard*, 2> boards = Boards(c.gc);
   Panel* play = kit::PanelFill(c.root, "PlayPanel", kit::kClear, false);
   Element* p = play->element();
   for (int i = 0; i < 2; ++i) {
@@ -490,17 +481,22 @@ void BuildGameMultiPlayScene(Engine& engine) {
     w.Text(done, "Waiting", "等待另一位玩家", "Waiting for the other player", 48, {0, -400}, {800, 80}, kit::kInkSoft);
     boards[i]->CompleteObj = done;
   }
-  gc->myCanvs[kPlayCanvas] = play;
+  c.gc->myCanvs[kPlayCanvas] = play;
+}
 
-  gc->couldObj = Cover(c);
-
-  // Waiting panel: the two-player game opens on the introduction instead, so this one
-  // only says whose turn it is to get ready.
+// The two-player game opens on the introduction instead, so this one only says whose
+// turn it is to get ready.
+void TwoPlayersWaitPanel(Common& c) {
   Panel* wait = kit::PanelFill(c.root, "WaitPanel", kit::kClear, false);
-  w.Text(wait->element(), "Caption", "請兩位玩家準備", "Players, get ready", 72, {0, 0}, {1200, 120});
-  gc->myCanvs[kWaitCanvas] = wait;
+  c.words.Text(wait->element(), "Caption", "請兩位玩家準備", "Players, get ready", 72, {0, 0}, {1200, 120});
+  c.gc->myCanvs[kWaitCanvas] = wait;
+}
 
-  // Introduction: each board's poem and its Ready button.
+// Each board's poem and its Ready button.
+void TwoPlayersIntroPanel(Common& c) {
+  GameController* gc = c.gc;
+  Words& w = c.words;
+  const std::array<PlayerBoard*, 2> boards = Boards(gc);
   Panel* intro = kit::PanelFill(c.root, "IntroObj", kit::kPaper, false);
   Element* ip = intro->element();
   for (int i = 0; i < 2; ++i) {
@@ -515,19 +511,23 @@ void BuildGameMultiPlayScene(Engine& engine) {
     ready->AddListener([gc, ready] { gc->OnStart2(ready); });
   }
   gc->IntroObj = ip;
+}
 
-  // The divider stops below the clock and the menu button.
+// The line between the boards; it stops below the clock and the menu button.
+void TwoPlayersDivider(Common& c) {
   constexpr float kLineTop = 335;
   Element* line = kit::Box(c.root, "MultiPlayLine", {0, (kLineTop - kDesignHeight / 2) / 2},
                            {8, kLineTop + kDesignHeight / 2}, kit::kVermilion);
   line->GetComponent<Image>()->hitTarget = false;
   line->SetShown(false);
-  gc->MultiPlayLine = line;
+  c.gc->MultiPlayLine = line;
+}
 
-  Clock(c, {0, 482}, {220, 84});
-  MenuButton(c, {0, 388}, {200, 76});
-
-  // Result panel: both boards and the winner.
+// Both boards and the winner.
+void TwoPlayersResultPanel(Common& c) {
+  GameController* gc = c.gc;
+  Words& w = c.words;
+  const std::array<PlayerBoard*, 2> boards = Boards(gc);
   Panel* result = kit::PanelFill(c.root, "ResultPanel", kit::kPaper, false);
   Element* rp = result->element();
   w.Text(rp, "Title", "成績", "Result", 96, {0, 430}, {600, 120});
@@ -546,8 +546,13 @@ void BuildGameMultiPlayScene(Engine& engine) {
   w.MakeButton(rp, "Tomenu", "回主選單", "Back to menu", {0, -450}, {420, 100}, [gc] { gc->Tomenu(); },
                kit::kVermilion);
   gc->myCanvs[kResultCanvas] = result;
+}
 
-  // Share panel: one name form per board, shown in turn.
+// One name form per board, shown in turn.
+void TwoPlayersSharePanel(Common& c) {
+  GameController* gc = c.gc;
+  Words& w = c.words;
+  const std::array<PlayerBoard*, 2> boards = Boards(gc);
   Panel* sharePanel = kit::PanelFill(c.root, "SharePanel", kit::kPaper, false);
   Element* sp = sharePanel->element();
   w.Text(sp, "Title", "登上排行榜", "Join the leaderboard", 84, {0, 430}, {900, 110});
@@ -563,7 +568,41 @@ void BuildGameMultiPlayScene(Engine& engine) {
   for (PlayerBoard* board : boards) board->nameInput->onEndEdit = [gc](const std::string&) { gc->OnFinishShare2(); };
   w.MakeButton(sp, "Cancel", "返回", "Back", {240, -380}, {380, 116}, [gc] { gc->OnCancelShare(); });
   gc->myCanvs[kShareCanvas] = sharePanel;
+}
 
+}  // namespace
+
+void BuildGameScene(Engine& engine) {
+  Common c = BeginScene(engine, "GameCanvas");
+  PlayerBoard& b = c.gc->player1_;
+  const Sizes z{136, 112, 84, 4, 12};
+  MakeTemplates(engine, c, z, 1200, 64);
+  b.ansPerLine = 8;
+  b.ansSlotSpacing = 16;
+  OnePlayerPlayPanel(c, b);
+  MenuButton(c, {-840, 470}, {180, 84});
+  Clock(c, {540, 470}, {240, 90});
+  c.gc->couldObj = Cover(c);
+  OnePlayerWaitPanel(c, b);
+  OnePlayerResultPanel(c, b);
+  OnePlayerSharePanel(c, b);
+  MenuOverlay(c);
+  LoadingIndicator(c);
+}
+
+void BuildGameMultiPlayScene(Engine& engine) {
+  Common c = BeginScene(engine, "GameMultiPlayCanvas");
+  const Sizes z{120, 100, 74, 3, 10};
+  MakeTemplates(engine, c, z, 860, 52);
+  TwoPlayersPlayPanel(c);
+  c.gc->couldObj = Cover(c);
+  TwoPlayersWaitPanel(c);
+  TwoPlayersIntroPanel(c);
+  TwoPlayersDivider(c);
+  Clock(c, {0, 482}, {220, 84});
+  MenuButton(c, {0, 388}, {200, 76});
+  TwoPlayersResultPanel(c);
+  TwoPlayersSharePanel(c);
   MenuOverlay(c);
   LoadingIndicator(c);
 }

@@ -159,21 +159,11 @@ Element* Spinner(Element* parent, MenuSceneFeel* feel) {
   return ring;
 }
 
-}  // namespace
-
-void BuildMenuScene(Engine& engine) {
-  Element* root = kit::CanvasRoot(engine, "MenuCanvas");
-  kit::Fill(root, "Paper", kit::kPaper)->GetComponent<Image>()->hitTarget = false;
-  auto* texts = root->AddComponent<Language_TextController>();
-  auto* images = root->AddComponent<Language_ImageController>();
-  auto* m = root->AddComponent<MenuController>();
-  auto* feel = root->AddComponent<MenuSceneFeel>();
-  feel->menu = m;
-  Build b{engine, m, texts};
-
-  // 0 Wait: the title screen.
+// The title screen.
+Element* TitleScreen(Build& b, Element* root, Language_ImageController* images) {
+  MenuController* m = b.m;
   Element* wait = b.Screen(root, "WaitPanel", nullptr, nullptr);
-  Resources& res = *engine.services().resources;
+  Resources& res = *b.engine.services().resources;
   const Picture chs = res.LoadPicture("pictures/logo_chs.png");
   const Picture eng = res.LoadPicture("pictures/logo_eng.png");
   if (chs.width > 0 && eng.width > 0) {
@@ -182,20 +172,28 @@ void BuildMenuScene(Engine& engine) {
     b.Words(wait, "Logo", "詩句拼圖", "Poem Tiles", 160, {0, 150}, {1400, 260}, kit::kInk, FontFace::Poem);
   }
   b.Button(wait, "StartBtn", "開始", "Start", {0, -300}, {560, 150}, [m] { m->OnStart(); }, kit::kVermilion);
+  return wait;
+}
 
-  // 1 Player.
+Element* PlayerScreen(Build& b, Element* root) {
+  MenuController* m = b.m;
   Element* players = b.Screen(root, "PlayerPanel", "幾位玩家？", "How many players?");
   b.Button(players, "OnePlayerBtn", "一人遊戲", "One player", {-380, -20}, {640, 200}, [m] { m->OnPlayer(1); });
   b.Button(players, "TwoPlayersBtn", "二人遊戲", "Two players", {380, -20}, {640, 200}, [m] { m->OnPlayer(2); });
+  return players;
+}
 
-  // 2 Theme.
+Element* ThemeScreen(Build& b, Element* root) {
   Element* themes = b.Screen(root, "ThemePanel", "選擇主題", "Choose a theme");
   ScrollView* themeList = MakeScrollView(themes, "ThemeList", {0, -110}, {1660, 740}, "themeParent");
   themeList->columns = 2;
   themeList->cellSize = {780, 150};
   themeList->spacing = {36, 32};
+  b.m->themeParent = themeList->content;
+  return themes;
+}
 
-  // 3 poem.
+Element* PoemScreen(Build& b, Element* root) {
   Element* poems = b.Screen(root, "PoemPanel", nullptr, nullptr);
   Label* themeTitle =
       b.Heading(kit::Text(poems, "poemTitleTxt", "", 80, {0, kTitleY}, {1240, 120}, kit::kInk, FontFace::Poem));
@@ -203,32 +201,48 @@ void BuildMenuScene(Engine& engine) {
   poemList->columns = 2;
   poemList->cellSize = {800, 136};
   poemList->spacing = {40, 24};
+  b.m->poemTitleTxt = themeTitle;
+  b.m->poemParent = poemList->content;
+  return poems;
+}
 
-  // 4 Level.
+// The level buttons, shared by the level screen and the leaderboard's level choice.
+constexpr const char* kLevelChs[] = {"簡單", "普通", "困難"};
+constexpr const char* kLevelEng[] = {"Easy", "Normal", "Hard"};
+constexpr Color kLevelCard[] = {kit::kJade, kit::kInk, kit::kVermilion};
+
+Element* LevelScreen(Build& b, Element* root) {
+  MenuController* m = b.m;
   Element* level = b.Screen(root, "LevelPanel", "選擇難度", "Choose a level");
-  const char* levelChs[] = {"簡單", "普通", "困難"};
-  const char* levelEng[] = {"Easy", "Normal", "Hard"};
   const char* levelName[] = {"EasyBtn", "NormalBtn", "HardBtn"};
-  const Color levelCard[] = {kit::kJade, kit::kInk, kit::kVermilion};
   for (int i = 0; i < 3; ++i)
-    b.Button(level, levelName[i], levelChs[i], levelEng[i], {static_cast<float>(i - 1) * 600, -20}, {520, 180},
-             [m, i] { m->OnLevel(i); }, levelCard[i]);
+    b.Button(level, levelName[i], kLevelChs[i], kLevelEng[i], {static_cast<float>(i - 1) * 600, -20}, {520, 180},
+             [m, i] { m->OnLevel(i); }, kLevelCard[i]);
+  return level;
+}
 
-  // 5 MultiTheme.
+Element* MultiThemeScreen(Build& b, Element* root) {
+  MenuController* m = b.m;
   Element* multi = b.Screen(root, "MultiThemePanel", "二人模式", "Two players");
   b.Button(multi, "SharedPoemBtn", "同一首詩", "One shared poem", {-380, -20}, {660, 200},
            [m] { m->OnMultiTheme(0); });
   b.Button(multi, "OwnPoemBtn", "各選一首", "One poem each", {380, -20}, {660, 200}, [m] { m->OnMultiTheme(1); });
+  return multi;
+}
 
-  // 6 RatingSelect.
+Element* RatingSelectScreen(Build& b, Element* root) {
+  MenuController* m = b.m;
   Element* ratingSelect = b.Screen(root, "RatingSelectPanel", "排行榜", "Leaderboard");
   b.Words(ratingSelect, "Hint", "選擇難度", "Choose a level", 52, {0, 300}, {1000, 80}, kit::kInkSoft);
   const char* ratingName[] = {"RatingEasyBtn", "RatingNormalBtn", "RatingHardBtn"};
   for (int i = 0; i < 3; ++i)
-    b.Button(ratingSelect, ratingName[i], levelChs[i], levelEng[i], {static_cast<float>(i - 1) * 600, -20},
-             {520, 180}, [m, i] { m->OnRating(i); }, levelCard[i]);
+    b.Button(ratingSelect, ratingName[i], kLevelChs[i], kLevelEng[i], {static_cast<float>(i - 1) * 600, -20},
+             {520, 180}, [m, i] { m->OnRating(i); }, kLevelCard[i]);
+  return ratingSelect;
+}
 
-  // 7 Rating: rows under ratingParent.
+// The leaderboard: rows under ratingParent.
+Element* RatingScreen(Build& b, Element* root) {
   Element* rating = b.Screen(root, "RatingPanel", "排行榜", "Leaderboard");
   Element* head = rating->CreateChild("RatingHead");
   head->anchoredPosition = {0, 250};
@@ -243,8 +257,13 @@ void BuildMenuScene(Engine& engine) {
   Element* noRecords =
       b.Words(rating, "NoRecordsTxt", "尚無紀錄", "No records yet", 52, {0, -60}, {1000, 90}, kit::kInkSoft)->element();
   noRecords->SetShown(false);
+  b.m->ratingParent = ratingList->content;
+  b.m->ratingEmptyObj = noRecords;
+  return rating;
+}
 
-  // 8 Setting.
+Element* SettingScreen(Build& b, Element* root) {
+  MenuController* m = b.m;
   Element* setting = b.Screen(root, "SettingPanel", "設定", "Settings");
   b.Words(setting, "MusicLabel", "音樂", "Music", 60, {-260, 200}, {420, 110});
   Element* tog = kit::Box(setting, "MusicStatetog", {240, 200}, {260, 112}, kit::kPaperDeep);
@@ -264,23 +283,31 @@ void BuildMenuScene(Engine& engine) {
   b.Button(setting, "ContactBtn", "聯絡我們", "Contact us", {0, -180}, {560, 130}, [m] { m->CallInfo(); },
            kit::kVermilion);
   kit::Text(setting, "ContactAddress", AppSettings::Current().contactEmail, 36, {0, -290}, {1000, 60}, kit::kInkSoft);
+  m->MusicStatetog = toggle;
+  return setting;
+}
 
-  Element* panels[] = {wait, players, themes, poems, level, multi, ratingSelect, rating, setting};
-  for (size_t i = 0; i < 9; ++i) m->myCanvs[i] = panels[i]->GetComponent<Panel>();
-
-  // Player caption of the theme and poem screens, shown with them.
+// Player caption of the theme and poem screens, shown with them.
+void PlayerCaption(Build& b, Element* root, MenuSceneFeel* feel) {
   Panel* caption = kit::PanelFill(root, "PlayerCaption", kit::kClear, false);
-  Label* playerCaption = b.Heading(kit::Text(caption->element(), "playerPoemTitleTxt", "", 52, {0, 350}, {700, 70},
-                                             kit::kVermilion, FontFace::Poem));
+  b.m->playerPoemTitleTxt = b.Heading(kit::Text(caption->element(), "playerPoemTitleTxt", "", 52, {0, 350}, {700, 70},
+                                                kit::kVermilion, FontFace::Poem));
   feel->caption = caption;
+}
 
-  // The bar above the screens.
-  Element* backBtn = b.Button(root, "BackBtn", "返回", "Back", {-790, 455}, {300, 112}, [m] { m->OnBack(); },
-                              kit::kInk, kit::kPaper, 52);
-  Element* lanBtn = b.Button(root, "LanguageBtn", "English", "中文", {520, 455}, {260, 112},
-                             [m] { m->OnChangeLanguage(); }, kit::kVermilion, kit::kPaper, 48);
+// The bar above the screens.
+void TopBar(Build& b, Element* root) {
+  MenuController* m = b.m;
+  m->backBtn = b.Button(root, "BackBtn", "返回", "Back", {-790, 455}, {300, 112}, [m] { m->OnBack(); }, kit::kInk,
+                        kit::kPaper, 52);
+  m->lanBtn = b.Button(root, "LanguageBtn", "English", "中文", {520, 455}, {260, 112}, [m] { m->OnChangeLanguage(); },
+                       kit::kVermilion, kit::kPaper, 48);
+}
 
-  // The pull-out menu, with a shade behind it that closes it when tapped.
+// The pull-out menu, with a shade behind it that closes it when tapped, and the bar's
+// button that opens it.
+void PullOutMenu(Build& b, Element* root, MenuSceneFeel* feel) {
+  MenuController* m = b.m;
   Element* shade = kit::Box(root, "MenuShade", {0, 0}, {kDesignWidth, kDesignHeight}, {0.118f, 0.102f, 0.086f, 0.25f});
   shade->stretch = true;
   shade->AddComponent<::pt::Button>()->AddListener([m] { m->OnMenu(); });
@@ -292,38 +319,53 @@ void BuildMenuScene(Engine& engine) {
   anim->closedPosition = {1220, 0};
   anim->openPosition = {700, 0};
   b.Heading(b.Words(drawer, "DrawerTitle", "選單", "Menu", 64, {0, 300}, {420, 100}, kit::kInk, FontFace::Poem));
-  Element* ratingBtn =
+  m->ratingbtn =
       b.Button(drawer, "RatingBtn", "排行榜", "Leaderboard", {0, 150}, {420, 124}, [m] { m->OnRatingSelect(); });
   b.Button(drawer, "SettingBtn", "設定", "Settings", {0, -10}, {420, 124}, [m] {
     m->OnSetting();
     if (m->isMenu) m->OnMenu();
   });
-  Element* menuBtn = b.Button(root, "MenuBtn", "選單", "Menu", {800, 455}, {260, 112}, [m] { m->OnMenu(); },
-                              kit::kInk, kit::kPaper, 52);
+  m->menuBtn = b.Button(root, "MenuBtn", "選單", "Menu", {800, 455}, {260, 112}, [m] { m->OnMenu(); }, kit::kInk,
+                        kit::kPaper, 52);
+  m->MenuAnim = anim;
+}
 
-  // The loading indicator, over everything.
+// The loading indicator, over everything.
+void LoadingIndicator(Build& b, Element* root, MenuSceneFeel* feel) {
   Element* loading = root->CreateChild("LoadingObj");
   loading->size = {600, 400};
   Spinner(loading, feel);
   b.Words(loading, "LoadingText", "載入中…", "Loading…", 48, {0, -110}, {600, 80}, kit::kInkSoft);
   loading->SetShown(false);
+  b.m->LoadingObj = loading;
+}
 
-  m->lanBtn = lanBtn;
-  m->backBtn = backBtn;
-  m->menuBtn = menuBtn;
-  m->MenuAnim = anim;
-  m->LoadingObj = loading;
-  m->themeParent = themeList->content;
+}  // namespace
+
+void BuildMenuScene(Engine& engine) {
+  Element* root = kit::CanvasRoot(engine, "MenuCanvas");
+  kit::Fill(root, "Paper", kit::kPaper)->GetComponent<Image>()->hitTarget = false;
+  auto* texts = root->AddComponent<Language_TextController>();
+  auto* images = root->AddComponent<Language_ImageController>();
+  auto* m = root->AddComponent<MenuController>();
+  auto* feel = root->AddComponent<MenuSceneFeel>();
+  feel->menu = m;
+  Build b{engine, m, texts};
+
+  // In the controller's panel order (a braced list is built left to right).
+  Element* panels[] = {TitleScreen(b, root, images), PlayerScreen(b, root), ThemeScreen(b, root),
+                       PoemScreen(b, root), LevelScreen(b, root), MultiThemeScreen(b, root),
+                       RatingSelectScreen(b, root), RatingScreen(b, root), SettingScreen(b, root)};
+  for (size_t i = 0; i < 9; ++i) m->myCanvs[i] = panels[i]->GetComponent<Panel>();
+
+  PlayerCaption(b, root, feel);
+  TopBar(b, root);
+  PullOutMenu(b, root, feel);
+  LoadingIndicator(b, root, feel);
+
   m->themeObj = ThemeTemplate(engine);
-  m->playerPoemTitleTxt = playerCaption;
-  m->poemTitleTxt = themeTitle;
-  m->poemParent = poemList->content;
   m->poemObj = PoemTemplate(engine);
-  m->ratingParent = ratingList->content;
   m->ratingObj = RatingTemplate(engine);
-  m->ratingbtn = ratingBtn;
-  m->ratingEmptyObj = noRecords;
-  m->MusicStatetog = toggle;
 }
 
 }  // namespace pt
