@@ -1,4 +1,4 @@
-// The application controller, the sound player, the localisers and the opening.
+// The application controller, the sound player, the localisers, the opening and the result texts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include "core/audio_controller.h"
 #include "fixtures.h"
 #include "core/controller.h"
+#include "core/result_text.h"
 #include "core/settings.h"
 #include "opening/language.h"
 #include "opening/opening.h"
@@ -363,6 +364,21 @@ TEST(Settings, TheShippedFileParsesCleanlyAndAMissingFileKeepsDefaults) {
   LoadAppSettings(none, &log);
   EXPECT_TRUE(log.Contains("settings.ini is missing"));
   EXPECT_FLOAT_EQ(AppSettings::Current().version, 0.8f);
+}
+
+// ---------------------------------------------------------------- result texts
+
+TEST(GameTexts, ClockResultTimeAndPercent) {
+  const std::pair<float, const char*> clock[] = {
+      {0, "00:00"}, {65.9f, "01:05"}, {599.9f, "09:59"}, {600, "10:00"}, {6000, "100:00"}};
+  for (auto [t, text] : clock) EXPECT_EQ(ClockText(t), text) << t;
+  const std::pair<float, const char*> result[] = {
+      {59.9f, "00 : 59"}, {60, "01 : 00"}, {615, "10 : 15"}, {75, "01 : 15"}, {6000, "100 : 00"}};
+  for (auto [t, text] : result) EXPECT_EQ(ResultTimeText(static_cast<int>(t)), text) << t;
+  const struct {
+    int total, wrong, percent;
+  } percent[] = {{4, 1, 75}, {3, 1, 66}, {0, 0, 100}, {4, 0, 100}, {7, 7, 0}};
+  for (auto p : percent) EXPECT_EQ(CorrectPercent(p.total, p.wrong), p.percent) << p.total << "/" << p.wrong;
 }
 
 }  // namespace

@@ -863,19 +863,6 @@ TEST_F(GameTest, IntroArrangesTheTwoPlayerScreen) {
 
 // ---------------------------------------------------------------- clock and results
 
-TEST(GameTexts, ClockResultTimeAndPercent) {
-  const std::pair<float, const char*> clock[] = {
-      {0, "00:00"}, {65.9f, "01:05"}, {599.9f, "09:59"}, {600, "10:00"}, {6000, "100:00"}};
-  for (auto [t, text] : clock) EXPECT_EQ(ClockText(t), text) << t;
-  const std::pair<float, const char*> result[] = {
-      {59.9f, "00 : 59"}, {60, "01 : 00"}, {615, "10 : 15"}, {75, "01 : 15"}, {6000, "100 : 00"}};
-  for (auto [t, text] : result) EXPECT_EQ(ResultTimeText(static_cast<int>(t)), text) << t;
-  const struct {
-    int total, wrong, percent;
-  } percent[] = {{4, 1, 75}, {3, 1, 66}, {0, 0, 100}, {4, 0, 100}, {7, 7, 0}};
-  for (auto p : percent) EXPECT_EQ(CorrectPercent(p.total, p.wrong), p.percent) << p.total << "/" << p.wrong;
-}
-
 TEST_F(GameTest, TwoPlayerClockAndWinnerTexts) {
   Themes({kSpring});
   Boot("GameMultiPlay", 0, 0, Lng::Eng);

@@ -6,6 +6,7 @@
 
 #include "core/audio_controller.h"
 #include "core/controller.h"
+#include "core/result_text.h"
 #include "game/game_text.h"
 #include "game/items.h"
 #include "poems/poem_text.h"

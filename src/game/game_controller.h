@@ -88,14 +88,6 @@ struct PlayerBoard {
   float ansSlotSpacing = 16;  // between the slots of one line
 };
 
-// Two-player clock: "mm:ss" from whole seconds cut toward zero ("00:00", "09:59", "100:00").
-std::string ClockText(float seconds);
-// Result panel time: "mm : ss" from whole seconds ("00 : 59", "10 : 15").
-std::string ResultTimeText(int secs);
-// Correct percentage of a board, computed in single precision and truncated; a board
-// without parts scores 100.
-int CorrectPercent(int totalPoemPart, int wrong);
-
 class GameController : public ComponentOf<GameController> {
  public:
   static GameController* instate;  // the spelling is deliberate: the game binds to this name

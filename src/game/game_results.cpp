@@ -4,31 +4,13 @@
 
 #include "core/audio_controller.h"
 #include "core/controller.h"
+#include "core/result_text.h"
 #include "game/game_text.h"
 #include "online/leaderboard.h"
 #include "poems/name_filter.h"
 #include "platform/engine.h"
 
 namespace pt {
-
-std::string ClockText(float seconds) {
-  const int t = static_cast<int>(seconds);
-  const int m = t / 60;
-  const int s = t % 60;
-  return std::string(t < 600 ? "0" : "") + std::to_string(m) + ":" + (s <= 9 ? "0" : "") + std::to_string(s);
-}
-
-std::string ResultTimeText(int secs) {
-  const int m = secs / 60;
-  const int s = secs % 60;
-  return std::string(secs < 600 ? "0" : "") + std::to_string(m) + " : " + (s <= 9 ? "0" : "") + std::to_string(s);
-}
-
-int CorrectPercent(int totalPoemPart, int wrong) {
-  if (totalPoemPart <= 0) return 100;  // nothing to get wrong
-  const float ratio = static_cast<float>(totalPoemPart - wrong) / static_cast<float>(totalPoemPart);
-  return static_cast<int>(ratio * 100.0f);
-}
 
 Task GameController::CallWebRecord(std::string one, std::string two, int level) {
   HttpClient* http = engine().services().http;

@@ -1,6 +1,6 @@
 // The leaderboard screen of the menu: the level choice, the query and the rows.
+#include "core/result_text.h"
 #include "poems/poem_library.h"
-#include "game/game_controller.h"
 #include "menu/menu_controller.h"
 #include "online/leaderboard.h"
 #include "platform/engine.h"
