@@ -47,7 +47,7 @@ class GameTest : public ::testing::Test {
   // first frame (and so the set-up's random draws) runs in the next Step.
   void Boot(const std::string& scene, int poem, int level, Lng lng = Lng::Chs, bool multiTheme = false,
             int poem2 = 0) {
-    BootGameScene(app, {scene, 0, poem, level, lng, multiTheme, poem2});
+    BootGameScene(app, {scene, 0, poem, level, multiTheme, poem2}, lng);
     app.Step();
     ASSERT_EQ(app.engine().sceneName(), scene);
     ASSERT_NE(GameController::instate, nullptr);

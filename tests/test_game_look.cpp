@@ -64,7 +64,7 @@ class LookTest : public ::testing::Test {
   void Boot(const std::string& scene, Lng lng = Lng::Chs) {
     std::string t = "測試|Test\n" + std::string(kSpring) + "\n";
     for (int n = 1; n <= 8; ++n) app.resources.texts["Data" + std::to_string(n) + "_1"] = t;
-    BootGameScene(app, {scene, 0, 0, kLevelEasy, lng});
+    BootGameScene(app, {scene, 0, 0, kLevelEasy}, lng);
     app.Step();
     ASSERT_NE(GameController::instate, nullptr);
     app.RunFor(4);  // set-up, its pause and the first fades

@@ -77,7 +77,7 @@ class HeaderFit : public ::testing::TestWithParam<HeaderCase> {
 
   // Plays the scene up to the first part on screen.
   void Open(const HeaderCase& c) {
-    BootGameScene(app, {c.scene, c.theme, c.poem, kLevelEasy, c.lng});
+    BootGameScene(app, {c.scene, c.theme, c.poem, kLevelEasy}, c.lng);
     app.RunFor(4);
     GameController* gc = GameController::instate;
     ASSERT_NE(gc, nullptr);

@@ -6,6 +6,7 @@
 #include "core/controller.h"
 #include "core/settings.h"
 #include "game/game_controller.h"
+#include "game_boot.h"
 #include "menu/menu_controller.h"
 #include "online/leaderboard.h"
 #include "online/version_controller.h"
@@ -132,17 +133,7 @@ class OnlineGame : public ::testing::Test {
   // The first scene, then a game with these choices, up to the end of the set-up's wait
   // (when the leaderboard fetch starts).
   void Play(int players, int poem1, int poem2, int level = 1, Lng lng = Lng::Chs) {
-    RegisterScenes(app.engine());
-    app.engine().LoadSceneNow(kFirstScene);
-    app.Step();
-    Controller* c = Controller::instate;
-    c->player = players;
-    c->level = level;
-    c->player1_PoemNo = poem1;
-    c->player2_PoemNo = poem2;
-    c->isMultiTheme = poem1 != poem2;
-    c->lng = lng;
-    app.engine().LoadScene(players < 2 ? "Game" : "GameMultiPlay");
+    BootGameScene(app, {players < 2 ? "Game" : "GameMultiPlay", 0, poem1, level, poem1 != poem2, poem2}, lng);
     app.Step();
     app.Step();
     app.RunFor(3.1);

@@ -36,7 +36,7 @@ double Micro(Clock::duration d) { return std::chrono::duration<double, std::micr
 void PartBuild(benchmark::State& state) {
   GameScreen s;
   s.app().resources.texts["Data1_1"] = kSevens;
-  s.Boot({"Game", 0, 0, -1, 2, Lng::Chs});
+  s.Boot({"Game", 0, 0, kLevelHard});
   GameController& g = s.game();
   g.OnStart();
   s.app().Step();
@@ -94,11 +94,13 @@ void Frames(benchmark::State& state, const GameChoice& choice, bool draw, bool d
   Report(state, us);
 }
 
-void PlayFrame(benchmark::State& state) { Frames(state, {"Game", 0, 1, -1, 2, Lng::Chs}, true); }
-void PlayFrameTwo(benchmark::State& state) { Frames(state, {"GameMultiPlay", 0, 0, 1, 2, Lng::Chs}, true); }
-void StillFrame(benchmark::State& state) { Frames(state, {"Game", 0, 1, -1, 2, Lng::Chs}, true, false); }
-void StillFrameTwo(benchmark::State& state) { Frames(state, {"GameMultiPlay", 0, 0, 1, 2, Lng::Chs}, true, false); }
-void LogicLayout(benchmark::State& state) { Frames(state, {"Game", 0, 1, -1, 2, Lng::Chs}, false); }
+void PlayFrame(benchmark::State& state) { Frames(state, {"Game", 0, 1, kLevelHard}, true); }
+void PlayFrameTwo(benchmark::State& state) { Frames(state, {"GameMultiPlay", 0, 0, kLevelHard, true, 1}, true); }
+void StillFrame(benchmark::State& state) { Frames(state, {"Game", 0, 1, kLevelHard}, true, false); }
+void StillFrameTwo(benchmark::State& state) {
+  Frames(state, {"GameMultiPlay", 0, 0, kLevelHard, true, 1}, true, false);
+}
+void LogicLayout(benchmark::State& state) { Frames(state, {"Game", 0, 1, kLevelHard}, false); }
 
 }  // namespace
 

@@ -33,15 +33,14 @@ GameScreen::~GameScreen() {
   system_.reset();
 }
 
-void GameScreen::Boot(const GameChoice& choice) {
+void GameScreen::Boot(const GameChoice& choice, Lng lng) {
   Engine& eng = app_->engine();
   RegisterScenes(eng);
   eng.LoadSceneNow(kFirstScene);
   app_->Step();
   Controller* c = Controller::instate;
-  c->ChooseGame(choice.scene == "GameMultiPlay", choice.theme, choice.level, choice.poem, choice.poem2 >= 0,
-                choice.poem2);
-  c->lng = choice.lng;
+  c->ChooseGame(choice);
+  c->lng = lng;
   eng.LoadScene(choice.scene);
   app_->Step();
   app_->RunFor(4.2);  // set-up pause and the first fades

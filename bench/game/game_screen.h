@@ -13,15 +13,6 @@
 
 namespace pt::bench {
 
-struct GameChoice {
-  std::string scene = "Game";
-  int theme = 0;
-  int poem = 0;
-  int poem2 = -1;  // two players with their own poems when set
-  int level = 2;
-  Lng lng = Lng::Chs;
-};
-
 class GameScreen {
  public:
   // A window of width x height pixels; the shipped assets, which app().resources.texts may override.
@@ -31,7 +22,7 @@ class GameScreen {
   HeadlessApp& app() { return *app_; }
   GameController& game() { return *GameController::instate; }
   // The first scene, the choices, then the game scene until its set-up pause is over.
-  void Boot(const GameChoice& choice);
+  void Boot(const GameChoice& choice, Lng lng = Lng::Chs);
   // Presses the start button (one player) or both Ready buttons (two players).
   void StartPlay();
   // Hands the frame's drawing to SDL, which only queues it until Present (or a read).

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   {
     GameScreen s;
-    s.Boot({"Game", 0, 1, -1, 2, Lng::Chs});
+    s.Boot({"Game", 0, 1, kLevelHard});
     ok &= Shot(s, dir, "game_wait");
     s.StartPlay();
     ok &= Shot(s, dir, "game_play");
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   }
   {
     GameScreen s;
-    s.Boot({"GameMultiPlay", 0, 0, 1, 1, Lng::Eng});
+    s.Boot({"GameMultiPlay", 0, 0, kLevelNormal, true, 1}, Lng::Eng);
     ok &= Shot(s, dir, "multi_intro");
     s.StartPlay();
     HeadlessApp& app = s.app();

@@ -25,8 +25,7 @@ class LaunchDirector : public ComponentOf<LaunchDirector> {
     Controller* c = Controller::instate;
     if (!c || !c->poemName || !c->poemContent) return;
     done_ = true;
-    c->ChooseGame(choice.scene == "GameMultiPlay", choice.theme, choice.level, choice.poem, choice.multiTheme,
-                  choice.poem2);
+    c->ChooseGame(choice);
     engine().Log("launch: scene=" + choice.scene + " theme=" + std::to_string(choice.theme) +
                  " poem=" + std::to_string(choice.poem) + (c->isMultiTheme ? " poem2=" + std::to_string(choice.poem2) : "") +
                  " level=" + std::to_string(choice.level));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/game_choice.h"
+
 namespace pt::app {
 
 struct FrameShot {
@@ -19,15 +21,10 @@ struct TimeShot {
   std::string path;
 };
 
-// Starting straight into a game: the choices the menu would have made. Theme and poems
-// are 0-based indexes into the poem library, level 0 Easy, 1 Normal, 2 Hard.
-struct LaunchChoice {
-  std::string scene;  // "Game" or "GameMultiPlay"; empty: the run starts at the opening
-  int theme = -1;
-  int poem = -1;
-  int poem2 = -1;
-  int level = -1;
-  bool multiTheme = false;
+// Starting straight into a game: the choices the menu would have made. Until its option
+// is given, the scene is empty (the run starts at the opening) and each number is -1.
+struct LaunchChoice : GameChoice {
+  LaunchChoice() : GameChoice{"", -1, -1, -1, false, -1} {}
   bool autoplay = false;  // solve the poem by pointer events
   bool requested() const { return !scene.empty(); }
 };

@@ -70,13 +70,13 @@ void Controller::ToGame() {
   engine().LoadScene(player < 2 ? "Game" : "GameMultiPlay");
 }
 
-void Controller::ChooseGame(bool twoPlayers, int themeNo, int levelNo, int poem1, bool ownPoems, int poem2) {
-  player = twoPlayers ? 2 : 1;
-  theme = themeNo;
-  level = levelNo;
-  player1_PoemNo = poem1;
-  isMultiTheme = twoPlayers && ownPoems;
-  if (isMultiTheme) player2_PoemNo = poem2;
+void Controller::ChooseGame(const GameChoice& g) {
+  player = g.twoPlayers() ? 2 : 1;
+  theme = g.theme;
+  level = g.level;
+  player1_PoemNo = g.poem;
+  isMultiTheme = g.twoPlayers() && g.multiTheme;
+  if (isMultiTheme) player2_PoemNo = g.poem2;
 }
 
 void Controller::Tomenu() { engine().LoadScene("Menu"); }

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "poems/record.h"
+#include "core/game_choice.h"
 #include "platform/element.h"
+#include "poems/record.h"
 
 namespace pt {
 
@@ -47,9 +48,8 @@ class Controller : public ComponentOf<Controller> {
 
   void ToGame();
   // Writes a whole game's choices at once, as the menu leaves them one by one: for starts
-  // that skip the menu (the command line, tests, benchmarks). The second poem counts only
-  // for two players with a poem each.
-  void ChooseGame(bool twoPlayers, int themeNo, int levelNo, int poem1, bool ownPoems = false, int poem2 = 0);
+  // that skip the menu (the command line, tests, benchmarks).
+  void ChooseGame(const GameChoice& g);
   void Tomenu();  // the spelling is deliberate: the game binds to this name
   void SetMusic();
   void SetLng();
