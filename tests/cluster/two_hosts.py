@@ -23,6 +23,10 @@ SKIP = 77
 NET = "10.77.%d.%d"  # addresses inside this test's own namespaces only
 ROLES = ["front", "svc1", "svc2", "db", "client"]
 TITLE = "靜夜思"
+# The front's limits: a request already sent to the dead host waits READ_TIMEOUT, one that
+# cannot connect waits CONNECT_TIMEOUT and goes to the other host.
+READ_TIMEOUT = 2
+CONNECT_TIMEOUT = 1
 
 
 def addr(i):
@@ -165,6 +169,7 @@ http {{
   client_body_temp_path {ng}; proxy_temp_path {ng}; fastcgi_temp_path {ng};
   uwsgi_temp_path {ng}; scgi_temp_path {ng};
   upstream poem_tiles {{
+    zone poem_tiles 64k;  # the workers share what they know of each host
 {up}    keepalive 16;
   }}
   server {{
@@ -175,12 +180,12 @@ http {{
       proxy_set_header Connection "";
       proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;
       proxy_next_upstream error timeout http_502 http_503;
-      proxy_connect_timeout 1s;
-      proxy_read_timeout 5s;
+      proxy_connect_timeout {connect_timeout}s;
+      proxy_read_timeout {read_timeout}s;
     }}
   }}
 }}
-""".format(ng=ng, up=upstreams, front=addr(0)))
+""".format(ng=ng, up=upstreams, front=addr(0), read_timeout=READ_TIMEOUT, connect_timeout=CONNECT_TIMEOUT))
         log = open(os.path.join(ng, "stderr.log"), "wb")
         p = subprocess.Popen(self.in_ns("front", "nginx", "-c", conf, "-p", ng), stdout=log, stderr=log)
         self.procs.append(p)
@@ -249,7 +254,7 @@ def main():
         svc1 = c.start_service("svc1")
         c.start_service("svc2")
         c.start_front()
-        before, after = 2.0, 4.0
+        before, after = 2.0, 6.0
         r = subprocess.run(c.in_ns("client", sys.executable, os.path.abspath(__file__), "--load", addr(0), str(svc1.pid),
                                    c.ns["svc1"], str(before), str(after), "8"),
                            capture_output=True, text=True, timeout=120)
@@ -262,7 +267,10 @@ def main():
         refused = [(name, status) for name, _, _, status in results if status != 200]
         after_kill = [(name, sent, done, st) for name, sent, done, st in results if sent > killed]
         acked_after = [x for x in after_kill if x[3] == 200]
-        last_second = [x for x in results if x[1] > before + after - 1.0]
+        # Once the front has given up on whatever it had sent to the dead host, every upload
+        # is acknowledged by the other one.
+        settled = killed + READ_TIMEOUT + CONNECT_TIMEOUT + 1.0
+        late = [x for x in results if x[1] > settled]
         upstreams = {}
         for line in open(c.access_log):
             parts = line.split()
@@ -271,6 +279,10 @@ def main():
                     upstreams[a.strip()] = upstreams.get(a.strip(), 0) + 1
         print("     %d uploads sent, %d acknowledged (%d of them after the kill at %.2f s), %d not"
               % (len(results), len(acked), len(acked_after), killed, len(refused)))
+        statuses = {}
+        for _, st in refused:
+            statuses[st or "no answer"] = statuses.get(st or "no answer", 0) + 1
+        print("     not acknowledged, by answer: %s" % statuses)
         print("     uploads each upstream was asked for: %s" % upstreams)
         first_after = min((done for _, sent, done, st in acked_after), default=None)
         if first_after is not None:
@@ -278,9 +290,9 @@ def main():
         check(upstreams.get(addr(1) + ":8443", 0) > 0 and upstreams.get(addr(2) + ":8443", 0) > 0,
               "before the kill the front spread the uploads over both service hosts")
         check(len(acked_after) > 0, "the front goes on acknowledging uploads after one service host is killed")
-        check(last_second and all(x[3] == 200 for x in last_second),
-              "every upload of the last second is acknowledged, by the remaining host (%d of %d)"
-              % (sum(x[3] == 200 for x in last_second), len(last_second)))
+        check(late and all(x[3] == 200 for x in late),
+              "every upload sent from %.1f s after the kill on is acknowledged, by the remaining host (%d of %d)"
+              % (settled - killed, sum(x[3] == 200 for x in late), len(late)))
         shown = [rec.split("|")[1] for piece in out["board"].split("&List&") for rec in piece.split("&Record&")
                  if "|" in rec]
         check(out["board_status"] == 200 and shown and set(shown) <= set(acked),
