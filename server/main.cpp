@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "backup.h"
 #include "config.h"
 #include "http_server.h"
 #include "service.h"
@@ -36,10 +37,22 @@ constexpr const char* kRowHeader = "id\tpoem\tlevel\tplayerName\ttime\tscore\tcl
 int Admin(const Config& c) {
   const std::vector<std::string>& a = c.admin;
   auto usage = [] {
-    std::fprintf(stderr, "usage: poem-tiles-server [--data DIR | --db URL] admin list POEM LEVEL | delete ID | export\n");
+    std::fprintf(stderr, "usage: poem-tiles-server [--data DIR | --db URL] admin list POEM LEVEL | delete ID | export\n"
+                 "       poem-tiles-server [--data DIR] admin backup FILE | restore FILE | check\n");
     return 2;
   };
   if (a.empty()) return usage();
+  // Backups work on the SQLite file itself and never create or migrate a database.
+  if (a[0] == "backup" || a[0] == "restore" || a[0] == "check") {
+    if (!c.dbUrl.empty()) {
+      std::fprintf(stderr, "admin %s is for SQLite; for PostgreSQL use pg_dump and pg_restore\n", a[0].c_str());
+      return 2;
+    }
+    if (a[0] == "backup" && a.size() == 2) return BackupSqlite(c.dataDir, a[1]);
+    if (a[0] == "restore" && a.size() == 2) return RestoreSqlite(a[1], c.dataDir);
+    if (a[0] == "check" && a.size() == 1) return CheckSqlite(c.dataDir);
+    return usage();
+  }
   std::unique_ptr<Store> store = OpenStore(c);
   if (a[0] == "list" && a.size() == 3) {
     std::optional<int> level = ParseInt(a[2], 0, 2);
