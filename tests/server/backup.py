@@ -8,9 +8,7 @@ Usage: backup.py SERVER_BINARY
 """
 import http.client
 import os
-import re
 import shutil
-import signal
 import sqlite3
 import subprocess
 import sys
@@ -19,8 +17,10 @@ import threading
 import time
 import urllib.parse
 
+from server_process import LSAN_SUPPRESSIONS, ServerProcess
+
 SERVER = os.path.abspath(sys.argv[1])
-LSAN = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+LSAN = "suppressions=" + LSAN_SUPPRESSIONS
 TITLE = "靜夜思"
 FAILURES = []
 
@@ -41,13 +41,7 @@ def start(work, data):
     titles = os.path.join(work, "titles.txt")
     with open(titles, "w", encoding="utf-8") as f:
         f.write(TITLE + "\n")
-    log = open(os.path.join(work, "server.log"), "ab")
-    p = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", "--data", data, "--titles", titles, "--rate-limit", "0",
-                          "--quiet"], stdout=subprocess.PIPE, stderr=log, env=dict(os.environ, LSAN_OPTIONS=LSAN))
-    m = re.search(r"listening on 127\.0\.0\.1:(\d+)", p.stdout.readline().decode())
-    if not m:
-        raise RuntimeError("the server did not start")
-    return p, int(m.group(1))
+    return ServerProcess(SERVER, work, "--data", data, "--titles", titles, "--rate-limit", "0", "--quiet")
 
 
 def post(port, path, fields):
@@ -70,7 +64,8 @@ def main():
     work = tempfile.mkdtemp(prefix="pt-backup-")
     data = os.path.join(work, "data")
     try:
-        server, port = start(work, data)
+        server = start(work, data)
+        port = server.port
         acked, stop = [], threading.Event()
         lock = threading.Lock()
 
@@ -120,8 +115,7 @@ def main():
         db.execute("CREATE TABLE other (x)")
         db.commit()
         db.close()
-        server.send_signal(signal.SIGTERM)
-        check(server.wait(30) == 0, "the service stops cleanly")
+        check(server.stop() == 0, "the service stops cleanly")
         live_names, _ = names_in(os.path.join(data, "records.sqlite3"))
         for bad, why in ((junk, "a file that is not a database"), (foreign, "a database without the records"),
                          (os.path.join(work, "absent.sqlite3"), "a missing file")):
@@ -134,13 +128,13 @@ def main():
         kept = [f for f in os.listdir(data) if f.startswith("records.sqlite3.before-restore-")]
         check(len(kept) == 1 and names_in(os.path.join(data, kept[0]))[0] == live_names,
               "the database it replaced is kept whole beside it")
-        server, port = start(work, data)
+        server = start(work, data)
+        port = server.port
         restored = names_in(os.path.join(data, "records.sqlite3"))[0]
         st, board = post(port, "/App/GetRecord_Game.php", {"P1": TITLE, "P2": TITLE, "level": 1})
         check(restored == stored and st == 200 and board.count("&Record&") > 0,
               "the service serves the restored rows (%d of them)" % len(restored))
-        server.send_signal(signal.SIGTERM)
-        server.wait(30)
+        server.stop()
 
         # check finds damage in the file.
         broken = os.path.join(work, "broken")
