@@ -164,6 +164,40 @@ TEST_F(SdlRendererTest, TextBeyondTheBudgetIsEvictedLeastRecentFirst) {
   EXPECT_GT(r.textCache().evictions(), 0u);
 }
 
+// A label no frame has drawn for the idle time lets go of its raster and its layout, as a
+// picture does; one drawn in every frame keeps both however long the run.
+TEST_F(SdlRendererTest, TextNotDrawnForAWhileIsReleased) {
+  SdlRenderer& r = Renderer();
+  const Label clock = MakeLabel("00:41", {0, 0, 0, 1}), title = MakeLabel("春眠不覺曉", {0, 0, 0, 1});
+  auto frame = [&](uint64_t ms, bool withClock) {
+    r.BeginFrame(window_.CurrentLetterbox(), ms);
+    r.DrawText(title, {0, 600, 1920, 200}, 1);
+    if (withClock) r.DrawText(clock, {0, 340, 1920, 200}, 1);
+    r.EndFrame();
+  };
+  const uint64_t start = 100000, idle = SdlRenderer::kTextIdleMs;
+  frame(start, true);
+  const struct {
+    uint64_t ms;
+    bool withClock, clockKept;
+    uint64_t rasterised;  // since the first frame
+  } frames[] = {
+      {start + idle / 2, false, true, 0},
+      {start + idle, false, true, 0},         // exactly the idle time: kept
+      {start + idle + 16, false, false, 0},   // longer: let go
+      {start + idle + 32, true, true, 1},     // drawn again: laid out and rasterised again
+      {start + 3 * idle, false, false, 1},
+  };
+  const uint64_t first = r.textRasterised();
+  for (const auto& f : frames) {
+    SCOPED_TRACE(std::to_string(f.ms - start) + " ms");
+    frame(f.ms, f.withClock);
+    EXPECT_EQ(r.textCache().size(), f.clockKept ? 2u : 1u);
+    EXPECT_EQ(r.layoutCache().size(), f.clockKept ? 2u : 1u);
+    EXPECT_EQ(r.textRasterised() - first, f.rasterised);
+  }
+}
+
 TEST_F(SdlRendererTest, LabelsAlignAndShrinkInsideTheirBox) {
   SdlRenderer& r = Renderer();
   auto inkColumns = [&](SDL_Rect area) {

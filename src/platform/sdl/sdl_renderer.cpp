@@ -45,8 +45,8 @@ void SdlRenderer::BeginFrame(const Letterbox& lb) { BeginFrame(lb, SDL_GetTicks6
 
 void SdlRenderer::BeginFrame(const Letterbox& lb, uint64_t nowMs) {
   lb_ = lb;
-  text_.NextFrame();
-  layouts_.NextFrame();
+  text_.NextFrame(nowMs);
+  layouts_.NextFrame(nowMs);
   pictures_.NextFrame(nowMs);
   frameMs_ = nowMs;
   ++frameNo_;
@@ -130,6 +130,7 @@ void SdlRenderer::EndFrame() {
 
 void SdlRenderer::ReleaseIdle(uint64_t nowMs) {
   if (nowMs >= kPictureIdleMs) pictures_.DropUsedBefore(nowMs - kPictureIdleMs);
+  if (nowMs >= kTextIdleMs) text_.DropUsedBefore(nowMs - kTextIdleMs), layouts_.DropUsedBefore(nowMs - kTextIdleMs);
 }
 
 void SdlRenderer::DropCaches() {

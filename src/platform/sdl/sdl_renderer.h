@@ -83,6 +83,9 @@ class SdlRenderer : public Renderer {
   static constexpr size_t kDefaultPictureBudget = size_t{64} << 20;  // bytes of picture texture
   // A picture no frame has drawn for this long is let go (the opening's cards at the menu).
   static constexpr uint64_t kPictureIdleMs = 3000;
+  // So is a text's raster and layout (a screen left behind, the clock's last seconds): the
+  // budgets are then only a bound for one screen's worth.
+  static constexpr uint64_t kTextIdleMs = 3000;
 
   SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fonts, Logger* log,
               size_t textBudgetBytes = kDefaultTextBudget);
@@ -91,10 +94,10 @@ class SdlRenderer : public Renderer {
   // the canvas. The time (milliseconds, SDL's clock unless given) ages cached pictures.
   void BeginFrame(const Letterbox& lb);
   void BeginFrame(const Letterbox& lb, uint64_t nowMs);
-  // Sheds cached text beyond the budget, and pictures not drawn for kPictureIdleMs.
+  // Sheds cached text beyond the budget, and pictures and text not drawn for their idle time.
   void EndFrame();
-  // Lets go of pictures not drawn for kPictureIdleMs by nowMs (EndFrame does this; a loop
-  // that skips drawing while idle can call it between frames).
+  // Lets go of pictures, text and layouts not drawn for their idle time by nowMs (EndFrame
+  // does this; a loop that skips drawing while idle can call it between frames).
   void ReleaseIdle(uint64_t nowMs);
   // Lets go of every cached text, layout and picture (memory pressure, going to the
   // background); they are made again when next drawn.
@@ -118,6 +121,7 @@ class SdlRenderer : public Renderer {
   const Letterbox& letterbox() const { return lb_; }
   const LruCache<TextKey, TextTexture, TextKeyHash>& textCache() const { return text_; }
   const LruCache<PictureKey, TextTexture, PictureKeyHash>& pictureCache() const { return pictures_; }
+  const LruCache<LayoutRequest, TextLayout, LayoutRequestHash>& layoutCache() const { return layouts_; }
   uint64_t textRasterised() const { return rasterised_; }
   Color barColor{0.953f, 0.918f, 0.827f, 1};  // the paper of the scenes, so bars read as margin
 
