@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/sdl/png_image.h"
@@ -27,6 +28,39 @@ SdlSystem::~SdlSystem() {
   SDL_Quit();
 }
 
+namespace {
+
+// The GL driver's name when the renderer draws with OpenGL through a driver that rasterises
+// on the processor, else null.
+const char* SoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+    return nullptr;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  if (!name) return nullptr;
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (std::strstr(name, soft)) return name;
+  return nullptr;
+}
+
+// Linux: with no GPU device node at all, OpenGL can only be drawn by the processor, and
+// making its context to ask costs more than the whole start-up without it.
+bool NoGpuDevice() {
+#ifdef __linux__
+  std::error_code ec;
+  for (const char* node : {"/dev/dri", "/dev/nvidia0"})
+    if (std::filesystem::exists(node, ec)) return false;
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
 SdlWindow::SdlWindow(const WindowConfig& config, Logger* log) {
   // Pictures are scaled smoothly; text is drawn at its own pixel size and is not scaled.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -37,10 +71,26 @@ SdlWindow::SdlWindow(const WindowConfig& config, Logger* log) {
   if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool dummy = driver && std::strcmp(driver, "dummy") == 0;
-  if (!dummy) {
+  const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;  // the user's choice stands
+  const bool software = !dummy && !chosen && NoGpuDevice();
+  if (software) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (log) log->Log("video: no GPU device; using the software renderer");
+  }
+  if (!dummy && !software) {
     Uint32 flags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     renderer_ = SDL_CreateRenderer(window_, -1, flags);
     if (!renderer_ && config.vsync) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  }
+  if (renderer_ && !chosen && SoftwareGl(renderer_)) {
+    // OpenGL rasterised by the processor (Mesa's llvmpipe) costs many times SDL's own
+    // software renderer per frame, and reads layers back through GL. That renderer then,
+    // writing the window's pixels itself rather than through a GL texture.
+    if (log) log->Log(std::string("video: OpenGL is drawn by the processor (") + SoftwareGl(renderer_) +
+                      "); using the software renderer");
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
