@@ -172,6 +172,34 @@ TEST(CurlHttp, GetsAReplyOnlyThroughPolling) {
   EXPECT_EQ(server.seen()[0].path, "/App/Version.php");
 }
 
+// The game's client holds what its first frame asks for until the next frame's poll: no
+// transfer (and no library) before it, the request and its answer as usual after it, and
+// an address it refuses refused then.
+TEST(CurlHttp, HeldRequestsStartAtTheNextPoll) {
+  LoopbackServer server([](const auto&) { return LoopbackServer::Answer{200, "held"}; });
+  CurlConfig config;
+  config.startAfterPolls = 1;
+  CurlHttp http(config);
+  HttpRequest r = http.Get(server.Url("/App/Version.php"));
+  HttpRequest refused = http.Get("http://scores.example.org/App/Version.php");
+  EXPECT_FALSE(refused.done());
+  http.Poll();  // the first frame's poll
+  EXPECT_EQ(http.running(), 0u);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(server.seen().empty());
+  http.Poll();
+  EXPECT_EQ(http.running(), 1u);
+  ASSERT_TRUE(refused.done());
+  EXPECT_NE(refused.error().find("plain http"), std::string::npos) << refused.error();
+  PollUntilDone(http, r);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.text(), "held");
+  HttpRequest later = http.Get(server.Url("/App/Version.php"));  // after the hold: at once
+  EXPECT_EQ(http.running(), 1u);
+  PollUntilDone(http, later);
+  EXPECT_TRUE(later.ok()) << later.error();
+}
+
 TEST(CurlHttp, PostsTheFormInFieldOrderAndReusesTheConnection) {
   LoopbackServer server([](const LoopbackServer::Seen& s) { return LoopbackServer::Answer{200, "ok " + s.body}; });
   CurlHttp http;

@@ -23,9 +23,17 @@ namespace pt::app {
 
 namespace {
 
+// Requests of the first frame (the version check) start at the next one, so libcurl is
+// loaded once the first frame is on screen.
+CurlConfig GameCurlConfig() {
+  CurlConfig c;
+  c.startAfterPolls = 1;
+  return c;
+}
+
 class DesktopPlatform : public Platform {
  public:
-  explicit DesktopPlatform(Logger* log) : log_(log), prefs_(sdl::PrefsFilePath(log), log), http_(CurlConfig{}, log) {}
+  explicit DesktopPlatform(Logger* log) : log_(log), prefs_(sdl::PrefsFilePath(log), log), http_(GameCurlConfig(), log) {}
 
   Prefs& prefs() override { return prefs_; }
   HttpClient& http() override { return http_; }

@@ -1,7 +1,8 @@
 #include "platform/curl/curl_http.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
+
+#include "platform/curl/curl_api.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,33 +37,36 @@ struct UrlParts {
   std::string scheme, host;
 };
 
-bool Split(const std::string& url, UrlParts& out) {
-  CURLU* u = curl_url();
+bool Split(const CurlApi& c, const std::string& url, UrlParts& out) {
+  CURLU* u = c.url();
   if (!u) return false;
-  bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+  bool ok = c.url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
   char* part = nullptr;
-  if (ok && curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
+  if (ok && c.url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
     out.scheme = Lower(part);
-    curl_free(part);
+    c.free(part);
   } else {
     ok = false;
   }
   part = nullptr;
-  if (ok && curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+  if (ok && c.url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
     out.host = part;
-    curl_free(part);
+    c.free(part);
   } else {
     ok = false;
   }
-  curl_url_cleanup(u);
+  c.url_cleanup(u);
   return ok;
 }
 
 }  // namespace
 
 std::string RefusalOf(const std::string& url) {
+  std::string error;
+  const CurlApi* c = Curl(error);
+  if (!c) return "no HTTP library: " + error;  // nothing is fetched without its address check
   UrlParts p;
-  if (!Split(url, p)) return "not a valid address: " + url;
+  if (!Split(*c, url, p)) return "not a valid address: " + url;
   if (p.scheme == "https") return "";
   if (p.scheme == "http") return IsLoopbackHost(p.host) ? "" : "plain http is allowed only to this machine: " + url;
   return "only http and https addresses are fetched: " + url;
@@ -90,77 +94,112 @@ size_t Collect(char* data, size_t size, size_t n, void* user) {
 }
 }  // namespace
 
-CurlHttp::CurlHttp(CurlConfig config, Logger* log) : config_(std::move(config)), log_(log) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  multi_ = curl_multi_init();
+CurlHttp::CurlHttp(CurlConfig config, Logger* log) : config_(std::move(config)), log_(log) {}
+
+// libcurl is loaded and set up for the first transfer, not before.
+bool CurlHttp::Ready(std::string& error) {
+  if (multi_) return true;
+  if (!api_) api_ = Curl(error);
+  if (!api_) return false;
+  if (!globalInit_) {
+    if (api_->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      error = "libcurl did not start";
+      return false;
+    }
+    globalInit_ = true;
+  }
+  multi_ = api_->multi_init();
+  if (!multi_) {
+    error = "libcurl did not start";
+    return false;
+  }
   // A few connections kept open, so the leaderboard, the uploads and the version check reuse them.
-  curl_multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAXCONNECTS, 4L);
+  api_->multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAXCONNECTS, 4L);
+  return true;
 }
 
 CurlHttp::~CurlHttp() {
   std::vector<void*> left;
   for (auto& [easy, t] : transfers_) left.push_back(easy);
   for (void* easy : left) End(easy, "the program is closing");
-  curl_multi_cleanup(static_cast<CURLM*>(multi_));
-  curl_global_cleanup();
+  for (auto& call : held_)
+    if (!call->done) call->Fail("the program is closing");
+  if (multi_) api_->multi_cleanup(static_cast<CURLM*>(multi_));
+  if (globalInit_) api_->global_cleanup();
 }
 
 void CurlHttp::Begin(std::shared_ptr<HttpCall> call) {
+  if (polls_ < config_.startAfterPolls) {
+    held_.push_back(std::move(call));
+    return;
+  }
+  Start(std::move(call));
+}
+
+void CurlHttp::Start(std::shared_ptr<HttpCall> call) {
+  if (call->abandoned || call->done) return;
   if (std::string why = RefusalOf(call->url); !why.empty()) {
     if (log_) log_->Log("http: " + why);
     call->Fail(why);
     return;
   }
-  CURL* easy = curl_easy_init();
-  if (!easy || !multi_) {
-    if (easy) curl_easy_cleanup(easy);
+  std::string error;
+  if (!Ready(error)) {
+    if (log_) log_->Log("http: " + error);
+    call->Fail("the HTTP client could not start a transfer: " + error);
+    return;
+  }
+  const CurlApi& c = *api_;
+  CURL* easy = c.easy_init();
+  if (!easy) {
     call->Fail("the HTTP client could not start a transfer");
     return;
   }
   auto t = std::make_unique<Transfer>();
   t->call = std::move(call);
   t->limit = config_.maxReplyBytes;
-  HttpCall& c = *t->call;
-  curl_easy_setopt(easy, CURLOPT_URL, c.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, config_.connectTimeoutMs);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, config_.totalTimeoutMs);
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(config_.maxReplyBytes));
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!config_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, config_.caFile.c_str());
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, config_.userAgent.c_str());
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
-  if (c.method == HttpMethod::Post) {
+  HttpCall& h = *t->call;
+  c.easy_setopt(easy, CURLOPT_URL, h.url.c_str());
+  c.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  c.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  c.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, config_.connectTimeoutMs);
+  c.easy_setopt(easy, CURLOPT_TIMEOUT_MS, config_.totalTimeoutMs);
+  c.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(config_.maxReplyBytes));
+  c.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  c.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!config_.caFile.empty()) c.easy_setopt(easy, CURLOPT_CAINFO, config_.caFile.c_str());
+  c.easy_setopt(easy, CURLOPT_USERAGENT, config_.userAgent.c_str());
+  c.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  c.easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
+  c.easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+  c.easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
+  c.easy_setopt(easy, CURLOPT_PRIVATE, t.get());
+  if (h.method == HttpMethod::Post) {
     // The body lives in the call, which the transfer holds until it ends.
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(c.body.size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, c.body.c_str());
+    c.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(h.body.size()));
+    c.easy_setopt(easy, CURLOPT_POSTFIELDS, h.body.c_str());
   } else {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    c.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }
-  if (CURLMcode m = curl_multi_add_handle(static_cast<CURLM*>(multi_), easy); m != CURLM_OK) {
-    curl_easy_cleanup(easy);
-    t->call->Fail(std::string("the HTTP client could not start a transfer: ") + curl_multi_strerror(m));
+  if (CURLMcode m = c.multi_add_handle(static_cast<CURLM*>(multi_), easy); m != CURLM_OK) {
+    c.easy_cleanup(easy);
+    t->call->Fail(std::string("the HTTP client could not start a transfer: ") + c.multi_strerror(m));
     return;
   }
   transfers_.emplace(easy, std::move(t));
 }
 
 void CurlHttp::End(void* easy, const std::string& error) {
+  const CurlApi& c = *api_;
   auto it = transfers_.find(easy);
   if (it == transfers_.end()) return;
   std::unique_ptr<Transfer> t = std::move(it->second);
   transfers_.erase(it);
   long opened = 0;
-  if (curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK) connections_ += opened;
-  curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(easy));
-  curl_easy_cleanup(static_cast<CURL*>(easy));
+  if (c.easy_getinfo(static_cast<CURL*>(easy), CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK) connections_ += opened;
+  c.multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(easy));
+  c.easy_cleanup(static_cast<CURL*>(easy));
   if (t->call->abandoned || t->call->done) return;
   if (error.empty())
     t->call->Finish(std::move(t->reply));
@@ -169,7 +208,15 @@ void CurlHttp::End(void* easy, const std::string& error) {
 }
 
 void CurlHttp::Poll() {
+  if (polls_ < config_.startAfterPolls) {
+    ++polls_;
+  } else if (!held_.empty()) {
+    std::vector<std::shared_ptr<HttpCall>> held;
+    held.swap(held_);
+    for (auto& call : held) Start(std::move(call));
+  }
   if (!multi_) return;
+  const CurlApi& c = *api_;
   // Transfers whose task has ended are dropped first.
   std::vector<void*> gone;
   for (auto& [easy, t] : transfers_)
@@ -178,9 +225,9 @@ void CurlHttp::Poll() {
   if (transfers_.empty()) return;
 
   int active = 0;
-  curl_multi_perform(static_cast<CURLM*>(multi_), &active);
+  c.multi_perform(static_cast<CURLM*>(multi_), &active);
   int queued = 0;
-  while (CURLMsg* msg = curl_multi_info_read(static_cast<CURLM*>(multi_), &queued)) {
+  while (CURLMsg* msg = c.multi_info_read(static_cast<CURLM*>(multi_), &queued)) {
     if (msg->msg != CURLMSG_DONE) continue;
     CURL* easy = msg->easy_handle;
     const CURLcode code = msg->data.result;
@@ -191,10 +238,10 @@ void CurlHttp::Poll() {
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
       error = "the reply is larger than " + std::to_string(config_.maxReplyBytes / 1024) + " KB";
     } else if (code != CURLE_OK) {
-      error = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(code));
+      error = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(c.easy_strerror(code));
     } else {
       long status = 0;
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+      c.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
       if (status < 200 || status >= 300) error = "HTTP status " + std::to_string(status);
     }
     if (!error.empty() && log_) log_->Log("http: " + t.call->url + ": " + error);

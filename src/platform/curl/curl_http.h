@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/http.h"
 
@@ -17,12 +18,18 @@ struct CurlConfig {
   long totalTimeoutMs = 20000;
   size_t maxReplyBytes = 64 * 1024;
   std::string userAgent = "poem-tiles";
+  // Requests made before this many polls wait for that poll to start (and libcurl to be
+  // loaded then): the game's 1 keeps the library out of its first frame.
+  int startAfterPolls = 0;
 };
 
 // The reason a URL is refused before any transfer, or empty when it may be fetched:
 // https anywhere, plain http only to a loopback address.
 std::string RefusalOf(const std::string& url);
 
+struct CurlApi;
+
+// libcurl is loaded at the first transfer (curl_api.h).
 class CurlHttp : public HttpClient {
  public:
   explicit CurlHttp(CurlConfig config = {}, Logger* log = nullptr);
@@ -43,11 +50,17 @@ class CurlHttp : public HttpClient {
   void Begin(std::shared_ptr<HttpCall> call) override;
 
  private:
+  void Start(std::shared_ptr<HttpCall> call);
   void End(void* easy, const std::string& error);
+  bool Ready(std::string& error);
 
   CurlConfig config_;
   Logger* log_;
+  const CurlApi* api_ = nullptr;
+  bool globalInit_ = false;
   void* multi_ = nullptr;
+  int polls_ = 0;
+  std::vector<std::shared_ptr<HttpCall>> held_;  // begun before startAfterPolls
   std::map<void*, std::unique_ptr<Transfer>> transfers_;  // by easy handle
   long connections_ = 0;
 };
