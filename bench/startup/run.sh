@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Start-up of poem-tiles beside a minimal SDL2 + SDL_ttf program (pt_bench_minimal) that
-# opens the same window and draws one Chinese label with the same font, both under SDL's
-# dummy video driver (software renderer) and the dummy audio driver.
+# opens the same window and draws one Chinese label with the same font, and beside the same
+# program streaming the game's music once its first frame is up (as the game starts its
+# sound), all under SDL's dummy video driver (software renderer) and the dummy audio driver.
 #
 # For each run it measures
 #   - exec to first frame: from the monotonic clock noted by pt_bench_launch just before
 #     it executes the program, to the monotonic time in the program's own log line
 #     "first frame presented (monotonic ... ms)";
 #   - peak resident memory: "Maximum resident set size" from /usr/bin/time -v.
-# Runs alternate between the two programs; medians are printed with the ratio
-# game / minimal (the goal is at most 1.5 for both). It prints; it does not judge.
+# Runs alternate between the programs; medians are printed with the ratios game / minimal
+# with music (the target: at most 1.3 for both figures) and game / minimal.
 #
 # Usage: bench/startup/run.sh [BUILD_DIR] [RUNS]   (defaults: build/bench, 7)
 # Without BUILD_DIR the bench preset (Release) is configured and built first.
@@ -21,7 +22,7 @@ runs=${2:-7}
 if [ -z "$build" ]; then
   build=build/bench
   cmake --preset bench >/dev/null
-  cmake --build --preset bench -j"$(nproc)" --target poem-tiles pt_bench_minimal pt_bench_launch >/dev/null
+  cmake --build --preset bench -j8 --target poem-tiles pt_bench_minimal pt_bench_launch >/dev/null
 fi
 game=$build/poem-tiles
 minimal=$build/bench/pt_bench_minimal
@@ -61,6 +62,7 @@ measure() {
 for ((i = 0; i < runs; i++)); do
   measure game "$game" --log --size "$size" --frames "$frames" --seed 1
   measure minimal "$minimal" --size "$size" --frames "$frames"
+  measure music "$minimal" --size "$size" --frames "$frames" --music assets/sounds/music.ogg
 done
 
 median() {  # median COLUMN FILE
@@ -68,16 +70,21 @@ median() {  # median COLUMN FILE
 }
 g_ms=$(median 1 "$tmp/game"); g_kb=$(median 2 "$tmp/game")
 m_ms=$(median 1 "$tmp/minimal"); m_kb=$(median 2 "$tmp/minimal")
+u_ms=$(median 1 "$tmp/music"); u_kb=$(median 2 "$tmp/music")
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
+verdict() { awk -v a="$1" -v b="$2" 'BEGIN { print (a / b <= 1.3) ? "met" : "NOT met" }'; }
 
 echo "Start-up under SDL_VIDEODRIVER=dummy, window $size, $runs runs each (medians)"
-printf '%-22s %14s %14s\n' "" "first frame" "peak RSS"
-printf '%-22s %11.1f ms %11.1f MB\n' "poem-tiles" "$g_ms" "$(echo "$g_kb" | awk '{ print $1 / 1024 }')"
-printf '%-22s %11.1f ms %11.1f MB\n' "pt_bench_minimal" "$m_ms" "$(echo "$m_kb" | awk '{ print $1 / 1024 }')"
-printf '%-22s %13.2fx %13.2fx   (goal: at most 1.50x)\n' "ratio" \
-  "$(awk -v a="$g_ms" -v b="$m_ms" 'BEGIN { print a / b }')" "$(awk -v a="$g_kb" -v b="$m_kb" 'BEGIN { print a / b }')"
+printf '%-34s %14s %14s\n' "" "first frame" "peak RSS"
+printf '%-34s %11.1f ms %11.1f MB\n' "poem-tiles" "$g_ms" "$(echo "$g_kb" | awk '{ print $1 / 1024 }')"
+printf '%-34s %11.1f ms %11.1f MB\n' "pt_bench_minimal --music" "$u_ms" "$(echo "$u_kb" | awk '{ print $1 / 1024 }')"
+printf '%-34s %11.1f ms %11.1f MB\n' "pt_bench_minimal" "$m_ms" "$(echo "$m_kb" | awk '{ print $1 / 1024 }')"
+printf '%-34s %14s %14s   (target: at most 1.30x)\n' "poem-tiles / minimal with music" "$(ratio "$g_ms" "$u_ms")" "$(ratio "$g_kb" "$u_kb")"
+printf '%-34s %14s %14s\n' "" "$(verdict "$g_ms" "$u_ms")" "$(verdict "$g_kb" "$u_kb")"
+printf '%-34s %14s %14s\n' "poem-tiles / minimal" "$(ratio "$g_ms" "$m_ms")" "$(ratio "$g_kb" "$m_kb")"
 if [ -s "$tmp/game.phases" ]; then
   echo "poem-tiles, last run, from its log:"
   sed 's/^/  /' "$tmp/game.phases"
 fi
 echo "all runs (ms kB):"
-paste -d' ' <(sed 's/^/game /' "$tmp/game") <(sed 's/^/minimal /' "$tmp/minimal")
+paste -d' ' <(sed 's/^/game /' "$tmp/game") <(sed 's/^/music /' "$tmp/music") <(sed 's/^/minimal /' "$tmp/minimal")
