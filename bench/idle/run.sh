@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # CPU of the real game process while nothing happens, in a 1280x720 window under Xvfb
-# (clicks by xdotool, as a player's): the menu's title screen, its pull-out menu and its
-# theme list, a one-player game waiting for a move, and the same game with its pull-out
-# menu open. Prints the game's share of
-# one core over SECONDS, and the X server's (which does the work of every present).
+# (clicks by xdotool, as a player's): the menu's title screen, its pull-out menu, its theme
+# list and its leaderboard, a one-player game on its Start panel, the same game mid-play
+# left untouched (the clock running) and with its pull-out menu open, and a game's result
+# (solved by --autoplay). Prints the game's share of one core over SECONDS, and the X
+# server's (which does the work of every present), beside the target of below 1 %.
 #
 # Usage: bench/idle/run.sh [path-to-poem-tiles] [SECONDS]
 # (default build/release/poem-tiles, 10 s; build it with `cmake --preset release &&
@@ -15,6 +16,10 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=${1:-$root/build/release/poem-tiles}
 seconds=${2:-10}
 [ -x "$bin" ] || { echo "no game binary at $bin" >&2; exit 2; }
+# Xvfb and xdotool (Debian's xvfb and xdotool), installed the way the project installs packages.
+# shellcheck source=../../scripts/deps.sh
+. "$root/scripts/deps.sh"
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || pt_install xvfb xdotool x11-utils || exit 2
 work=$(mktemp -d)
 xvfb_pid=
 game_pid=
@@ -54,7 +59,9 @@ measure() {
   g1=$(ticks "$game_pid")
   x1=$(ticks "$xvfb_pid")
   awk -v name="$1" -v g=$((g1 - g0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$seconds" \
-    'BEGIN { printf "  %-34s game %5.1f %%   X server %5.1f %%\n", name, 100 * g / hz / s, 100 * x / hz / s }'
+    'BEGIN { p = 100 * g / hz / s
+             printf "  %-34s game %5.1f %%   X server %5.1f %%   %s\n", name, p, 100 * x / hz / s,
+                    p < 1 ? "below 1 %: met" : "NOT met" }'
 }
 
 start() {  # start <options...>
@@ -88,14 +95,30 @@ sleep 2
 click 387 373  # One player
 sleep 3
 measure "menu, theme list"
+click 1173 57  # the pull-out menu
+sleep 2
+click 1107 260  # Leaderboard
+sleep 2
+click 240 373  # Easy
+sleep 3
+measure "menu, leaderboard"
 stop
 
 start --scene Game --theme 0 --poem 0 --level 0
 sleep 6  # loading, then the Start panel
+measure "game, Start panel"
 click 640 607  # Start
 sleep 3  # the cover fades out
-measure "game, waiting for a move"
+measure "game, mid-play untouched"
 click 87 67  # the game's menu button
 sleep 2
 measure "game, pull-out menu open"
+stop
+stop
+
+start --log --scene Game --theme 0 --poem 0 --level 0 --autoplay
+for _ in $(seq 120); do grep -q "autoplay: result reached" "$work/game.log" && break; sleep 0.5; done
+grep -q "autoplay: result reached" "$work/game.log" || { echo "the autoplayed game never reached its result" >&2; exit 1; }
+sleep 3  # the result card's fade
+measure "game, result"
 stop
