@@ -78,8 +78,14 @@ TEST(LayerBlend, VectorMatchesScalarByteForByte) {
           if (i % 16 < 5 && n > 20) src[i] = 0;  // clear runs
           dst[i] = rng();
         }
-        a = dst, b = dst;
+        a = dst;
         BlendRowScalar(src.data() + start, a.data() + start, n, m);
+        for (const BlendRowForm& form : BlendRowForms()) {
+          b = dst;
+          form.blend(src.data() + start, b.data() + start, n, m);
+          ASSERT_EQ(a, b) << form.name << " m " << m << " start " << start << " n " << n;
+        }
+        b = dst;
         BlendRow(src.data() + start, b.data() + start, n, m);
         ASSERT_EQ(a, b) << "m " << m << " start " << start << " n " << n;
       }

@@ -97,21 +97,59 @@ void FillRowSse2(uint32_t* dst, int n, FillColor c, bool alpha) {
   FillRowScalar(dst + x, n - x, c, alpha);
 }
 
+// The same, eight pixels at a time.
+__attribute__((target("avx2"))) void BlendRowAvx2(const uint32_t* src, uint32_t* dst, int n, uint32_t m) {
+  const __m256i rbMask = _mm256_set1_epi32(0xFF00FF), gMask = _mm256_set1_epi32(0xFF00);
+  const __m256i topMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i m257 = _mm256_set1_epi32(static_cast<int>(m * 257)), half = _mm256_set1_epi32(32768);
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+    const __m256i sa = _mm256_srli_epi32(s, 24);
+    if (_mm256_testz_si256(sa, sa)) continue;  // eight clear pixels
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
+    const __m256i a8 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(sa, m257), half), 16);
+    const __m256i a = _mm256_add_epi32(a8, _mm256_srli_epi32(a8, 7));
+    const __m256i drb = _mm256_and_si256(d, rbMask), dg = _mm256_and_si256(d, gMask);
+    const __m256i rb = _mm256_and_si256(
+        _mm256_add_epi32(drb, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(_mm256_and_si256(s, rbMask), drb), a), 8)),
+        rbMask);
+    const __m256i g = _mm256_and_si256(
+        _mm256_add_epi32(dg, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(_mm256_and_si256(s, gMask), dg), a), 8)),
+        gMask);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x),
+                        _mm256_or_si256(_mm256_and_si256(d, topMask), _mm256_or_si256(rb, g)));
+  }
+  BlendRowSse41(src + x, dst + x, n - x, m);
+}
+
 bool HasSse41() {
   static const bool has = __builtin_cpu_supports("sse4.1");
+  return has;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && HasSse41();
   return has;
 }
 
 }  // namespace
 
 void BlendRow(const uint32_t* src, uint32_t* dst, int n, uint32_t m) {
-  if (HasSse41())
+  if (HasAvx2())
+    BlendRowAvx2(src, dst, n, m);
+  else if (HasSse41())
     BlendRowSse41(src, dst, n, m);
   else
     BlendRowScalar(src, dst, n, m);
 }
 
-bool BlendRowVectorised() { return HasSse41(); }
+std::vector<BlendRowForm> BlendRowForms() {
+  std::vector<BlendRowForm> forms = {{"scalar", BlendRowScalar}};
+  if (HasSse41()) forms.push_back({"sse4.1", BlendRowSse41});
+  if (HasAvx2()) forms.push_back({"avx2", BlendRowAvx2});
+  return forms;
+}
 
 void FillRow(uint32_t* dst, int n, FillColor c, bool alpha) { FillRowSse2(dst, n, c, alpha); }
 
@@ -119,7 +157,7 @@ void FillRow(uint32_t* dst, int n, FillColor c, bool alpha) { FillRowSse2(dst, n
 
 void BlendRow(const uint32_t* src, uint32_t* dst, int n, uint32_t m) { BlendRowScalar(src, dst, n, m); }
 
-bool BlendRowVectorised() { return false; }
+std::vector<BlendRowForm> BlendRowForms() { return {{"scalar", BlendRowScalar}}; }
 
 void FillRow(uint32_t* dst, int n, FillColor c, bool alpha) { FillRowScalar(dst, n, c, alpha); }
 

@@ -1,17 +1,22 @@
 #pragma once
 // Blending a layer's row of ARGB pixels (straight colour) over a row of the window's
 // XRGB pixels with the layer's own alpha: the scalar loop, and the same arithmetic four
-// pixels at a time with SSE4.1 where the processor has it. Both give the same bytes.
+// or eight pixels at a time (SSE4.1, AVX2) where the processor has it. All give the same bytes.
 #include <cstdint>
+#include <vector>
 
 namespace pt::sdl {
 
 // dst[i] = src[i] over dst[i] at src alpha times m / 255; dst's top byte is kept.
 void BlendRowScalar(const uint32_t* src, uint32_t* dst, int n, uint32_t m);
-// The fastest form this processor runs.
+// The fastest form this processor runs (AVX2, SSE4.1 or the scalar loop).
 void BlendRow(const uint32_t* src, uint32_t* dst, int n, uint32_t m);
-// True when BlendRow runs the vector form.
-bool BlendRowVectorised();
+// Every form this processor runs, the scalar loop first.
+struct BlendRowForm {
+  const char* name;
+  void (*blend)(const uint32_t* src, uint32_t* dst, int n, uint32_t m);
+};
+std::vector<BlendRowForm> BlendRowForms();
 
 // A translucent colour over a row of pixels as SDL's software renderer blends a fill:
 // each byte d becomes d * (255 - a) / 255 + c * a / 255 (divisions truncated), c the
