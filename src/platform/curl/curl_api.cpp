@@ -4,6 +4,8 @@
 
 #if PT_CURL_RUNTIME_LOAD
 #include <dlfcn.h>
+
+#include "platform/symbol_table.h"
 #endif
 
 #ifndef PT_CURL_LIBRARY
@@ -22,13 +24,6 @@ struct Loaded {
   std::string error;
 };
 
-template <class Fn>
-bool Bind(void* lib, const char* name, Fn*& out, std::string& error) {
-  out = reinterpret_cast<Fn*>(dlsym(lib, name));
-  if (!out && error.empty()) error = std::string("no ") + name + " in the curl library";
-  return out != nullptr;
-}
-
 bool loaded = false;
 
 Loaded LoadNow() {
@@ -44,29 +39,29 @@ Loaded LoadNow() {
   }
   loaded = true;
   CurlApi& a = l.api;
-  std::string& e = l.error;
-  bool ok = true;
-  ok &= Bind(lib, "curl_global_init", a.global_init, e);
-  ok &= Bind(lib, "curl_global_cleanup", a.global_cleanup, e);
-  ok &= Bind(lib, "curl_easy_init", a.easy_init, e);
-  ok &= Bind(lib, "curl_easy_cleanup", a.easy_cleanup, e);
-  ok &= Bind(lib, "curl_easy_setopt", a.easy_setopt, e);
-  ok &= Bind(lib, "curl_easy_getinfo", a.easy_getinfo, e);
-  ok &= Bind(lib, "curl_easy_strerror", a.easy_strerror, e);
-  ok &= Bind(lib, "curl_multi_init", a.multi_init, e);
-  ok &= Bind(lib, "curl_multi_cleanup", a.multi_cleanup, e);
-  ok &= Bind(lib, "curl_multi_setopt", a.multi_setopt, e);
-  ok &= Bind(lib, "curl_multi_add_handle", a.multi_add_handle, e);
-  ok &= Bind(lib, "curl_multi_remove_handle", a.multi_remove_handle, e);
-  ok &= Bind(lib, "curl_multi_perform", a.multi_perform, e);
-  ok &= Bind(lib, "curl_multi_info_read", a.multi_info_read, e);
-  ok &= Bind(lib, "curl_multi_strerror", a.multi_strerror, e);
-  ok &= Bind(lib, "curl_url", a.url, e);
-  ok &= Bind(lib, "curl_url_cleanup", a.url_cleanup, e);
-  ok &= Bind(lib, "curl_url_set", a.url_set, e);
-  ok &= Bind(lib, "curl_url_get", a.url_get, e);
-  ok &= Bind(lib, "curl_free", a.free, e);
-  l.ok = ok;
+  SymbolTable bind([lib](const char* name) { return dlsym(lib, name); }, "the curl library");
+  bind("curl_global_init", a.global_init);
+  bind("curl_global_cleanup", a.global_cleanup);
+  bind("curl_easy_init", a.easy_init);
+  bind("curl_easy_cleanup", a.easy_cleanup);
+  bind("curl_easy_setopt", a.easy_setopt);
+  bind("curl_easy_getinfo", a.easy_getinfo);
+  bind("curl_easy_strerror", a.easy_strerror);
+  bind("curl_multi_init", a.multi_init);
+  bind("curl_multi_cleanup", a.multi_cleanup);
+  bind("curl_multi_setopt", a.multi_setopt);
+  bind("curl_multi_add_handle", a.multi_add_handle);
+  bind("curl_multi_remove_handle", a.multi_remove_handle);
+  bind("curl_multi_perform", a.multi_perform);
+  bind("curl_multi_info_read", a.multi_info_read);
+  bind("curl_multi_strerror", a.multi_strerror);
+  bind("curl_url", a.url);
+  bind("curl_url_cleanup", a.url_cleanup);
+  bind("curl_url_set", a.url_set);
+  bind("curl_url_get", a.url_get);
+  bind("curl_free", a.free);
+  l.ok = bind.ok();
+  l.error = bind.error();
   return l;
 }
 

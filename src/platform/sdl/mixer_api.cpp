@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/symbol_table.h"
+
 #ifndef PT_MIXER_LIBRARY
 #define PT_MIXER_LIBRARY "libSDL2_mixer-2.0.so.0"
 #endif
@@ -20,13 +22,6 @@ struct Loaded {
   std::string error;
 };
 
-template <class Fn>
-bool Bind(void* lib, const char* name, Fn*& out, std::string& error) {
-  out = reinterpret_cast<Fn*>(SDL_LoadFunction(lib, name));
-  if (!out && error.empty()) error = std::string("no ") + name + " in the mixer library";
-  return out != nullptr;
-}
-
 Loaded LoadNow() {
   Loaded l;
   const char* env = std::getenv("POEM_TILES_MIXER_LIBRARY");
@@ -38,31 +33,31 @@ Loaded LoadNow() {
     return l;
   }
   MixerApi& a = l.api;
-  std::string& e = l.error;
-  bool ok = true;
-  ok &= Bind(lib, "Mix_Init", a.Init, e);
-  ok &= Bind(lib, "Mix_Quit", a.Quit, e);
-  ok &= Bind(lib, "Mix_OpenAudio", a.OpenAudio, e);
-  ok &= Bind(lib, "Mix_CloseAudio", a.CloseAudio, e);
-  ok &= Bind(lib, "Mix_AllocateChannels", a.AllocateChannels, e);
-  ok &= Bind(lib, "Mix_QuerySpec", a.QuerySpec, e);
-  ok &= Bind(lib, "Mix_LoadWAV_RW", a.LoadWAV_RW, e);
-  ok &= Bind(lib, "Mix_LoadMUS_RW", a.LoadMUS_RW, e);
-  ok &= Bind(lib, "Mix_FreeChunk", a.FreeChunk, e);
-  ok &= Bind(lib, "Mix_FreeMusic", a.FreeMusic, e);
-  ok &= Bind(lib, "Mix_PlayChannelTimed", a.PlayChannelTimed, e);
-  ok &= Bind(lib, "Mix_PlayMusic", a.PlayMusic, e);
-  ok &= Bind(lib, "Mix_HaltChannel", a.HaltChannel, e);
-  ok &= Bind(lib, "Mix_HaltMusic", a.HaltMusic, e);
-  ok &= Bind(lib, "Mix_Playing", a.Playing, e);
-  ok &= Bind(lib, "Mix_PlayingMusic", a.PlayingMusic, e);
-  ok &= Bind(lib, "Mix_Pause", a.Pause, e);
-  ok &= Bind(lib, "Mix_Resume", a.Resume, e);
-  ok &= Bind(lib, "Mix_PauseMusic", a.PauseMusic, e);
-  ok &= Bind(lib, "Mix_ResumeMusic", a.ResumeMusic, e);
-  ok &= Bind(lib, "Mix_MusicDuration", a.MusicDuration, e);
-  l.ok = ok;
-  if (!ok) SDL_UnloadObject(lib);
+  SymbolTable bind([lib](const char* name) { return SDL_LoadFunction(lib, name); }, "the mixer library");
+  bind("Mix_Init", a.Init);
+  bind("Mix_Quit", a.Quit);
+  bind("Mix_OpenAudio", a.OpenAudio);
+  bind("Mix_CloseAudio", a.CloseAudio);
+  bind("Mix_AllocateChannels", a.AllocateChannels);
+  bind("Mix_QuerySpec", a.QuerySpec);
+  bind("Mix_LoadWAV_RW", a.LoadWAV_RW);
+  bind("Mix_LoadMUS_RW", a.LoadMUS_RW);
+  bind("Mix_FreeChunk", a.FreeChunk);
+  bind("Mix_FreeMusic", a.FreeMusic);
+  bind("Mix_PlayChannelTimed", a.PlayChannelTimed);
+  bind("Mix_PlayMusic", a.PlayMusic);
+  bind("Mix_HaltChannel", a.HaltChannel);
+  bind("Mix_HaltMusic", a.HaltMusic);
+  bind("Mix_Playing", a.Playing);
+  bind("Mix_PlayingMusic", a.PlayingMusic);
+  bind("Mix_Pause", a.Pause);
+  bind("Mix_Resume", a.Resume);
+  bind("Mix_PauseMusic", a.PauseMusic);
+  bind("Mix_ResumeMusic", a.ResumeMusic);
+  bind("Mix_MusicDuration", a.MusicDuration);
+  l.ok = bind.ok();
+  l.error = bind.error();
+  if (!l.ok) SDL_UnloadObject(lib);
   return l;
 }
 
