@@ -15,7 +15,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
-from driver import Game, centre, one  # noqa: E402
+from driver import Game, centre  # noqa: E402
+from menu_flows import Menu  # noqa: E402
 
 
 def free_port():
@@ -36,8 +37,9 @@ def status(pid):
 
 
 class Soak:
-    def __init__(self, game):
+    def __init__(self, game, work):
         self.game = game
+        self.menu = Menu(game, work, "chs")
 
     def ask(self, line, ok=True):
         return self.game.ask(line, ok)
@@ -47,21 +49,6 @@ class Soak:
 
     def menu_state(self):
         return self.game.state()["MenuController"]["nowState"]
-
-    def scroll_into_view(self, item):
-        for _ in range(30):
-            elements = self.game.tree()
-            view = one(elements, "PoemList")
-            target = one(elements, item)
-            vx, vy, vw, vh = view["rect"]
-            x, y, w, h = target["rect"]
-            if y >= vy and y + h <= vy + vh:
-                return
-            cx = vx + vw / 2
-            step = min(vh * 0.6, (y + h) - (vy + vh) + 10)
-            self.ask(f"drag {cx:.1f} {vy + vh * 0.8:.1f} {cx:.1f} {vy + vh * 0.8 - step:.1f} 6")
-            self.ask("wait 1.2")
-        self.game.fail(f"{item} never came into view")
 
     def to_players(self):
         for _ in range(10):
@@ -133,7 +120,7 @@ class Soak:
         self.tap(f"Theme{theme}")
         self.ask(f"until Poem{poem} shown 10")
         self.ask("wait 1.2")
-        self.scroll_into_view(f"Poem{poem}")
+        self.menu.scroll_into_view(f"Poem{poem}")
         self.tap(f"Poem{poem}")
         self.ask("until EasyBtn shown 10")
         self.ask("wait 1")
@@ -170,7 +157,7 @@ def main():
     os.environ["POEM_TILES_SERVICE_URL"] = f"http://127.0.0.1:{free_port()}"
     os.environ.pop("POEM_TILES_LOCAL_SERVER", None)  # the game starts its own service there
     game = Game(binary, work, "--size", "1280x720")
-    soak = Soak(game)
+    soak = Soak(game, work)
     pid = game.proc.pid
     started = time.time()
     print(f"Soak of {binary}: {trips} round trips, 1280x720, dummy drivers; service at {os.environ['POEM_TILES_SERVICE_URL']}")

@@ -274,6 +274,7 @@ int main(int argc, char** argv) {
       o.width = 1920, o.height = 1080;
       o.automation = true;
       o.seed = 1;
+      o.assets = PT_ASSETS_DIR;  // the source tree's, wherever this program lies
       pt::app::GameApp app(o, [] { return gNow; });
       if (app.Start() != 0) return 1;
       Run r(app);
