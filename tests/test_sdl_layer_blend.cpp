@@ -121,15 +121,21 @@ TEST(FillBlend, MatchesSdlsSoftwareFill) {
       SDL_RenderFillRect(r, nullptr);
       SDL_RenderPresent(r);
       const bool alpha = format == SDL_PIXELFORMAT_ARGB8888;
-      for (auto fill : {&FillRowScalar, &FillRow}) {
+      std::vector<FillRowForm> forms = FillRowForms();
+      forms.push_back({"dispatched", FillRow});
+      for (const FillRowForm& form : forms) {
         std::vector<uint32_t> mine = before;
-        for (int y = 0; y < 4; ++y) fill(mine.data() + y * 256, 256, c, alpha);
+        // Rows of 251 and 5: every form's tail too.
+        for (int y = 0; y < 4; ++y) {
+          form.fill(mine.data() + y * 256, 251, c, alpha);
+          form.fill(mine.data() + y * 256 + 251, 5, c, alpha);
+        }
         for (int y = 0; y < 4; ++y)
           for (int x = 0; x < 256; ++x) {
             const uint32_t sdl = reinterpret_cast<const uint32_t*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
             ASSERT_EQ(mine[static_cast<size_t>(y * 256 + x)], sdl)
                 << SDL_GetPixelFormatName(format) << " colour alpha " << int{c.a} << " at " << x << "," << y
-                << (fill == &FillRow ? " (vector)" : " (scalar)");
+                << " (" << form.name << ")";
           }
       }
       SDL_DestroyRenderer(r);

@@ -123,6 +123,30 @@ __attribute__((target("avx2"))) void BlendRowAvx2(const uint32_t* src, uint32_t*
   BlendRowSse41(src + x, dst + x, n - x, m);
 }
 
+__attribute__((target("avx2"))) inline __m256i ScaleAvx2(__m256i v, __m256i keep, __m256i one) {
+  const __m256i x = _mm256_mullo_epi16(v, keep);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
+}
+
+// FillRowSse2 eight pixels at a time.
+__attribute__((target("avx2"))) void FillRowAvx2(uint32_t* dst, int n, FillColor c, bool alpha) {
+  const FillTerms t = TermsOf(c, alpha);
+  const __m256i keep = _mm256_set1_epi16(static_cast<short>(t.keep)), one = _mm256_set1_epi16(1);
+  const __m256i add = _mm256_set1_epi32(static_cast<int>(t.add));
+  const __m256i mask = _mm256_set1_epi32(static_cast<int>(alpha ? 0xFFFFFFFFu : 0x00FFFFFFu));
+  const __m256i zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
+    // Unpacking and packing work within each 128-bit half, so the pixels stay in place.
+    const __m256i lo = ScaleAvx2(_mm256_unpacklo_epi8(d, zero), keep, one);
+    const __m256i hi = ScaleAvx2(_mm256_unpackhi_epi8(d, zero), keep, one);
+    const __m256i out = _mm256_add_epi32(_mm256_and_si256(_mm256_packus_epi16(lo, hi), mask), add);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), out);
+  }
+  FillRowSse2(dst + x, n - x, c, alpha);
+}
+
 bool HasSse41() {
   static const bool has = __builtin_cpu_supports("sse4.1");
   return has;
@@ -151,7 +175,18 @@ std::vector<BlendRowForm> BlendRowForms() {
   return forms;
 }
 
-void FillRow(uint32_t* dst, int n, FillColor c, bool alpha) { FillRowSse2(dst, n, c, alpha); }
+void FillRow(uint32_t* dst, int n, FillColor c, bool alpha) {
+  if (HasAvx2())
+    FillRowAvx2(dst, n, c, alpha);
+  else
+    FillRowSse2(dst, n, c, alpha);
+}
+
+std::vector<FillRowForm> FillRowForms() {
+  std::vector<FillRowForm> forms = {{"scalar", FillRowScalar}, {"sse2", FillRowSse2}};
+  if (HasAvx2()) forms.push_back({"avx2", FillRowAvx2});
+  return forms;
+}
 
 #else
 
@@ -160,6 +195,8 @@ void BlendRow(const uint32_t* src, uint32_t* dst, int n, uint32_t m) { BlendRowS
 std::vector<BlendRowForm> BlendRowForms() { return {{"scalar", BlendRowScalar}}; }
 
 void FillRow(uint32_t* dst, int n, FillColor c, bool alpha) { FillRowScalar(dst, n, c, alpha); }
+
+std::vector<FillRowForm> FillRowForms() { return {{"scalar", FillRowScalar}}; }
 
 #endif
 

@@ -27,5 +27,10 @@ struct FillColor {
 };
 void FillRowScalar(uint32_t* dst, int n, FillColor c, bool alpha);
 void FillRow(uint32_t* dst, int n, FillColor c, bool alpha);
+struct FillRowForm {
+  const char* name;
+  void (*fill)(uint32_t* dst, int n, FillColor c, bool alpha);
+};
+std::vector<FillRowForm> FillRowForms();
 
 }  // namespace pt::sdl
