@@ -5,7 +5,8 @@ fails a test and the table stays the one place the layers are written down.
 
 A file may include files of its own folder and of the folders its folder's rows name; a row's
 first column names one or more folders, its second the folders they may include, its third
-why (a reason starting with "temporary" marks an edge being removed). An include is resolved
+why (a reason starting with "temporary" marks an edge being removed). Every edge a row gives
+must be used by some include, so the table says what the tree does. An include is resolved
 the way the build resolves it: beside the including file first, then under src/. Includes
 that resolve to no file of the tree (system and generated headers) are not edges.
 
@@ -111,10 +112,11 @@ def check(repo):
         else:
             errors.append(f"{path}:{number}: #include {include} reaches {target}, but ARCHITECTURE.md's include "
                           f"table has no edge {edge[0]} -> {edge[1]}")
+    # An edge nothing uses would let a wrong-way include back in unseen.
     for edge, temporary in sorted(edges.items()):
         if edge not in used:
-            notes.append(f"note: no include uses the edge {edge[0]} -> {edge[1]}"
-                         + ("; it is marked temporary, so its row can go" if temporary else ""))
+            errors.append(f"ARCHITECTURE.md: no include uses the edge {edge[0]} -> {edge[1]} any more; take it out of "
+                          "the include table")
         elif temporary:
             notes.append(f"note: temporary edge still in use: {edge[0]} -> {edge[1]}")
     return errors, notes

@@ -97,12 +97,20 @@ class IncludeEdges(unittest.TestCase):
         self.assertEqual(len(errors), 1)
         self.assertIn("no edge src/platform -> src/game", errors[0])
 
-    def test_unused_rows_are_noted_and_a_temporary_one_is_marked_for_removal(self):
-        tree_without_menu = {"src/menu/menu.cpp": '#include "platform/engine.h"\n'}
-        errors, notes = self.run_on(tree_without_menu)
-        self.assertEqual(errors, [])
-        self.assertIn("note: no include uses the edge src/menu -> src/game; it is marked temporary, so its row can go",
-                      notes)
+    def test_an_edge_no_include_uses_any_more_fails(self):
+        cases = [
+            # (what changes, files replaced, the edge left unused)
+            ("a temporary edge whose fix has landed", {"src/menu/menu.cpp": '#include "platform/engine.h"\n'},
+             "src/menu -> src/game"),
+            # one folder of a row with several stops using it
+            ("one of a row's folders", {"src/menu/menu.cpp": '#include "game/game.h"\n'},
+             "src/menu -> src/platform"),
+        ]
+        for name, files, edge in cases:
+            with self.subTest(name):
+                errors, _ = self.run_on(files)
+                self.assertEqual(errors, [f"ARCHITECTURE.md: no include uses the edge {edge} any more; take it out of "
+                                          "the include table"])
 
     def test_table_faults_fail_with_where_they_are(self):
         cases = [
