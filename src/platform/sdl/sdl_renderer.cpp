@@ -5,6 +5,7 @@
 #include "platform/sdl/rounded_shape.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cmath>
 #include <numbers>
@@ -285,6 +286,17 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp) {
   return true;
 }
 
+namespace {
+// c * 255 / a rounded, at most 255, for every alpha a and premultiplied channel c: a look-up
+// instead of three divisions a pixel (a translucent card makes every pixel of a layer one).
+const std::array<Uint8, 256 * 256> kStraight = [] {
+  std::array<Uint8, 256 * 256> t{};
+  for (Uint32 a = 1; a < 256; ++a)
+    for (Uint32 c = 0; c < 256; ++c) t[a * 256 + c] = static_cast<Uint8>(std::min<Uint32>(255, (c * 255 + a / 2) / a));
+  return t;
+}();
+}  // namespace
+
 // Blending into a clear layer leaves premultiplied colour (colour times coverage, and the
 // coverage in alpha). The renderers blend straight colour, so the layer is divided back.
 bool SdlRenderer::KeepLayer(Layer& l) {
@@ -307,7 +319,8 @@ bool SdlRenderer::KeepLayer(Layer& l) {
       }
       first = std::min(first, x), last = x + 1;
       if (a == 255) continue;
-      auto straight = [&](int shift) { return std::min<Uint32>(255, (((px >> shift) & 0xFF) * 255 + a / 2) / a) << shift; };
+      const Uint8* byAlpha = kStraight.data() + a * 256;
+      auto straight = [&](int shift) { return Uint32{byAlpha[(px >> shift) & 0xFF]} << shift; };
       px = (a << 24) | straight(16) | straight(8) | straight(0);
     }
     if (first < last) l.spans[static_cast<size_t>(y)] = {first, last};
