@@ -303,14 +303,22 @@ bool SdlRenderer::KeepLayer(Layer& l) {
   const int w = l.at.w, h = l.at.h;
   l.ready = false;
   l.image.reset();
-  l.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  // Not zeroed first: the read below writes every pixel.
+  const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (l.pixelCount != count) l.pixels.reset(new Uint32[count]), l.pixelCount = count;
   SDL_RenderSetClipRect(sdl_, nullptr);
-  if (SDL_RenderReadPixels(sdl_, &l.at, SDL_PIXELFORMAT_ARGB8888, l.pixels.data(), w * 4) != 0) return false;
+  if (SDL_RenderReadPixels(sdl_, &l.at, SDL_PIXELFORMAT_ARGB8888, l.pixels.get(), w * 4) != 0) return false;
   l.spans.assign(static_cast<size_t>(h), {0, 0});
   for (int y = 0; y < h; ++y) {
-    Uint32* row = l.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+    Uint32* row = l.pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(w);
     int first = w, last = 0;
     for (int x = 0; x < w; ++x) {
+      // Four opaque pixels (most of a card) at once.
+      if (x + 4 <= w && (row[x] & row[x + 1] & row[x + 2] & row[x + 3]) >> 24 == 255) {
+        first = std::min(first, x), last = x + 4;
+        x += 3;
+        continue;
+      }
       Uint32& px = row[x];
       const Uint32 a = px >> 24;
       if (a == 0) {
@@ -364,7 +372,7 @@ bool SdlRenderer::BlendIntoWindow(const Layer& l, Uint8 alpha) {
     const size_t ly = static_cast<size_t>(y - l.at.y);
     const auto [first, last] = l.spans[ly];
     const int x0 = std::max(at.x, l.at.x + first), x1 = std::min(at.x + at.w, l.at.x + last);
-    const Uint32* src = l.pixels.data() + ly * static_cast<size_t>(w) + (x0 - l.at.x);
+    const Uint32* src = l.pixels.get() + ly * static_cast<size_t>(w) + (x0 - l.at.x);
     BlendRow(src, Row(surface, y, x0), x1 - x0, alpha);
   }
   Release(surface);
@@ -406,7 +414,7 @@ void SdlRenderer::EndGroup() {
   if (!l.ready || BlendIntoWindow(l, groupAlpha_)) return;
   if (!l.image) {
     l.image.reset(SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, l.at.w, l.at.h));
-    if (!l.image || SDL_UpdateTexture(l.image.get(), nullptr, l.pixels.data(), l.at.w * 4) != 0) {
+    if (!l.image || SDL_UpdateTexture(l.image.get(), nullptr, l.pixels.get(), l.at.w * 4) != 0) {
       l.image.reset();
       return;
     }

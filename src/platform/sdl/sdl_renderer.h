@@ -143,7 +143,8 @@ class SdlRenderer : public Renderer {
     uint64_t stamp = 0;
     SDL_Rect at{};
     float scale = 0, offsetX = 0, offsetY = 0;
-    std::vector<Uint32> pixels;               // ARGB, row by row
+    std::unique_ptr<Uint32[]> pixels;         // ARGB, row by row
+    size_t pixelCount = 0;
     std::vector<std::pair<int, int>> spans;   // each row's pixels from first to last not clear
     bool ready = false;
     TexturePtr image;  // the pixels as a texture, when not blended into the window directly
