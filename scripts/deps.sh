@@ -27,6 +27,10 @@ PT_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   python3 postgresql openssl wrk nginx-light iproute2
 )
+# What the benchmarks that run the game under a real X server need (bench/idle).
+PT_BENCH_X_PACKAGES=(
+  xvfb xdotool x11-utils imagemagick
+)
 # What the browser build and its test need: emscripten and the tools it runs, the source
 # packages' unpacker, the font subsetter, Chromium and node for the page test.
 PT_WEB_PACKAGES=(

@@ -16,10 +16,10 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=${1:-$root/build/release/poem-tiles}
 seconds=${2:-10}
 [ -x "$bin" ] || { echo "no game binary at $bin" >&2; exit 2; }
-# Xvfb and xdotool (Debian's xvfb and xdotool), installed the way the project installs packages.
+# Xvfb, xdotool, xdpyinfo and import, installed the way the project installs packages.
 # shellcheck source=../../scripts/deps.sh
 . "$root/scripts/deps.sh"
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || pt_install xvfb xdotool x11-utils || exit 2
+pt_install "${PT_BENCH_X_PACKAGES[@]}" || exit 2
 work=$(mktemp -d)
 xvfb_pid=
 game_pid=
