@@ -74,25 +74,6 @@ class FadeAway : public ComponentOf<FadeAway> {
   }
 };
 
-// Registers each fixed wording in both languages.
-struct Words {
-  Language_TextController* texts;
-  Label* Add(Label* l, const char* chs, const char* eng) {
-    l->text = chs;
-    return texts->AddWorded(l, chs, eng);
-  }
-  Label* Text(Element* parent, const std::string& name, const char* chs, const char* eng, float size, Vec2 pos,
-              Vec2 box, Color c = kit::kInk) {
-    return Add(kit::Text(parent, name, chs, size, pos, box, c), chs, eng);
-  }
-  Button* MakeButton(Element* parent, const std::string& name, const char* chs, const char* eng, Vec2 pos, Vec2 box,
-                     std::function<void()> fn, Color card = kit::kInk, Color text = kit::kPaper) {
-    Button* b = kit::MakeButton(parent, name, chs, pos, box, std::move(fn), card, text);
-    Add(b->element()->GetComponentInChildren<Label>(), chs, eng);
-    return b;
-  }
-};
-
 Label* Poem(Element* parent, const std::string& name, float size, Vec2 pos, Vec2 box, Color c = kit::kInk) {
   return kit::Text(parent, name, "", size, pos, box, c, FontFace::Poem);
 }
@@ -214,7 +195,7 @@ Element* PreviewArea(Element* parent, Vec2 finalPos, Vec2 box, float maxLine) {
   return e;
 }
 
-InputField* NameInput(Element* parent, Words& w, Vec2 pos, Vec2 box) {
+InputField* NameInput(Element* parent, kit::Words& w, Vec2 pos, Vec2 box) {
   Element* e = kit::Box(parent, "nameInput", pos, box, kCard);
   e->GetComponent<Image>()->cornerRadius = 14;
   auto* field = e->AddComponent<InputField>();
@@ -230,7 +211,7 @@ struct Common {
   Element* root;
   Canvas* canvas;
   GameController* gc;
-  Words words;
+  kit::Words words;
 };
 
 Common BeginScene(Engine& engine, const std::string& name) {
@@ -367,7 +348,7 @@ void ShareLabels(Common& c, Element* panel, PlayerBoard& b, float x, float width
 // The rows on the left, the poem as solved so far on the right; the title and the
 // progress along the top.
 void OnePlayerPlayPanel(Common& c, PlayerBoard& b) {
-  Words& w = c.words;
+  kit::Words& w = c.words;
   constexpr float kPlayX = -280, kPlayW = 1280, kSideX = 660, kSideW = 520;
   Panel* play = kit::PanelFill(c.root, "PlayPanel", kit::kClear, false);
   Element* p = play->element();
@@ -404,7 +385,7 @@ void OnePlayerWaitPanel(Common& c, PlayerBoard& b) {
 
 void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   GameController* gc = c.gc;
-  Words& w = c.words;
+  kit::Words& w = c.words;
   Panel* result = kit::PanelFill(c.root, "ResultPanel", kit::kPaper, false);
   Element* rp = result->element();
   Card(rp, "Card", {0, 0}, {1200, 960});
@@ -422,7 +403,7 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
 
 void OnePlayerSharePanel(Common& c, PlayerBoard& b) {
   GameController* gc = c.gc;
-  Words& w = c.words;
+  kit::Words& w = c.words;
   Panel* sharePanel = kit::PanelFill(c.root, "SharePanel", kit::kPaper, false);
   Element* sp = sharePanel->element();
   Card(sp, "Card", {0, 0}, {1200, 960});
@@ -448,7 +429,7 @@ std::array<PlayerBoard*, 2> Boards(GameController* gc) { return {&gc->player1_, 
 // Both boards, then the marks that cover a finished board. The clock and the menu
 // button stand in a column between the two headers, above the boards.
 void TwoPlayersPlayPanel(Common& c) {
-  Words& w = c.words;
+  kit::Words& w = c.words;
   const std::array<PlayerBoard*, 2> boards = Boards(c.gc);
   Panel* play = kit::PanelFill(c.root, "PlayPanel", kit::kClear, false);
   Element* p = play->element();
@@ -495,7 +476,7 @@ void TwoPlayersWaitPanel(Common& c) {
 // Each board's poem and its Ready button.
 void TwoPlayersIntroPanel(Common& c) {
   GameController* gc = c.gc;
-  Words& w = c.words;
+  kit::Words& w = c.words;
   const std::array<PlayerBoard*, 2> boards = Boards(gc);
   Panel* intro = kit::PanelFill(c.root, "IntroObj", kit::kPaper, false);
   Element* ip = intro->element();
@@ -526,7 +507,7 @@ void TwoPlayersDivider(Common& c) {
 // Both boards and the winner.
 void TwoPlayersResultPanel(Common& c) {
   GameController* gc = c.gc;
-  Words& w = c.words;
+  kit::Words& w = c.words;
   const std::array<PlayerBoard*, 2> boards = Boards(gc);
   Panel* result = kit::PanelFill(c.root, "ResultPanel", kit::kPaper, false);
   Element* rp = result->element();
@@ -551,7 +532,7 @@ void TwoPlayersResultPanel(Common& c) {
 // One name form per board, shown in turn.
 void TwoPlayersSharePanel(Common& c) {
   GameController* gc = c.gc;
-  Words& w = c.words;
+  kit::Words& w = c.words;
   const std::array<PlayerBoard*, 2> boards = Boards(gc);
   Panel* sharePanel = kit::PanelFill(c.root, "SharePanel", kit::kPaper, false);
   Element* sp = sharePanel->element();

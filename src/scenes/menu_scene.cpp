@@ -58,28 +58,16 @@ class MenuSceneFeel : public ComponentOf<MenuSceneFeel> {
   float spin_ = 0;
 };
 
+// What the screens' builders share: the controller and the scene's worded labels; menu
+// buttons carry a larger label than the kit's.
 struct Build {
   Engine& engine;
   MenuController* m;
-  Language_TextController* texts;
+  kit::Words w;
 
-  Label* Say(Label* l, const char* chs, const char* eng) {
-    l->text = chs;
-    return texts->AddWorded(l, chs, eng);
-  }
-  Label* Words(Element* parent, const std::string& name, const char* chs, const char* eng, float size, Vec2 pos,
-               Vec2 box, Color c = kit::kInk, FontFace face = FontFace::Ui) {
-    return Say(kit::Text(parent, name, chs, size, pos, box, c, face), chs, eng);
-  }
-  Element* Button(Element* parent, const std::string& name, const char* chs, const char* eng, Vec2 pos, Vec2 box,
-                  std::function<void()> fn, Color card = kit::kInk, Color text = kit::kPaper, float size = 56) {
-    ::pt::Button* b = kit::MakeButton(parent, name, chs, pos, box, std::move(fn), card, text, size);
-    Say(b->element()->GetComponentInChildren<Label>(), chs, eng);
-    return b->element();
-  }
   Element* Screen(Element* root, const std::string& name, const char* chs, const char* eng) {
     Panel* p = kit::PanelFill(root, name, kit::kClear, false);
-    if (chs) Heading(Words(p->element(), "Title", chs, eng, 80, {0, kTitleY}, {1100, 120}, kit::kInk, FontFace::Poem));
+    if (chs) Heading(w.Text(p->element(), "Title", chs, eng, 80, {0, kTitleY}, {1100, 120}, kit::kInk, FontFace::Poem));
     return p->element();
   }
   // Brush face in Chinese, the interface face in English.
@@ -169,17 +157,18 @@ Element* TitleScreen(Build& b, Element* root, Language_ImageController* images) 
   if (chs.width > 0 && eng.width > 0) {
     images->AddWorded(kit::PictureBox(wait, "Logo", chs, {0, 150}, 1000), chs, eng);
   } else {
-    b.Words(wait, "Logo", "詩句拼圖", "Poem Tiles", 160, {0, 150}, {1400, 260}, kit::kInk, FontFace::Poem);
+    b.w.Text(wait, "Logo", "詩句拼圖", "Poem Tiles", 160, {0, 150}, {1400, 260}, kit::kInk, FontFace::Poem);
   }
-  b.Button(wait, "StartBtn", "開始", "Start", {0, -300}, {560, 150}, [m] { m->OnStart(); }, kit::kVermilion);
+  b.w.MakeButton(
+      wait, "StartBtn", "開始", "Start", {0, -300}, {560, 150}, [m] { m->OnStart(); }, kit::kVermilion);
   return wait;
 }
 
 Element* PlayerScreen(Build& b, Element* root) {
   MenuController* m = b.m;
   Element* players = b.Screen(root, "PlayerPanel", "幾位玩家？", "How many players?");
-  b.Button(players, "OnePlayerBtn", "一人遊戲", "One player", {-380, -20}, {640, 200}, [m] { m->OnPlayer(1); });
-  b.Button(players, "TwoPlayersBtn", "二人遊戲", "Two players", {380, -20}, {640, 200}, [m] { m->OnPlayer(2); });
+  b.w.MakeButton(players, "OnePlayerBtn", "一人遊戲", "One player", {-380, -20}, {640, 200}, [m] { m->OnPlayer(1); });
+  b.w.MakeButton(players, "TwoPlayersBtn", "二人遊戲", "Two players", {380, -20}, {640, 200}, [m] { m->OnPlayer(2); });
   return players;
 }
 
@@ -216,28 +205,30 @@ Element* LevelScreen(Build& b, Element* root) {
   Element* level = b.Screen(root, "LevelPanel", "選擇難度", "Choose a level");
   const char* levelName[] = {"EasyBtn", "NormalBtn", "HardBtn"};
   for (int i = 0; i < 3; ++i)
-    b.Button(level, levelName[i], kLevelChs[i], kLevelEng[i], {static_cast<float>(i - 1) * 600, -20}, {520, 180},
-             [m, i] { m->OnLevel(i); }, kLevelCard[i]);
+    b.w.MakeButton(
+        level, levelName[i], kLevelChs[i], kLevelEng[i], {static_cast<float>(i - 1) * 600, -20}, {520, 180},
+        [m, i] { m->OnLevel(i); }, kLevelCard[i]);
   return level;
 }
 
 Element* MultiThemeScreen(Build& b, Element* root) {
   MenuController* m = b.m;
   Element* multi = b.Screen(root, "MultiThemePanel", "二人模式", "Two players");
-  b.Button(multi, "SharedPoemBtn", "同一首詩", "One shared poem", {-380, -20}, {660, 200},
-           [m] { m->OnMultiTheme(0); });
-  b.Button(multi, "OwnPoemBtn", "各選一首", "One poem each", {380, -20}, {660, 200}, [m] { m->OnMultiTheme(1); });
+  b.w.MakeButton(multi, "SharedPoemBtn", "同一首詩", "One shared poem", {-380, -20}, {660, 200},
+                 [m] { m->OnMultiTheme(0); });
+  b.w.MakeButton(multi, "OwnPoemBtn", "各選一首", "One poem each", {380, -20}, {660, 200}, [m] { m->OnMultiTheme(1); });
   return multi;
 }
 
 Element* RatingSelectScreen(Build& b, Element* root) {
   MenuController* m = b.m;
   Element* ratingSelect = b.Screen(root, "RatingSelectPanel", "排行榜", "Leaderboard");
-  b.Words(ratingSelect, "Hint", "選擇難度", "Choose a level", 52, {0, 300}, {1000, 80}, kit::kInkSoft);
+  b.w.Text(ratingSelect, "Hint", "選擇難度", "Choose a level", 52, {0, 300}, {1000, 80}, kit::kInkSoft);
   const char* ratingName[] = {"RatingEasyBtn", "RatingNormalBtn", "RatingHardBtn"};
   for (int i = 0; i < 3; ++i)
-    b.Button(ratingSelect, ratingName[i], kLevelChs[i], kLevelEng[i], {static_cast<float>(i - 1) * 600, -20},
-             {520, 180}, [m, i] { m->OnRating(i); }, kLevelCard[i]);
+    b.w.MakeButton(
+        ratingSelect, ratingName[i], kLevelChs[i], kLevelEng[i], {static_cast<float>(i - 1) * 600, -20}, {520, 180},
+        [m, i] { m->OnRating(i); }, kLevelCard[i]);
   return ratingSelect;
 }
 
@@ -247,15 +238,16 @@ Element* RatingScreen(Build& b, Element* root) {
   Element* head = rating->CreateChild("RatingHead");
   head->anchoredPosition = {0, 250};
   head->size = {1360, 70};
-  b.Words(head, "Rank", "名次", "Rank", 40, {-560, 0}, {160, 64}, kit::kInkSoft)->hAlign = HAlign::Left;
-  b.Words(head, "Name", "玩家", "Player", 40, {-200, 0}, {560, 64}, kit::kInkSoft)->hAlign = HAlign::Left;
-  b.Words(head, "Score", "正確率", "Score", 40, {250, 0}, {220, 64}, kit::kInkSoft);
-  b.Words(head, "Time", "時間", "Time", 40, {520, 0}, {220, 64}, kit::kInkSoft);
+  b.w.Text(head, "Rank", "名次", "Rank", 40, {-560, 0}, {160, 64}, kit::kInkSoft)->hAlign = HAlign::Left;
+  b.w.Text(head, "Name", "玩家", "Player", 40, {-200, 0}, {560, 64}, kit::kInkSoft)->hAlign = HAlign::Left;
+  b.w.Text(head, "Score", "正確率", "Score", 40, {250, 0}, {220, 64}, kit::kInkSoft);
+  b.w.Text(head, "Time", "時間", "Time", 40, {520, 0}, {220, 64}, kit::kInkSoft);
   ScrollView* ratingList = MakeScrollView(rating, "RatingList", {0, -150}, {1420, 660}, "ratingParent");
   ratingList->cellSize = {1360, 96};
   ratingList->spacing = {0, 14};
   Element* noRecords =
-      b.Words(rating, "NoRecordsTxt", "尚無紀錄", "No records yet", 52, {0, -60}, {1000, 90}, kit::kInkSoft)->element();
+      b.w.Text(rating, "NoRecordsTxt", "尚無紀錄", "No records yet", 52, {0, -60}, {1000, 90}, kit::kInkSoft)
+          ->element();
   noRecords->SetShown(false);
   b.m->ratingParent = ratingList->content;
   b.m->ratingEmptyObj = noRecords;
@@ -265,23 +257,24 @@ Element* RatingScreen(Build& b, Element* root) {
 Element* SettingScreen(Build& b, Element* root) {
   MenuController* m = b.m;
   Element* setting = b.Screen(root, "SettingPanel", "設定", "Settings");
-  b.Words(setting, "MusicLabel", "音樂", "Music", 60, {-260, 200}, {420, 110});
+  b.w.Text(setting, "MusicLabel", "音樂", "Music", 60, {-260, 200}, {420, 110});
   Element* tog = kit::Box(setting, "MusicStatetog", {240, 200}, {260, 112}, kit::kPaperDeep);
   tog->GetComponent<Image>()->cornerRadius = 56;
-  b.Words(tog, "Off", "關", "Off", 48, {50, 0}, {120, 90}, kit::kInkSoft);
+  b.w.Text(tog, "Off", "關", "Off", 48, {50, 0}, {120, 90}, kit::kInkSoft);
   Element* on = kit::Box(tog, "On", {0, 0}, {260, 112}, kit::kJade);
   on->stretch = true;
   on->GetComponent<Image>()->cornerRadius = 56;
   on->GetComponent<Image>()->hitTarget = false;
-  b.Words(on, "OnText", "開", "On", 48, {-50, 0}, {120, 90}, kit::kPaper);
+  b.w.Text(on, "OnText", "開", "On", 48, {-50, 0}, {120, 90}, kit::kPaper);
   auto* toggle = tog->AddComponent<Toggle>();
   toggle->checkmark = on;
   toggle->onValueChanged.push_back([m](bool) { m->OnChangeMusic(); });
-  b.Words(setting, "LanguageLabel", "語言", "Language", 60, {-260, 40}, {420, 110});
-  b.Button(setting, "LanguageSwitch", "English", "中文", {240, 40}, {260, 112}, [m] { m->OnChangeLanguage(); },
-           kit::kInk, kit::kPaper, 48);
-  b.Button(setting, "ContactBtn", "聯絡我們", "Contact us", {0, -180}, {560, 130}, [m] { m->CallInfo(); },
-           kit::kVermilion);
+  b.w.Text(setting, "LanguageLabel", "語言", "Language", 60, {-260, 40}, {420, 110});
+  b.w.MakeButton(
+      setting, "LanguageSwitch", "English", "中文", {240, 40}, {260, 112}, [m] { m->OnChangeLanguage(); }, kit::kInk,
+      kit::kPaper, 48);
+  b.w.MakeButton(
+      setting, "ContactBtn", "聯絡我們", "Contact us", {0, -180}, {560, 130}, [m] { m->CallInfo(); }, kit::kVermilion);
   kit::Text(setting, "ContactAddress", AppSettings::Current().contactEmail, 36, {0, -290}, {1000, 60}, kit::kInkSoft);
   m->MusicStatetog = toggle;
   return setting;
@@ -298,10 +291,14 @@ void PlayerCaption(Build& b, Element* root, MenuSceneFeel* feel) {
 // The bar above the screens.
 void TopBar(Build& b, Element* root) {
   MenuController* m = b.m;
-  m->backBtn = b.Button(root, "BackBtn", "返回", "Back", {-790, 455}, {300, 112}, [m] { m->OnBack(); }, kit::kInk,
-                        kit::kPaper, 52);
-  m->lanBtn = b.Button(root, "LanguageBtn", "English", "中文", {520, 455}, {260, 112}, [m] { m->OnChangeLanguage(); },
-                       kit::kVermilion, kit::kPaper, 48);
+  m->backBtn =
+      b.w.MakeButton(
+             root, "BackBtn", "返回", "Back", {-790, 455}, {300, 112}, [m] { m->OnBack(); }, kit::kInk, kit::kPaper, 52)
+          ->element();
+  m->lanBtn = b.w.MakeButton(
+                     root, "LanguageBtn", "English", "中文", {520, 455}, {260, 112}, [m] { m->OnChangeLanguage(); },
+                     kit::kVermilion, kit::kPaper, 48)
+                  ->element();
 }
 
 // The pull-out menu, with a shade behind it that closes it when tapped, and the bar's
@@ -318,15 +315,18 @@ void PullOutMenu(Build& b, Element* root, MenuSceneFeel* feel) {
   anim->slideParameter = "Open";
   anim->closedPosition = {1220, 0};
   anim->openPosition = {700, 0};
-  b.Heading(b.Words(drawer, "DrawerTitle", "選單", "Menu", 64, {0, 300}, {420, 100}, kit::kInk, FontFace::Poem));
+  b.Heading(b.w.Text(drawer, "DrawerTitle", "選單", "Menu", 64, {0, 300}, {420, 100}, kit::kInk, FontFace::Poem));
   m->ratingbtn =
-      b.Button(drawer, "RatingBtn", "排行榜", "Leaderboard", {0, 150}, {420, 124}, [m] { m->OnRatingSelect(); });
-  b.Button(drawer, "SettingBtn", "設定", "Settings", {0, -10}, {420, 124}, [m] {
+      b.w.MakeButton(drawer, "RatingBtn", "排行榜", "Leaderboard", {0, 150}, {420, 124}, [m] { m->OnRatingSelect(); })
+          ->element();
+  b.w.MakeButton(drawer, "SettingBtn", "設定", "Settings", {0, -10}, {420, 124}, [m] {
     m->OnSetting();
     if (m->isMenu) m->OnMenu();
   });
-  m->menuBtn = b.Button(root, "MenuBtn", "選單", "Menu", {800, 455}, {260, 112}, [m] { m->OnMenu(); }, kit::kInk,
-                        kit::kPaper, 52);
+  m->menuBtn =
+      b.w.MakeButton(
+             root, "MenuBtn", "選單", "Menu", {800, 455}, {260, 112}, [m] { m->OnMenu(); }, kit::kInk, kit::kPaper, 52)
+          ->element();
   m->MenuAnim = anim;
 }
 
@@ -335,7 +335,7 @@ void LoadingIndicator(Build& b, Element* root, MenuSceneFeel* feel) {
   Element* loading = root->CreateChild("LoadingObj");
   loading->size = {600, 400};
   Spinner(loading, feel);
-  b.Words(loading, "LoadingText", "載入中…", "Loading…", 48, {0, -110}, {600, 80}, kit::kInkSoft);
+  b.w.Text(loading, "LoadingText", "載入中…", "Loading…", 48, {0, -110}, {600, 80}, kit::kInkSoft);
   loading->SetShown(false);
   b.m->LoadingObj = loading;
 }
@@ -350,7 +350,7 @@ void BuildMenuScene(Engine& engine) {
   auto* m = root->AddComponent<MenuController>();
   auto* feel = root->AddComponent<MenuSceneFeel>();
   feel->menu = m;
-  Build b{engine, m, texts};
+  Build b{engine, m, {texts, 56}};
 
   // In the controller's panel order (a braced list is built left to right).
   Element* panels[] = {TitleScreen(b, root, images), PlayerScreen(b, root), ThemeScreen(b, root),

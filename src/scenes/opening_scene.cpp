@@ -84,8 +84,8 @@ void BuildOpeningScene(Engine& engine) {
       images->AddWorded(kit::PictureBox(screen, "Picture", chs, {0, 0}, kDesignWidth), chs, eng);
     } else {
       // Without the pictures the screen still says what it is.
-      texts->AddWorded(kit::Text(screen, "Caption", s.fallback.chs, 96, {0, 0}, {1600, 400}, kit::kInk, FontFace::Poem),
-                       s.fallback.chs, s.fallback.eng);
+      kit::Words{texts}.Text(screen, "Caption", s.fallback.chs, s.fallback.eng, 96, {0, 0}, {1600, 400}, kit::kInk,
+                             FontFace::Poem);
     }
     opening->canvas.push_back(screen);
   }

@@ -1,6 +1,7 @@
 #include "scenes/ui_kit.h"
 
 #include "core/controller.h"
+#include "opening/language.h"
 
 namespace pt::kit {
 
@@ -89,6 +90,24 @@ Button* MakeButton(Element* parent, const std::string& name, const std::string& 
   Label* l = Text(e, "Text", text, fontSize, {0, 0}, {size.x - 24, size.y - 12}, textColor);
   l->element()->stretch = false;
   AddPressLook(e, l->element());
+  return b;
+}
+
+Label* Words::Add(Label* l, const char* chs, const char* eng) {
+  l->text = chs;
+  return texts->AddWorded(l, chs, eng);
+}
+
+Label* Words::Text(Element* parent, const std::string& name, const char* chs, const char* eng, float size, Vec2 pos,
+                   Vec2 box, Color c, FontFace face) {
+  return Add(kit::Text(parent, name, chs, size, pos, box, c, face), chs, eng);
+}
+
+Button* Words::MakeButton(Element* parent, const std::string& name, const char* chs, const char* eng, Vec2 pos,
+                          Vec2 box, std::function<void()> fn, Color card, Color text, std::optional<float> fontSize) {
+  Button* b =
+      kit::MakeButton(parent, name, chs, pos, box, std::move(fn), card, text, fontSize.value_or(buttonFontSize));
+  Add(b->element()->GetComponentInChildren<Label>(), chs, eng);
   return b;
 }
 

@@ -2,10 +2,15 @@
 // Building blocks for scene content: the studio's look (rice paper, ink, vermilion)
 // and helpers that make common elements in one call.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/engine.h"
 #include "platform/ui.h"
+
+namespace pt {
+class Language_TextController;
+}
 
 namespace pt::kit {
 
@@ -61,6 +66,20 @@ Label* Text(Element* parent, const std::string& name, const std::string& text, f
 // A button: a card with a label child; fn runs on press.
 Button* MakeButton(Element* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size,
                    std::function<void()> fn, Color card = kInk, Color textColor = kPaper, float fontSize = 52);
+// Labels and buttons worded in both languages: each starts in Chinese and is registered
+// with the scene's text localiser, which puts in the words of the language chosen.
+struct Words {
+  Language_TextController* texts = nullptr;
+  float buttonFontSize = 52;  // a button's label size when the call gives none
+
+  Label* Add(Label* l, const char* chs, const char* eng);
+  Label* Text(Element* parent, const std::string& name, const char* chs, const char* eng, float size, Vec2 pos,
+              Vec2 box, Color c = kInk, FontFace face = FontFace::Ui);
+  Button* MakeButton(Element* parent, const std::string& name, const char* chs, const char* eng, Vec2 pos, Vec2 box,
+                     std::function<void()> fn, Color card = kInk, Color text = kPaper,
+                     std::optional<float> fontSize = std::nullopt);
+};
+
 // A picture at its proportions, width w, centred at pos.
 Image* PictureBox(Element* parent, const std::string& name, const Picture& p, Vec2 pos, float w);
 
