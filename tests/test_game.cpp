@@ -251,14 +251,14 @@ TEST_F(GameTest, WorkedExampleByTapsAndDrags) {
   // 1. Tap 乙, then answer slot 0: a pair that moves 乙.
   app.Tap(sel[0]->element());
   EXPECT_EQ(gc().myPlayer1_Slot1(), sel[0]);
-  EXPECT_EQ(sel[0]->FrameImage()->color, gc().selectedClr);
-  EXPECT_GT(sel[0]->FrameImage()->border, sel[0]->frameBorder);
+  EXPECT_EQ(sel[0]->frame->color, gc().selectedClr);
+  EXPECT_GT(sel[0]->frame->border, sel[0]->frameBorder);
   app.Tap(ans[0]->element());
   EXPECT_EQ(Row(b1().CheckList), "乙 _ _ 丁 戊 ，");
   EXPECT_EQ(gc().myPlayer1_Slot1(), nullptr);
   EXPECT_EQ(gc().myPlayer1_Slot2(), nullptr);
-  EXPECT_EQ(sel[0]->FrameImage()->color, normal);
-  EXPECT_EQ(ans[0]->FrameImage()->color, normal);
+  EXPECT_EQ(sel[0]->frame->color, normal);
+  EXPECT_EQ(ans[0]->frame->color, normal);
 
   // 2. Drag 甲 onto slot 1: its home moves; the check finds slot 2 empty.
   itemController* jia = sel[1]->Tile();
@@ -271,10 +271,10 @@ TEST_F(GameTest, WorkedExampleByTapsAndDrags) {
   app.Drag(sel[2]->Tile()->element(), ans[2]->element());
   app.RunFor(0.3);
   EXPECT_TRUE(gc().isPlayer1Wrong());
-  EXPECT_EQ(ans[0]->FrameImage()->color, gc().wrongClr);
-  EXPECT_EQ(ans[1]->FrameImage()->color, gc().wrongClr);
+  EXPECT_EQ(ans[0]->frame->color, gc().wrongClr);
+  EXPECT_EQ(ans[1]->frame->color, gc().wrongClr);
   EXPECT_TRUE(ans[0]->wrongMark->shown());
-  EXPECT_EQ(ans[2]->FrameImage()->color, normal);
+  EXPECT_EQ(ans[2]->frame->color, normal);
   EXPECT_FALSE(ans[2]->wrongMark->shown());
   EXPECT_EQ(b1().nowPoemPart, 0);
 
@@ -364,8 +364,8 @@ TEST_F(DragTest, TapSelectionRules) {
   EXPECT_EQ(gc().myPlayer1_Slot1(), a0);
   app.Tap(a0->element());
   EXPECT_EQ(gc().myPlayer1_Slot1(), nullptr);
-  EXPECT_EQ(a0->FrameImage()->color, gc().ansObjnormalClr);
-  EXPECT_EQ(a0->FrameImage()->border, a0->frameBorder);
+  EXPECT_EQ(a0->frame->color, gc().ansObjnormalClr);
+  EXPECT_EQ(a0->frame->border, a0->frameBorder);
   // Two empty slots: nothing moves, no check runs, the selection is cleared.
   app.RunFor(1.0);
   const int plays = app.audio.effects.plays;
@@ -506,7 +506,7 @@ TEST_F(HardStems, DropOnAnOccupiedSelectionSlotChecksOnlyThatSlot) {
   app.RunFor(0.3);
   ASSERT_EQ(Row(b1().CheckList), "己 乙 丙 丁 戊 ，");
   ASSERT_TRUE(gc().isPlayer1Wrong());
-  ASSERT_EQ(ans[0]->FrameImage()->color, gc().wrongClr);
+  ASSERT_EQ(ans[0]->frame->color, gc().wrongClr);
   // The decoy dragged onto 甲's selection slot: 甲 fills slot 0 and the row is right,
   // but only the selection slot is examined.
   app.Drag(ans[0]->Tile()->element(), sel[5]->element());
@@ -514,7 +514,7 @@ TEST_F(HardStems, DropOnAnOccupiedSelectionSlotChecksOnlyThatSlot) {
   EXPECT_EQ(Row(b1().CheckList), "甲 乙 丙 丁 戊 ，");
   EXPECT_EQ(sel[5]->Tile()->TxtObj->text, "己");
   EXPECT_EQ(b1().nowPoemPart, 0);
-  EXPECT_EQ(ans[0]->FrameImage()->color, gc().wrongClr);
+  EXPECT_EQ(ans[0]->frame->color, gc().wrongClr);
   // The next placement into the row compares it.
   app.engine().UpdateLayout();
   const Vec2 at = ans[2]->element()->WorldRect().Center();

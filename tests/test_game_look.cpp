@@ -170,11 +170,11 @@ TEST_F(LookTest, TapOnEmptySpaceDropsThatBoardsSelectionOnly) {
   app.Tap(two.SelectList[0]->element(), 2);
   ASSERT_EQ(one.Slot1, one.SelectList[0]);
   ASSERT_EQ(two.Slot1, two.SelectList[0]);
-  ASSERT_EQ(two.Slot1->FrameImage()->color, gc().selectedClr);
+  ASSERT_EQ(two.Slot1->frame->color, gc().selectedClr);
 
   app.TapAt(At(480, -440), 2);  // below board 2's tiles, on its hint
   EXPECT_EQ(two.Slot1, nullptr);
-  EXPECT_EQ(two.SelectList[0]->FrameImage()->color, gc().ansObjnormalClr);
+  EXPECT_EQ(two.SelectList[0]->frame->color, gc().ansObjnormalClr);
   EXPECT_EQ(one.Slot1, one.SelectList[0]) << "the other player's pick stays";
 
   // The next tap on a slot starts a new pair rather than completing the dropped one.
@@ -278,9 +278,9 @@ TEST_F(LookTest, SelectedAndWrongFramesStandOutFromTheSlotAndCarryASecondCue) {
   EXPECT_GE(Contrast(gc().ansObjnormalClr, bed), 3.0);
   // Colour alone does not tell them apart: the selected frame is heavier, a wrong slot has its mark.
   ItemSlotController* s = b.SelectList[0];
-  const float normal = s->FrameImage()->border;
+  const float normal = s->frame->border;
   app.Tap(s->element());
-  EXPECT_GT(s->FrameImage()->border, normal);
+  EXPECT_GT(s->frame->border, normal);
   gc().SetSlotLook(b.CheckList[0], GameController::SlotLook::Wrong);
   ASSERT_NE(b.CheckList[0]->wrongMark, nullptr);
   EXPECT_TRUE(b.CheckList[0]->wrongMark->shown());

@@ -35,7 +35,7 @@ bool GameController::IsOnFinishedBoard(const ItemSlotController* slot) {
 
 void GameController::SetSlotLook(ItemSlotController* slot, SlotLook look) {
   if (!slot) return;
-  if (Image* frame = slot->FrameImage()) {
+  if (Image* frame = slot->frame) {
     frame->color = look == SlotLook::Selected ? selectedClr : look == SlotLook::Wrong ? wrongClr : ansObjnormalClr;
     frame->border = look == SlotLook::Selected ? slot->selectedFrameBorder : slot->frameBorder;
   }

@@ -117,11 +117,6 @@ void ItemSlotController::Awake() {
   RegisterCall("OnCheck", [this] { OnCheck(); });
 }
 
-Image* ItemSlotController::FrameImage() const {
-  std::vector<Image*> images = element()->GetComponentsInChildren<Image>();
-  return images.size() >= 2 ? images[1] : nullptr;
-}
-
 itemController* ItemSlotController::Tile() const {
   for (auto& ch : element()->children())
     if (auto* t = ch->GetComponent<itemController>()) return t;

@@ -61,18 +61,18 @@ class itemController : public ComponentOf<itemController> {
 std::u16string TileText(const itemController* t);
 
 // One slot of an answer row or of a selection row. It holds at most one tile, as its
-// last child. Its frame image (the second Image of its subtree, depth-first) shows the
-// slot's state; wrongMark, when set, is the mark shown beside the colour of a wrong slot.
+// last child. Its frame shows the slot's state; wrongMark, when set, is the mark shown
+// beside the colour of a wrong slot.
 class ItemSlotController : public ComponentOf<ItemSlotController> {
  public:
   bool isLock = false;
+  Image* frame = nullptr;  // the outline tinted for the selected and the wrong slot (may be absent)
   Element* wrongMark = nullptr;
   Element* dropGlow = nullptr;  // shown while a dragged tile would land here
   float frameBorder = 4;          // outline of a normal or wrong slot
   float selectedFrameBorder = 12;  // heavier outline of the selected slot
 
   void Awake() override;
-  Image* FrameImage() const;
   // Whether a drop of this tile here would be taken.
   bool Accepts(const itemController* dragged) const;
   // The tile whose home this slot is, in it or lifted by a pointer; or null.
@@ -84,6 +84,7 @@ class ItemSlotController : public ComponentOf<ItemSlotController> {
   void OnDrop(PointerEvent& ev) override;
   void OnCheck();
   void RemapReferences(const CloneMap& m) override {
+    m.Remap(frame);
     m.Remap(wrongMark);
     m.Remap(dropGlow);
   }

@@ -93,8 +93,8 @@ struct Sizes {
   float selected;  // outline of the selected slot
 };
 
-// One slot template: a bed, its frame (the slot's second image) and, for answer
-// slots, the mark shown under a wrong slot.
+// One slot template: a bed, its frame and, for answer slots, the mark shown under a
+// wrong slot.
 Element* SlotTemplate(Engine& engine, const std::string& name, const Sizes& z, Color bed, bool withMark,
                       Color normal) {
   Element* s = engine.CreateTemplate(name);
@@ -112,14 +112,14 @@ Element* SlotTemplate(Engine& engine, const std::string& name, const Sizes& z, C
   f->border = z.frame;
   f->cornerRadius = 10;
   f->hitTarget = false;
+  slot->frame = f;
   if (withMark) {
     Label* mark = kit::Text(s, "WrongMark", "×", z.slot * 0.42f, {0, -z.slot * 0.5f - z.slot * 0.24f},
                             {z.slot * 0.6f, z.slot * 0.48f}, kit::kVermilion);
     mark->element()->SetShown(false);
     slot->wrongMark = mark->element();
   }
-  // Lit while a dragged tile over it would land here; made after the frame, which stays
-  // the slot's second image.
+  // Lit while a dragged tile over it would land here.
   Element* glow = s->CreateChild("DropGlow");
   glow->size = {z.slot + 24, z.slot + 24};
   auto* g = glow->AddComponent<Image>();
