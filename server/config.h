@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "poem_tiles_version.h"
+
 namespace pts {
 
 struct Config {
@@ -17,7 +19,7 @@ struct Config {
   std::string titlesFile;
   std::string certFile;
   std::string keyFile;
-  std::string versionReply = "0.8,0.8,,";
+  std::string versionReply = std::string(pt::kGameVersionText) + "," + pt::kGameVersionText + ",,";
   std::string webDir;
   int rateLimit = 30;  // uploads a minute per client address; 0 turns the limit off
   int rateBurst = 10;

@@ -366,6 +366,15 @@ TEST(Settings, TheShippedFileParsesCleanlyAndAMissingFileKeepsDefaults) {
   EXPECT_FLOAT_EQ(AppSettings::Current().version, 0.8f);
 }
 
+// The shipped file writes the version out again: it has to be the one the build was made with.
+TEST(Settings, TheShippedVersionIsTheBuildsVersion) {
+  MemoryResources shipped(PT_ASSETS_DIR);
+  CaptureLog log;
+  ::unsetenv("POEM_TILES_VERSION");
+  LoadAppSettings(shipped, &log);
+  EXPECT_FLOAT_EQ(AppSettings::Current().version, kGameVersion);
+}
+
 // ---------------------------------------------------------------- result texts
 
 TEST(GameTexts, ClockResultTimeAndPercent) {

@@ -7,12 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "poem_tiles_version.h"
+
 namespace pt {
 
 struct AppSettings {
   std::string serviceUrl = "https://127.0.0.1:8443";  // POEM_TILES_SERVICE_URL
   std::string contactEmail = "hello@poemtiles.invalid";  // POEM_TILES_CONTACT_EMAIL
-  float version = 0.8f;                                // POEM_TILES_VERSION
+  float version = kGameVersion;                        // POEM_TILES_VERSION
   std::string device = "Android";                      // POEM_TILES_DEVICE: "Android" or "IOS"
   // POEM_TILES_LOCAL_SERVER: the leaderboard server started when service_url is a plain-http
   // loopback address nobody answers at (relative to the game's folder); empty: never.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/element.h"
+#include "poem_tiles_version.h"
 
 namespace pt {
 
@@ -24,7 +25,7 @@ class VersionController : public ComponentOf<VersionController> {
  public:
   static VersionController* instate;
 
-  float ver = 0.8f;
+  float ver = kGameVersion;
  private:
   std::string link;
  public:
