@@ -317,6 +317,18 @@ TEST_F(OnlineGame, TheUploadOutlivesTheGameSceneAndItsReplyIsLogged) {
   EXPECT_TRUE(Sent(kRecordUploadPath)[0]->done());
 }
 
+TEST_F(OnlineGame, ARefusedUploadLogsTheServicesReason) {
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(""));
+  app.http.Script(kRecordUploadPath, FakeHttp::Reply::Refused(400, "poem is not a known title"));
+  Play(1, 0, 0);
+  app.Step(3);
+  Finish({{20.f, 0}});
+  Type(0, "李白");
+  gc().OnFinishShare();
+  app.Step(3);
+  EXPECT_TRUE(app.log.Contains("upload reply: error: HTTP status 400: poem is not a known title"));
+}
+
 TEST_F(OnlineGame, LeavingTheGameEndsItsLeaderboardFetch) {
   Play(1, 0, 0);  // the fetch never answers
   ASSERT_EQ(Sent(kRecordQueryPath).size(), 1u);

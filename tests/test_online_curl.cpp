@@ -245,6 +245,30 @@ TEST_P(CurlReplies, EndAsSuccessOrWithAnErrorText) {
     EXPECT_NE(r.error().find(c.errorPart), std::string::npos) << r.error();
     EXPECT_EQ(r.text(), "");
   }
+  // A reply that arrived says its status, refused or not; a transfer that failed has none.
+  const bool replied = c.ok || std::string_view(c.errorPart).starts_with("HTTP status");
+  EXPECT_EQ(r.status(), replied ? c.answer.status : 0);
+}
+
+// A long refusal keeps only its start, cut between characters, so a log line stays short.
+TEST(HttpStatusError, KeepsABoundedReasonCutBetweenCharacters) {
+  struct Case {
+    std::string body;
+    std::string want;
+  };
+  const std::string cjk = "名";  // three bytes
+  std::string longCjk;
+  while (longCjk.size() < HttpCall::kMaxReasonBytes + 10) longCjk += cjk;
+  // 300 bytes hold 100 whole characters of three bytes.
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += cjk;
+  std::string longAscii(HttpCall::kMaxReasonBytes + 1, 'x');
+  for (const Case& c : {Case{"", "HTTP status 400"}, Case{"  \n ", "HTTP status 400"},
+                        Case{" too many uploads; try again later\n", "HTTP status 400: too many uploads; try again later"},
+                        Case{longAscii, "HTTP status 400: " + std::string(HttpCall::kMaxReasonBytes, 'x') + "..."},
+                        Case{longCjk, "HTTP status 400: " + hundred + "..."},
+                        Case{"x" + longCjk, "HTTP status 400: x" + hundred.substr(0, 99 * 3) + "..."}})
+    EXPECT_EQ(HttpCall::StatusError(400, c.body), c.want) << c.body.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,8 +277,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"announced reply over 64 KB", {200, std::string(65537, 'a')}, false, "64 KB"},
                       ReplyCase{"chunked reply over 64 KB", {200, std::string(70000, 'a'), true}, false, "64 KB"},
                       ReplyCase{"empty reply", {200, ""}, true, ""},
-                      ReplyCase{"server error", {500, "oops"}, false, "HTTP status 500"},
-                      ReplyCase{"not found", {404, "gone"}, false, "HTTP status 404"},
+                      ReplyCase{"server error", {500, "oops"}, false, "HTTP status 500: oops"},
+                      ReplyCase{"not found", {404, "gone"}, false, "HTTP status 404: gone"},
+                      ReplyCase{"refusal keeps the service's reason", {400, "poem is not a known title"}, false,
+                                "HTTP status 400: poem is not a known title"},
+                      ReplyCase{"refusal reason on one line", {400, "bad\r\nname"}, false, "HTTP status 400: bad  name"},
                       ReplyCase{"redirect not followed", {302, ""}, false, "HTTP status 302"},
                       ReplyCase{"reply later than the whole-request limit", {200, "late", false, 900ms}, false, "imed out"}),
     [](const ::testing::TestParamInfo<ReplyCase>& p) {

@@ -33,6 +33,29 @@ std::string HttpForm::Encode() const {
   return out;
 }
 
+std::string HttpCall::StatusError(int httpStatus, std::string_view reply) {
+  std::string out = "HTTP status " + std::to_string(httpStatus);
+  // The reason as one line of plain text, cut at a character boundary.
+  std::string reason;
+  for (char c : reply.substr(0, kMaxReasonBytes)) reason += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+  if (reply.size() > kMaxReasonBytes) {
+    // Drop a character whose bytes the cut split: find its first byte and its length.
+    size_t lead = reason.size();
+    while (lead > 0 && (static_cast<unsigned char>(reason[lead - 1]) & 0xC0) == 0x80) --lead;
+    if (lead > 0) {
+      const unsigned char b = static_cast<unsigned char>(reason[lead - 1]);
+      const size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      if (reason.size() - (lead - 1) < need) reason.resize(lead - 1);
+    }
+    reason += "...";
+  }
+  while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+  size_t first = 0;
+  while (first < reason.size() && reason[first] == ' ') ++first;
+  if (first < reason.size()) out += ": " + reason.substr(first);
+  return out;
+}
+
 namespace {
 const std::string kNoRequest = "no request";
 const std::string kEmpty;

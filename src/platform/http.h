@@ -5,6 +5,7 @@
 // in the next frame; nothing runs on another thread.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct HttpCall {
   bool done = false;
   std::string error;  // empty on success
   std::string text;   // the reply body
+  int status = 0;     // the HTTP status of a reply that arrived; 0 when none did
   // Set when the handle goes away before the reply: the back end drops the transfer.
   bool abandoned = false;
 
@@ -55,6 +57,14 @@ struct HttpCall {
     text.clear();
     done = true;
   }
+  // A reply whose status is not 2xx: the error keeps the status and the start of the body.
+  void Refuse(int httpStatus, std::string_view reply) {
+    Fail(StatusError(httpStatus, reply));
+    status = httpStatus;
+  }
+  static std::string StatusError(int httpStatus, std::string_view reply);
+  // At most this many bytes of a refusal's body go into its error text.
+  static constexpr size_t kMaxReasonBytes = 300;
 };
 
 // The requesting task's handle. Moves, never copies; an empty handle is done with an error.
@@ -79,6 +89,8 @@ class HttpRequest {
   // The error text once done; empty when the reply arrived.
   const std::string& error() const;
   bool ok() const { return done() && error().empty(); }
+  // The HTTP status once a reply arrived (also a refusal), 0 when none did.
+  int status() const { return call_ && call_->done ? call_->status : 0; }
   const std::string& text() const;
   // Ends the transfer if it is still running; the handle becomes empty.
   void Cancel();

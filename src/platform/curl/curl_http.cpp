@@ -190,7 +190,7 @@ void CurlHttp::Start(std::shared_ptr<HttpCall> call) {
   transfers_.emplace(easy, std::move(t));
 }
 
-void CurlHttp::End(void* easy, const std::string& error) {
+void CurlHttp::End(void* easy, const std::string& error, int status) {
   const CurlApi& c = *api_;
   auto it = transfers_.find(easy);
   if (it == transfers_.end()) return;
@@ -205,6 +205,7 @@ void CurlHttp::End(void* easy, const std::string& error) {
     t->call->Finish(std::move(t->reply));
   else
     t->call->Fail(error);
+  t->call->status = status;
 }
 
 void CurlHttp::Poll() {
@@ -235,17 +236,17 @@ void CurlHttp::Poll() {
     if (it == transfers_.end()) continue;
     Transfer& t = *it->second;
     std::string error;
+    long status = 0;
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
       error = "the reply is larger than " + std::to_string(config_.maxReplyBytes / 1024) + " KB";
     } else if (code != CURLE_OK) {
       error = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(c.easy_strerror(code));
     } else {
-      long status = 0;
       c.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-      if (status < 200 || status >= 300) error = "HTTP status " + std::to_string(status);
+      if (status < 200 || status >= 300) error = HttpCall::StatusError(static_cast<int>(status), t.reply);
     }
     if (!error.empty() && log_) log_->Log("http: " + t.call->url + ": " + error);
-    End(easy, error);
+    End(easy, error, static_cast<int>(status));
   }
 }
 

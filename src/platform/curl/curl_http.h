@@ -51,7 +51,8 @@ class CurlHttp : public HttpClient {
 
  private:
   void Start(std::shared_ptr<HttpCall> call);
-  void End(void* easy, const std::string& error);
+  // status: the reply's HTTP status, 0 when none arrived.
+  void End(void* easy, const std::string& error, int status = 0);
   bool Ready(std::string& error);
 
   CurlConfig config_;

@@ -10,7 +10,9 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 void Complete(HttpCall& call, const FakeHttp::Reply& r) {
-  if (r.error.empty())
+  if (r.status != 0)
+    call.Refuse(r.status, r.text);
+  else if (r.error.empty())
     call.Finish(r.text);
   else
     call.Fail(r.error);

@@ -16,8 +16,10 @@ class FakeHttp : public HttpClient {
     std::string text;
     std::string error;  // non-empty: the request fails with it
     int polls = 1;      // answered at this poll after the request; 0 = inside the call
-    static Reply Text(std::string t, int polls = 1) { return Reply{std::move(t), "", polls}; }
-    static Reply Error(std::string e, int polls = 1) { return Reply{"", std::move(e), polls}; }
+    int status = 0;     // non-zero: the service refuses with this status and text as its body
+    static Reply Text(std::string t, int polls = 1) { return Reply{std::move(t), "", polls, 0}; }
+    static Reply Error(std::string e, int polls = 1) { return Reply{"", std::move(e), polls, 0}; }
+    static Reply Refused(int status, std::string body, int polls = 1) { return Reply{std::move(body), "", polls, status}; }
   };
   // Requests whose URL ends with path take the replies in order; the last one stays for
   // every later request. A request with no script runs until Answer or Fail.

@@ -36,6 +36,8 @@ int pt_storage_set(const char* key, int value);
 int pt_fetch_start(int post, const char* url, const char* body, int timeoutMs);
 // 0 while running, 1 with a reply, 2 failed.
 int pt_fetch_state(int id);
+// The HTTP status of a refused reply; 0 when no reply arrived.
+int pt_fetch_status(int id);
 // The reply (or the failure); the transfer is gone after.
 char* pt_fetch_take(int id);
 void pt_fetch_abort(int id);

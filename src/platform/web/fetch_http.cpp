@@ -45,8 +45,12 @@ void FetchHttp::Poll() {
       ++it;
       continue;
     }
+    const int status = pt_fetch_status(id);
     std::string text = Take(id);
-    if (state == 1 && text.size() > config_.maxReplyBytes) {
+    if (state == 2 && status > 0) {
+      call.Refuse(status, text);
+      if (log_) log_->Log("http: " + call.url + ": " + call.error);
+    } else if (state == 1 && text.size() > config_.maxReplyBytes) {
       call.Fail("reply larger than " + std::to_string(config_.maxReplyBytes) + " bytes");
     } else if (state == 1) {
       call.Finish(std::move(text));

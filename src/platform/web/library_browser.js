@@ -113,7 +113,7 @@ mergeInto(LibraryManager.library, {
   pt_fetch_start: function (post, url, body, timeoutMs) {
     const calls = ptFetches();
     const id = calls.next++;
-    const c = { state: 0, text: '', ctl: new AbortController(), timedOut: false };
+    const c = { state: 0, text: '', status: 0, ctl: new AbortController(), timedOut: false };
     calls.map.set(id, c);
     const timer = setTimeout(() => { c.timedOut = true; c.ctl.abort(); }, timeoutMs);
     const init = { method: post ? 'POST' : 'GET', signal: c.ctl.signal, credentials: 'same-origin', cache: 'no-store' };
@@ -124,7 +124,8 @@ mergeInto(LibraryManager.library, {
     fetch(UTF8ToString(url), init)
       .then((r) => r.text().then((t) => {
         c.state = r.ok ? 1 : 2;
-        c.text = r.ok ? t : 'HTTP status ' + r.status;
+        c.status = r.ok ? 0 : r.status;
+        c.text = t;  // a refusal's text is the service's reason; the game keeps the start of it
       }))
       .catch(() => {
         c.state = 2;
@@ -138,6 +139,12 @@ mergeInto(LibraryManager.library, {
   pt_fetch_state: function (id) {
     const c = ptFetches().map.get(id);
     return c ? c.state : 2;
+  },
+
+  pt_fetch_status__deps: ['$ptFetches'],
+  pt_fetch_status: function (id) {
+    const c = ptFetches().map.get(id);
+    return c ? c.status : 0;
   },
 
   pt_fetch_take__deps: ['$ptFetches', '$ptNewString'],
