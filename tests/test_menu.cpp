@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 
 #include "core/controller.h"
@@ -166,6 +167,8 @@ TEST_P(MenuBack, StepsBackAsTheTableSays) {
   for (MenuState s : b.path) {
     if (s == MenuState::Setting)
       m().OnSetting();
+    else if (s == MenuState::RatingSelect)
+      m().OnRatingSelect();  // the pull-out menu's leaderboard button
     else
       m().nowState = s;
     app.RunFor(0.6);
@@ -185,7 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BackCase{"ThemeToMultiThemeWithTwoPlayers", {S::Player, S::MultiTheme, S::Theme}, 2, S::MultiTheme},
                       BackCase{"PoemToTheme", {S::Theme, S::poem}, 1, S::Theme},
                       BackCase{"LevelToPoem", {S::poem, S::Level}, 1, S::poem},
-                      BackCase{"RatingSelectToLevel", {S::Theme, S::RatingSelect}, 1, S::Level},
+                      // The leaderboard leads back to where it was opened, not into the game set-up.
+                      BackCase{"RatingSelectToTheTitle", {S::RatingSelect}, 1, S::Wait},
+                      BackCase{"RatingSelectToTheThemes", {S::Theme, S::RatingSelect}, 1, S::Theme},
+                      BackCase{"RatingSelectToLevel", {S::poem, S::Level, S::RatingSelect}, 1, S::Level},
+                      BackCase{"RatingSelectToTheSettings", {S::Player, S::Setting, S::RatingSelect}, 1, S::Setting},
                       BackCase{"RatingToRatingSelect", {S::RatingSelect, S::Rating}, 1, S::RatingSelect},
                       BackCase{"WaitStays", {}, 1, S::Wait},
                       BackCase{"LoadingStays", {S::Level, S::Loading}, 1, S::Loading},
@@ -226,6 +233,87 @@ TEST_F(MenuTest, TwoQuickBacksMoveOneStepAndTheSecondOnlyClicks) {
   m().OnBack();
   EXPECT_EQ(m().nowState, MenuState::Wait);
 }
+
+// Escape and a phone's back key, as SDL reports them, do what the visible Back button allows.
+class MenuBackKey;
+struct KeyCase {
+  const char* name;
+  std::function<void(MenuBackKey&)> setUp;
+  MenuState expected;
+  bool clicks;
+};
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuBackKey : public MenuTest, public ::testing::WithParamInterface<KeyCase> {
+ public:
+  using MenuTest::app;
+  using MenuTest::m;
+  void PressKey(SDL_Keycode key) {
+    sdl::SdlInput input;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    input.Handle(e, app.engine(), sdl::Letterbox::Fit(1920, 1080), {1, 1});
+    app.Step();
+  }
+};
+
+TEST_P(MenuBackKey, FollowsWhatTheBackButtonAllows) {
+  const KeyCase& k = GetParam();
+  app.audio.defaultLength = 0;
+  Boot();
+  k.setUp(*this);
+  const bool menuWasOpen = m().isMenu;
+  const int before = Clicks();
+  for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_AC_BACK}) {
+    PressKey(key);
+    if (menuWasOpen) break;  // the second key would step back from the screen under the menu
+  }
+  EXPECT_EQ(m().nowState, k.expected);
+  EXPECT_FALSE(m().isMenu);
+  EXPECT_EQ(Clicks() > before, k.clicks);
+  // Whatever was loading ends with one screen in sight.
+  app.RunFor(6);
+  int shown = 0;
+  for (Panel* p : m().myCanvs) shown += p->element()->shown() ? 1 : 0;
+  EXPECT_EQ(shown, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuBackKey,
+    ::testing::Values(
+        KeyCase{"StepsBackFromAScreen",
+                [](MenuBackKey& f) {
+                  f.m().OnStart();
+                  f.app.RunFor(1);
+                },
+                MenuState::Wait, true},
+        KeyCase{"WaitsForAPoemListBeingBuilt",
+                [](MenuBackKey& f) {
+                  f.m().OnPlayer(1);
+                  f.app.RunFor(1);
+                  f.m().OnTheme(0);
+                  for (int i = 0; i < 60 && !f.m().poemListBuilding(); ++i) f.app.Step();
+                  ASSERT_TRUE(f.m().poemListBuilding());
+                },
+                MenuState::poem, false},
+        KeyCase{"WaitsForALeaderboardBeingLoaded",
+                [](MenuBackKey& f) {
+                  f.m().OnRatingSelect();
+                  f.app.RunFor(1);
+                  f.m().OnRating(0);  // the request never answers
+                  f.app.Step();
+                  ASSERT_TRUE(f.m().isloading);
+                },
+                MenuState::Rating, false},
+        KeyCase{"ClosesThePullOutMenuFirst",
+                [](MenuBackKey& f) {
+                  f.m().OnStart();
+                  f.app.RunFor(1);
+                  f.m().OnMenu();
+                },
+                MenuState::Player, false}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(MenuTest, BackInWaitChangesNothingButMakesTheNextChangeQuick) {
   Boot();
@@ -381,6 +469,103 @@ TEST_F(MenuTest, TheControllersFirstFrameBuildsTheButtonsOfAMenuThatAlreadyExist
   EXPECT_EQ(ThemeLabel(7), "宋詩");
   EXPECT_EQ(m().themeParent->childCount(), 8u);
 }
+
+// After a language change on the title screen every way into the theme list shows the
+// new language, the two-player one too (it builds no buttons of its own).
+TEST_F(MenuTest, ThemeButtonsTakeTheLanguageOnEveryWayIn) {
+  Boot();
+  m().OnPlayer(1);  // the buttons are made in Chinese
+  app.RunFor(1);
+  ASSERT_EQ(ThemeLabel(0), "五言絕句");
+  for (int i = 0; i < 2; ++i) {
+    m().OnBack();
+    app.RunFor(1);
+  }
+  ASSERT_EQ(m().nowState, MenuState::Wait);
+  m().OnChangeLanguage();
+  app.Step();
+  m().OnStart();
+  app.RunFor(1);
+  m().OnPlayer(2);
+  app.RunFor(1);
+  m().OnMultiTheme(0);
+  app.RunFor(1);
+  ASSERT_EQ(m().nowState, MenuState::Theme);
+  EXPECT_EQ(ThemeLabel(0), "Five-character quatrains");
+}
+
+// One player after a two-player game of one poem each: the mode does not carry over, so
+// the leaderboard button is back.
+TEST_F(MenuTest, OnePlayerClearsTheTwoPlayerModeOfAnEarlierGame) {
+  RegisterScenes(app.engine());
+  app.engine().LoadSceneNow(kFirstScene);
+  app.Step();
+  c().isgame = true;
+  c().player = 2;
+  c().isMultiTheme = true;
+  ToMenu();
+  app.RunFor(1);
+  EXPECT_FALSE(m().ratingbtn->shown());
+  m().OnBack();  // to the two-player mode choice
+  app.RunFor(1);
+  m().OnBack();  // to the player count
+  app.RunFor(1);
+  ASSERT_EQ(m().nowState, MenuState::Player);
+  m().OnPlayer(1);
+  app.Step();
+  EXPECT_FALSE(m().isMultiTheme);
+  EXPECT_FALSE(c().isMultiTheme);
+  EXPECT_TRUE(m().ratingbtn->shown());
+}
+
+// Two players, one poem each: player 2 goes back to the themes after player 1 has chosen.
+struct RechooseCase {
+  const char* name;
+  int secondTheme;  // the theme taken on the way back
+  std::vector<int> poemsAfter;  // the poems tapped after it
+  int theme, poem1, poem2;      // what the game is handed
+  bool bothChooseAgain;
+};
+void PrintTo(const RechooseCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuRechoose : public MenuTest, public ::testing::WithParamInterface<RechooseCase> {};
+
+TEST_P(MenuRechoose, EachPlayersPoemIsTheOneChosenInTheThemeTheGameUses) {
+  const RechooseCase& r = GetParam();
+  Boot();
+  m().OnStart();
+  app.RunFor(1);
+  m().OnPlayer(2);
+  app.RunFor(1);
+  m().OnMultiTheme(1);
+  WaitShown(kThemePanel);
+  m().OnTheme(7);
+  WaitShown(kPoemPanel);
+  m().OnPoem(38);  // player 1's poem of theme 7 (theme 0 has fewer poems)
+  ASSERT_EQ(m().nowPlayerSelect, 1);
+  m().OnBack();
+  WaitShown(kThemePanel);
+  m().OnTheme(r.secondTheme);
+  WaitShown(kPoemPanel);
+  EXPECT_EQ(m().isRechoosing, r.bothChooseAgain);
+  EXPECT_EQ(m().playerPoemTitleTxt->text, r.bothChooseAgain ? "玩家一" : "玩家二");
+  if (m().rechooseTxt) {
+    EXPECT_EQ(m().rechooseTxt->element()->shown(), r.bothChooseAgain);
+  }
+  for (int p : r.poemsAfter) m().OnPoem(p);
+  EXPECT_EQ(m().nowState, MenuState::Level);
+  EXPECT_FALSE(m().isRechoosing);
+  EXPECT_EQ(c().theme, r.theme);
+  EXPECT_EQ(c().player1_PoemNo, r.poem1);
+  EXPECT_EQ(c().player2_PoemNo, r.poem2);
+  const size_t poems = PoemTitles((*c().poemName)[static_cast<size_t>(r.theme)]).size();
+  EXPECT_LT(static_cast<size_t>(c().player1_PoemNo), poems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MenuRechoose,
+                         ::testing::Values(RechooseCase{"AnotherThemeSendsBothBackToChoose", 0, {1, 2}, 0, 1, 2, true},
+                                           RechooseCase{"TheSameThemeKeepsPlayer1sPoem", 7, {5}, 7, 38, 5, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------- after a game
 

@@ -88,6 +88,8 @@ void MenuController::ReportState(StateReport& report) const {
       .Add("isMenu", isMenu)
       .Add("isloading", isloading)
       .Add("isback", isback)
+      .Add("isRechoosing", isRechoosing)
+      .Add("ratingBackState", MenuStateName(ratingBackState))
       .Add("themeButtons", static_cast<int>(themeNameTextList.size()))
       .Add("poemButtons", poemParent ? static_cast<int>(poemParent->childCount()) : 0);
 }
@@ -108,6 +110,10 @@ void MenuController::UIController() {
   if (lanBtn) lanBtn->SetShown(nowState == MenuState::Wait);
   if (ratingbtn) ratingbtn->SetShown(!isMultiTheme);
   const size_t l = lng == Lng::Eng ? 1 : 0;
+  if (rechooseTxt) {
+    rechooseTxt->text = rechooseText[l];
+    rechooseTxt->element()->SetShown(isRechoosing && (nowState == MenuState::Theme || nowState == MenuState::poem));
+  }
   if (nowState == MenuState::Theme || nowState == MenuState::poem) {
     if (playerPoemTitleTxt)
       playerPoemTitleTxt->text = player < 2 ? std::string() : pName[l] + (nowPlayerSelect != 0 ? pNoTwo[l] : pNoOne[l]);
@@ -120,8 +126,9 @@ void MenuController::UIController() {
   }
   if (LoadingObj) LoadingObj->SetShown(isloading);
   if (nowState == oldState) return;
-  // Every way into the theme list finds its buttons, the two-player one included.
-  if (nowState == MenuState::Theme && themeNameTextList.empty()) LoadTheme();
+  // Every way into the theme list finds its buttons in the current language, the
+  // two-player one included (LoadTheme builds them once and relabels them after).
+  if (nowState == MenuState::Theme) LoadTheme();
   Invoke("ChangeCanvas", isback ? 0.2 : 0.45);
   if (nowState == MenuState::Setting) backState = oldState;
   oldState = nowState;
@@ -155,17 +162,27 @@ void MenuController::ChangeCanvas() {
 
 // ---------------------------------------------------------------- Back, menu, settings
 
+void MenuController::OnBackKey() {
+  if (isMenu) {
+    OnMenu();
+    return;
+  }
+  if (BackAllowed()) OnBack();
+}
+
 void MenuController::OnBack() {
   PlaySound();
   if (isback) return;
   isback = true;
+  if (nowState == MenuState::poem || nowState == MenuState::Theme) isRechoosing = false;
   switch (nowState) {
     case MenuState::Player: nowState = MenuState::Wait; break;
     case MenuState::MultiTheme: nowState = MenuState::Player; break;
     case MenuState::Theme: nowState = player >= 2 ? MenuState::MultiTheme : MenuState::Player; break;
     case MenuState::poem: nowState = MenuState::Theme; break;
     case MenuState::Level: nowState = MenuState::poem; break;
-    case MenuState::RatingSelect: nowState = MenuState::Level; break;
+    // Back where the leaderboard was opened from (the game set-up's Level only when it was).
+    case MenuState::RatingSelect: nowState = ratingBackState; break;
     case MenuState::Rating: nowState = MenuState::RatingSelect; break;
     case MenuState::Setting: nowState = backState; break;
     case MenuState::Wait:
@@ -213,6 +230,12 @@ void MenuController::OnPlayer(int num) {
   if (Controller::instate) Controller::instate->player = num;
   nowPlayerSelect = 0;
   player = num;
+  isRechoosing = false;
+  if (num < 2) {
+    // One player has one poem: a mode of an earlier two-player game does not carry over.
+    if (Controller::instate) Controller::instate->isMultiTheme = false;
+    isMultiTheme = false;
+  }
   nowState = num >= 2 ? MenuState::MultiTheme : MenuState::Theme;
   if (num < 2) {
     LoadTheme();
@@ -224,11 +247,20 @@ void MenuController::OnMultiTheme(int num) {
   PlaySound();
   if (Controller::instate) Controller::instate->isMultiTheme = num > 0;
   isMultiTheme = num > 0;
+  // A mode chosen (again) starts the choosing over with player 1.
+  nowPlayerSelect = 0;
+  isRechoosing = false;
   nowState = MenuState::Theme;
 }
 
 void MenuController::OnTheme(int num) {
   PlaySound();
+  // Player 2 took another theme than player 1's: player 1's poem number would name a poem of
+  // this theme, so both choose again in it.
+  if (player >= 2 && isMultiTheme && nowPlayerSelect != 0 && num != theme) {
+    nowPlayerSelect = 0;
+    isRechoosing = true;
+  }
   if (Controller::instate) Controller::instate->theme = num;
   theme = num;
   nowState = MenuState::poem;
@@ -239,6 +271,7 @@ void MenuController::OnPoem(int num) {
   PlaySound();
   if (Controller* c = Controller::instate) (nowPlayerSelect == 0 ? c->player1_PoemNo : c->player2_PoemNo) = num;
   if (player < 2 || !isMultiTheme || nowPlayerSelect != 0) {
+    isRechoosing = false;
     nowState = MenuState::Level;
   } else {
     nowPlayerSelect = 1;

@@ -53,6 +53,8 @@ class MenuController : public ComponentOf<MenuController> {
   Element* ratingObj = nullptr;
   Element* ratingbtn = nullptr;
   Element* ratingEmptyObj = nullptr;  // the "no records yet" line of an empty leaderboard
+  // Says that both players choose again after a new theme was taken for player 2 (may be absent).
+  Label* rechooseTxt = nullptr;
   Toggle* MusicStatetog = nullptr;
   std::optional<std::vector<std::string>> poemName;
   std::optional<std::vector<std::string>> themeName;
@@ -69,12 +71,23 @@ class MenuController : public ComponentOf<MenuController> {
   std::array<std::string, 2> pNoTwo{"二", "2"};
   std::vector<Label*> themeNameTextList;
   std::optional<std::vector<Record>> ratingList;
+  // The screen the leaderboard was opened from, where Back from its level choice leads.
+  MenuState ratingBackState = MenuState::Wait;
+  // Two players, one poem each: player 2 took a theme other than player 1's, so both
+  // choose again in it (player 1's poem number meant a poem of the other theme).
+  bool isRechoosing = false;
+  std::array<std::string, 2> rechooseText{"換了主題：兩位玩家都在此主題重新選詩",
+                                          "New theme: both players choose again here"};
 
   ~MenuController() override;
   void Awake() override;
   void Start() override;
   void Update() override { UIController(); }
-  void OnBackKey() override { OnBack(); }
+  // Escape or a phone's back key: closes the pull-out menu, else does what the visible Back
+  // button does, and nothing while that button is hidden.
+  void OnBackKey() override;
+  // Back is offered (the Back button shows) in this state.
+  bool BackAllowed() const { return nowState != MenuState::Wait && !isloading; }
   void ReportState(StateReport& report) const override;
   void RemapReferences(const CloneMap&) override {}
 

@@ -11,7 +11,10 @@ namespace pt {
 void MenuController::OnRatingSelect() {
   PlaySound();
   isMenu = false;
-  if (nowState != MenuState::RatingSelect && nowState != MenuState::Rating) nowState = MenuState::RatingSelect;
+  if (nowState != MenuState::RatingSelect && nowState != MenuState::Rating) {
+    ratingBackState = nowState;
+    nowState = MenuState::RatingSelect;
+  }
 }
 
 void MenuController::OnRating(int num) {
