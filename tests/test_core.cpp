@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/audio_controller.h"
 #include "fixtures.h"
@@ -268,22 +269,60 @@ TEST(OpeningSequence, ThreeScreensShowOnlyTheFirstTwoThenTheMenu) {
 
 // ---------------------------------------------------------------- settings and preferences
 
+TEST(FirstRunLanguage, FollowsTheSystemWithChineseAsTheFallback) {
+  struct Case {
+    const char* setting;
+    const char* system;
+    Lng want;
+  };
+  for (Case k : {Case{"system", "zh-TW", Lng::Chs}, Case{"system", "zh_HK.UTF-8", Lng::Chs},
+                 Case{"system", "zh-Hant", Lng::Chs}, Case{"system", "zh", Lng::Chs}, Case{"system", "en-US", Lng::Eng},
+                 Case{"system", "en", Lng::Eng}, Case{"system", "ja-JP", Lng::Eng}, Case{"system", "fr_FR.UTF-8", Lng::Eng},
+                 Case{"system", "zu", Lng::Eng}, Case{"system", "zhx", Lng::Eng},  // not Chinese, only starts like it
+                 Case{"system", "", Lng::Chs}, Case{"system", "C", Lng::Chs}, Case{"system", "POSIX", Lng::Chs},
+                 Case{"chs", "en-US", Lng::Chs}, Case{"eng", "zh-TW", Lng::Eng}})
+    EXPECT_EQ(FirstRunLanguage(k.setting, k.system), k.want) << k.setting << " " << k.system;
+}
+
+TEST(ControllerPrefs, AFirstRunTakesTheSystemLanguageAndALaterRunKeepsTheStoredOne) {
+  struct Case {
+    const char* system;
+    std::optional<int> stored;
+    Lng want;
+  };
+  AppSettings::Current() = AppSettings{};
+  for (Case k : {Case{"en-GB", std::nullopt, Lng::Eng}, Case{"zh-TW", std::nullopt, Lng::Chs},
+                 Case{"", std::nullopt, Lng::Chs}, Case{"en-GB", 0, Lng::Chs}, Case{"zh-TW", 1, Lng::Eng}}) {
+    HeadlessApp a;
+    AddFixtureThemes(a.resources);
+    RegisterScenes(a.engine());
+    if (k.stored) a.prefs.values = {{"Music", 1}, {"Lng", *k.stored}};
+    a.engine().services().systemLanguage = k.system;
+    a.engine().LoadSceneNow(kFirstScene);
+    a.Step();
+    EXPECT_EQ(Controller::instate->lng, k.want) << k.system;
+    EXPECT_EQ(a.prefs.values.at("Lng"), static_cast<int>(k.want)) << k.system;
+  }
+}
+
 TEST(Settings, FileValuesEnvironmentOverridesAndBadValues) {
   std::vector<std::string> problems;
   AppSettings s = AppSettings::Parse(
       "# comment\nservice_url = https://scores.example.test/ \nversion=0.9\ndevice = IOS\nnoise\ncolour = red\n"
-      "contact_email = not-an-address\n",
+      "contact_email = not-an-address\nfirst_language = eng\n",
       &problems);
   EXPECT_EQ(s.serviceUrl, "https://scores.example.test");
   EXPECT_FLOAT_EQ(s.version, 0.9f);
   EXPECT_EQ(s.device, "IOS");
   EXPECT_EQ(s.contactEmail, AppSettings{}.contactEmail);
+  EXPECT_EQ(s.firstLanguage, "eng");
   EXPECT_EQ(problems.size(), 3u);  // the line without '=', the unknown key, the bad address
 
   problems.clear();
   std::map<std::string, std::string> env = {{"POEM_TILES_VERSION", "abc"}, {"POEM_TILES_DEVICE", "Android"},
                                             {"POEM_TILES_SERVICE_URL", "http://127.0.0.1:9000"},
-                                            {"POEM_TILES_CA_FILE", " /tmp/test-ca.pem "}};
+                                            {"POEM_TILES_CA_FILE", " /tmp/test-ca.pem "},
+                                            {"POEM_TILES_FIRST_LANGUAGE", "klingon"}};
   s.ApplyEnvironment(
       [&](const char* k) -> const char* {
         auto it = env.find(k);
@@ -294,7 +333,8 @@ TEST(Settings, FileValuesEnvironmentOverridesAndBadValues) {
   EXPECT_EQ(s.device, "Android");
   EXPECT_EQ(s.serviceUrl, "http://127.0.0.1:9000");
   EXPECT_EQ(s.caFile, "/tmp/test-ca.pem");
-  EXPECT_EQ(problems.size(), 1u);
+  EXPECT_EQ(s.firstLanguage, "eng");  // a bad value leaves the one in force
+  EXPECT_EQ(problems.size(), 2u);
 }
 
 class FilePrefsTest : public ::testing::Test {

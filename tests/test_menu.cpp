@@ -253,7 +253,7 @@ class MenuBackKey : public MenuTest, public ::testing::WithParamInterface<KeyCas
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = key;
-    input.Handle(e, app.engine(), sdl::Letterbox::Fit(1920, 1080), {1, 1});
+    input.Handle(e, app.engine(), Letterbox::Fit(1920, 1080), {1, 1});
     app.Step();
   }
 };

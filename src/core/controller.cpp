@@ -1,6 +1,9 @@
 #include "core/controller.h"
 
+#include <cctype>
+
 #include "core/audio_controller.h"
+#include "core/settings.h"
 #include "poems/poem_library.h"
 #include "menu/menu_controller.h"
 #include "online/leaderboard.h"
@@ -10,6 +13,14 @@
 namespace pt {
 
 Controller* Controller::instate = nullptr;
+
+Lng FirstRunLanguage(const std::string& setting, const std::string& systemLanguage) {
+  if (setting == "eng") return Lng::Eng;
+  if (setting == "chs" || systemLanguage.empty() || systemLanguage == "C" || systemLanguage == "POSIX") return Lng::Chs;
+  const std::string code = systemLanguage.substr(0, 2);
+  const bool chinese = (code == "zh" || code == "ZH") && (systemLanguage.size() == 2 || !std::isalpha(static_cast<unsigned char>(systemLanguage[2])));
+  return chinese ? Lng::Chs : Lng::Eng;
+}
 
 Controller::~Controller() {
   if (instate == this) instate = nullptr;
@@ -34,6 +45,9 @@ void Controller::Awake() {
   if (prefs.HasKey("Lng")) {
     lng = static_cast<Lng>(prefs.GetInt("Lng"));
   } else {
+    lng = FirstRunLanguage(AppSettings::Current().firstLanguage, engine().services().systemLanguage);
+    engine().Log("first run: language " + std::string(lng == Lng::Eng ? "English" : "Chinese") + " (system language \"" +
+                 engine().services().systemLanguage + "\")");
     prefs.SetInt("Lng", static_cast<int>(lng));
   }
   LoadTextData();

@@ -13,6 +13,10 @@ namespace pt {
 
 enum class Lng : int { Chs = 0, Eng = 1 };
 
+// The language of a first run, from the first_language setting and the system's language
+// ("zh-Hant-TW", "en_US.UTF-8"): Chinese for a Chinese locale and when the system names none.
+Lng FirstRunLanguage(const std::string& setting, const std::string& systemLanguage);
+
 class Controller : public ComponentOf<Controller> {
  public:
   static Controller* instate;  // the spelling is deliberate: the game binds to this name

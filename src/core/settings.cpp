@@ -50,6 +50,12 @@ std::optional<std::string> SetDevice(AppSettings& s, const std::string& v) {
   return std::nullopt;
 }
 
+std::optional<std::string> SetFirstLanguage(AppSettings& s, const std::string& v) {
+  if (v != "system" && v != "chs" && v != "eng") return "must be system, chs or eng";
+  s.firstLanguage = v;
+  return std::nullopt;
+}
+
 template <std::string AppSettings::*field>
 std::optional<std::string> SetPath(AppSettings& s, const std::string& v) {
   if (v.find_first_of("\r\n") != std::string::npos) return "not a file path";
@@ -72,6 +78,7 @@ constexpr SettingRow kSettings[] = {
     {"device", "POEM_TILES_DEVICE", SetDevice},
     {"local_server", "POEM_TILES_LOCAL_SERVER", SetPath<&AppSettings::localServer>},
     {"ca_file", "POEM_TILES_CA_FILE", SetPath<&AppSettings::caFile>},
+    {"first_language", "POEM_TILES_FIRST_LANGUAGE", SetFirstLanguage},
 };
 
 void Set(AppSettings& s, const SettingRow& row, const std::string& value, std::vector<std::string>* problems) {

@@ -20,6 +20,9 @@ struct AppSettings {
   // loopback address nobody answers at (relative to the game's folder); empty: never.
   std::string localServer;
   std::string caFile;  // POEM_TILES_CA_FILE: certificates trusted for https; empty = the system's
+  // POEM_TILES_FIRST_LANGUAGE: the language of a first run (no stored "Lng"): "system" follows
+  // the system's language (Chinese when it says none), "chs" or "eng" fix it.
+  std::string firstLanguage = "system";
 
   // Parses "key = value" lines ("#" starts a comment). Unknown keys and bad values are
   // reported through problems and leave the default in place.

@@ -93,6 +93,9 @@ struct Services {
   LinkOpener* links = nullptr;
   Logger* log = nullptr;
   HttpClient* http = nullptr;  // polled by the engine once per frame
+  // The language the system or browser prefers, as it names it ("zh-TW", "en_US"); empty
+  // when it does not say.
+  std::string systemLanguage;
 };
 
 }  // namespace pt

@@ -286,6 +286,10 @@ void PlayerCaption(Build& b, Element* root, MenuSceneFeel* feel) {
   b.m->playerPoemTitleTxt = b.Heading(kit::Text(caption->element(), "playerPoemTitleTxt", "", 52, {0, 350}, {700, 70},
                                                 kit::kVermilion, FontFace::Poem));
   feel->caption = caption;
+  // Under the caption: both players choose again after player 2 took another theme.
+  Label* rechoose = kit::Text(caption->element(), "rechooseTxt", "", 36, {0, 292}, {1400, 56}, kit::kInkSoft);
+  rechoose->element()->SetShown(false);
+  b.m->rechooseTxt = rechoose;
 }
 
 // The bar above the screens.

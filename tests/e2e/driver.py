@@ -17,9 +17,9 @@ WIDTH, HEIGHT = 800, 600
 
 
 class Game:
-    def __init__(self, binary, work, *args):
+    def __init__(self, binary, work, *args, env=None):
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
-                   POEM_TILES_PREFS_DIR=os.path.join(work, "prefs"))
+                   POEM_TILES_PREFS_DIR=os.path.join(work, "prefs"), **(env or {}))
         env.pop("PT_LOG", None)
         self.log_path = os.path.join(work, "game.log")
         self.log = open(self.log_path, "w")

@@ -187,10 +187,35 @@ def two_players(binary, work):
     finish(game)
 
 
+def first_run_language(binary, work):
+    """No stored language: the first run takes the system's, later runs keep the stored one."""
+    def start(folder, lang):
+        os.makedirs(os.path.join(work, folder), exist_ok=True)
+        game = Game(binary, os.path.join(work, folder), env={"POEM_TILES_FIRST_LANGUAGE": "system", "LANG": lang,
+                                                             "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": ""})
+        game.ask("until StartBtn shown 20")
+        game.ask("wait 1")
+        return game
+
+    for folder, lang, want, start_text, switch_text in (("english", "en_GB.UTF-8", "Eng", "Start", "中文"),
+                                                         ("chinese", "zh_TW.UTF-8", "Chs", "開始", "English"),
+                                                         ("unnamed", "C.UTF-8", "Chs", "開始", "English")):
+        game = start(folder, lang)
+        got = (game.state()["Controller"]["lng"], at(game, "StartBtn/Text")["text"], at(game, "LanguageBtn/Text")["text"])
+        if got != (want, start_text, switch_text):
+            game.fail(f"a first run under LANG={lang} shows {got}, not {(want, start_text, switch_text)}")
+        finish(game)
+    # The stored choice wins over the system's language on the next run.
+    game = start("english", "zh_TW.UTF-8")
+    if game.state()["Controller"]["lng"] != "Eng":
+        game.fail("a later run did not keep the stored language")
+    finish(game)
+
+
 def main():
     binary, work_root = sys.argv[1], sys.argv[2]
     work = new_run(work_root)
-    for flow in (one_player, two_players):
+    for flow in (first_run_language, one_player, two_players):
         folder = os.path.join(work, flow.__name__)
         os.makedirs(folder)
         flow(binary, folder)

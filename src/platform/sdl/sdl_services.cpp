@@ -68,4 +68,16 @@ std::string PrefsFilePath(Logger* log) {
   return path;
 }
 
+std::string PreferredLanguage() {
+  SDL_Locale* locales = SDL_GetPreferredLocales();
+  if (!locales) return {};
+  std::string out;
+  if (locales[0].language) {
+    out = locales[0].language;
+    if (locales[0].country) out += std::string("-") + locales[0].country;
+  }
+  SDL_free(locales);
+  return out;
+}
+
 }  // namespace pt::sdl

@@ -49,4 +49,8 @@ class SdlLinks : public LinkOpener {
 // when missing) or SDL's per-user folder for the game. Empty when neither is usable.
 std::string PrefsFilePath(Logger* log);
 
+// The first language the system (or the browser) prefers, as "zh-TW" or "en"; empty when
+// it names none.
+std::string PreferredLanguage();
+
 }  // namespace pt::sdl
