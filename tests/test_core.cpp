@@ -309,20 +309,18 @@ TEST(Settings, FileValuesEnvironmentOverridesAndBadValues) {
   std::vector<std::string> problems;
   AppSettings s = AppSettings::Parse(
       "# comment\nservice_url = https://scores.example.test/ \nversion=0.9\ndevice = IOS\nnoise\ncolour = red\n"
-      "contact_email = not-an-address\nfirst_language = eng\n",
+      "contact_email = not-an-address\n",
       &problems);
   EXPECT_EQ(s.serviceUrl, "https://scores.example.test");
   EXPECT_FLOAT_EQ(s.version, 0.9f);
   EXPECT_EQ(s.device, "IOS");
   EXPECT_EQ(s.contactEmail, AppSettings{}.contactEmail);
-  EXPECT_EQ(s.firstLanguage, "eng");
   EXPECT_EQ(problems.size(), 3u);  // the line without '=', the unknown key, the bad address
 
   problems.clear();
   std::map<std::string, std::string> env = {{"POEM_TILES_VERSION", "abc"}, {"POEM_TILES_DEVICE", "Android"},
                                             {"POEM_TILES_SERVICE_URL", "http://127.0.0.1:9000"},
-                                            {"POEM_TILES_CA_FILE", " /tmp/test-ca.pem "},
-                                            {"POEM_TILES_FIRST_LANGUAGE", "klingon"}};
+                                            {"POEM_TILES_CA_FILE", " /tmp/test-ca.pem "}};
   s.ApplyEnvironment(
       [&](const char* k) -> const char* {
         auto it = env.find(k);
@@ -333,8 +331,7 @@ TEST(Settings, FileValuesEnvironmentOverridesAndBadValues) {
   EXPECT_EQ(s.device, "Android");
   EXPECT_EQ(s.serviceUrl, "http://127.0.0.1:9000");
   EXPECT_EQ(s.caFile, "/tmp/test-ca.pem");
-  EXPECT_EQ(s.firstLanguage, "eng");  // a bad value leaves the one in force
-  EXPECT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems.size(), 1u);
 }
 
 class FilePrefsTest : public ::testing::Test {

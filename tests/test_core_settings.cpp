@@ -35,6 +35,7 @@ const std::vector<KeyCase>& Cases() {
        "bin/a\nb"},
       {"ca_file", "/etc/poem-tiles/ca.pem", [](const AppSettings& s) { return s.caFile == "/etc/poem-tiles/ca.pem"; },
        "/tmp/a\rb"},
+      {"first_language", "eng", [](const AppSettings& s) { return s.firstLanguage == "eng"; }, "klingon"},
   };
   return cases;
 }
