@@ -3,12 +3,16 @@
 // scripted HTTP client of the headless back end.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "core/controller.h"
 #include "core/settings.h"
 #include "game/game_controller.h"
 #include "game_boot.h"
 #include "menu/menu_controller.h"
 #include "online/leaderboard.h"
+#include "online/share_queue.h"
 #include "online/version_controller.h"
 #include "platform/headless/headless.h"
 #include "text/strings.h"
@@ -139,6 +143,7 @@ class OnlineGame : public ::testing::Test {
     app.RunFor(3.1);
   }
   GameController& gc() { return *GameController::instate; }
+  Controller& c() { return *Controller::instate; }
   PlayerBoard& board(int i) { return i == 0 ? gc().player1_ : gc().player2_; }
   std::vector<const FakeHttp::Sent*> Sent(const std::string& path) {
     std::vector<const FakeHttp::Sent*> out;
@@ -162,6 +167,23 @@ class OnlineGame : public ::testing::Test {
     ASSERT_EQ(gc().nowState, GameState::Result);
   }
   void Type(int i, const std::string& name) { board(i).nameInput->text = name; }
+  Element* Find(const std::string& name) {
+    for (auto& r : app.engine().roots())
+      if (Element* e = r->Find(name)) return e;
+    return nullptr;
+  }
+  // One player, a clean solve at 20 s on an empty board, and the share panel opened with
+  // name typed (none: the field as it opens).
+  void ShareOne(const std::string& name) {
+    app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(""));
+    Play(1, 0, 0);
+    app.Step(3);
+    Finish({{20.f, 0}});
+    gc().OnShare();
+    if (!name.empty()) Type(0, name);
+  }
+  size_t Uploads() { return Sent(kRecordUploadPath).size(); }
+  std::string Stored(const std::string& name) { return app.store.texts.count(name) ? app.store.texts.at(name) : ""; }
 
   HeadlessApp app;
 };
@@ -258,7 +280,9 @@ TEST_P(ShareOrder, ShowsTheQualifyingBoardsInTurnAndUploadsEachOnConfirm) {
     EXPECT_EQ(gc().nowState, GameState::Share);
     gc().OnFinishShare2();
   }
-  EXPECT_EQ(gc().nowState, GameState::Loading);  // on the way to the menu
+  // Back on the result card, which says where each share stands; nothing is left to share.
+  EXPECT_EQ(gc().nowState, GameState::Result);
+  EXPECT_FALSE(gc().ShareBtn->shown());
   std::vector<std::string> names;
   for (auto* s : Sent(kRecordUploadPath))
     for (auto& [k, v] : s->form)
@@ -304,8 +328,10 @@ TEST_F(OnlineGame, TheUploadOutlivesTheGameSceneAndItsReplyIsLogged) {
   Play(1, 0, 0);
   app.Step(3);
   Finish({{20.f, 0}});
+  gc().OnShare();
   Type(0, "李白");
   gc().OnFinishShare();
+  gc().Tomenu();
   app.RunFor(4);
   ASSERT_EQ(app.engine().sceneName(), "Menu");
   EXPECT_EQ(GameController::instate, nullptr);
@@ -323,10 +349,302 @@ TEST_F(OnlineGame, ARefusedUploadLogsTheServicesReason) {
   Play(1, 0, 0);
   app.Step(3);
   Finish({{20.f, 0}});
+  gc().OnShare();
   Type(0, "李白");
   gc().OnFinishShare();
   app.Step(3);
   EXPECT_TRUE(app.log.Contains("upload reply: error: HTTP status 400: poem is not a known title"));
+  // The card says so, and a refusal is not kept to be sent again.
+  EXPECT_EQ(board(0).OutcomeTxt->text, "排行榜沒有收下：HTTP status 400: poem is not a known title");
+  EXPECT_TRUE(c().waitingShares().empty());
+  app.RunFor(200);
+  EXPECT_EQ(Sent(kRecordUploadPath).size(), 1u);
+}
+
+// ---------------------------------------------------------------- one share per board
+
+// However the confirm comes (taps while the panel fades out, Enter then a tap, a confirm on
+// the result card), each board's record goes up once.
+class RepeatedConfirm;
+struct RepeatCase {
+  const char* name;
+  int players;
+  std::function<void(RepeatedConfirm&)> confirm;
+  size_t uploads;
+};
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class RepeatedConfirm : public OnlineGame, public ::testing::WithParamInterface<RepeatCase> {
+ public:
+  using OnlineGame::app;
+  using OnlineGame::board;
+  using OnlineGame::Find;
+  using OnlineGame::gc;
+  void TapConfirm() {
+    Element* confirm = Find("Confirm");
+    ASSERT_NE(confirm, nullptr);
+    app.Tap(confirm);
+  }
+};
+
+TEST_P(RepeatedConfirm, UploadsEachBoardOnce) {
+  const RepeatCase& r = GetParam();
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(""));
+  app.http.Script(kRecordUploadPath, FakeHttp::Reply::Text("saved 1"));
+  Play(r.players, 0, r.players < 2 ? 0 : 1);
+  app.Step(3);
+  if (r.players < 2)
+    Finish({{20.f, 0}});
+  else
+    Finish({{20.f, 0}, {21.f, 0}});
+  gc().OnShare();
+  app.RunFor(1);  // the share panel is in
+  Type(0, "甲一");
+  if (r.players >= 2) Type(1, "乙二");
+  r.confirm(*this);
+  app.RunFor(2);
+  EXPECT_EQ(Uploads(), r.uploads);
+  EXPECT_EQ(gc().nowState, GameState::Result);
+  // Nothing is left to share: the share button stays away and a late confirm does nothing.
+  EXPECT_FALSE(gc().ShareBtn->shown());
+  gc().OnFinishShare();
+  gc().OnFinishShare2();
+  app.RunFor(1);
+  EXPECT_EQ(Uploads(), r.uploads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepeatedConfirm,
+    ::testing::Values(
+        RepeatCase{"ThreeTapsWhileThePanelFadesOut", 1,
+                   [](RepeatedConfirm& f) {
+                     for (int i = 0; i < 3; ++i) f.TapConfirm();
+                   },
+                   1},
+        RepeatCase{"EnterThenATap", 1,
+                   [](RepeatedConfirm& f) {
+                     f.board(0).nameInput->onEndEdit("甲一");
+                     f.TapConfirm();
+                   },
+                   1},
+        RepeatCase{"TwoPlayersTappingOnAfterTheirTurn", 2,
+                   [](RepeatedConfirm& f) {
+                     for (int i = 0; i < 5; ++i) f.TapConfirm();
+                   },
+                   2},
+        RepeatCase{"TheControllerRefusesASecondShareOfABoard", 1,
+                   [](RepeatedConfirm& f) {
+                     f.TapConfirm();
+                     Record again = *f.board(0).Record;
+                     EXPECT_FALSE(Controller::instate->ShareRecord(0, "春曉", again));
+                   },
+                   1}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------- shares kept and sent later
+
+TEST_F(OnlineGame, AShareWhileTheServiceIsDownIsKeptAndSentOnceWhenItAnswers) {
+  app.http.Script(kRecordUploadPath, FakeHttp::Reply::Error("Couldn't connect to server"));
+  app.http.Script(kRecordUploadPath, FakeHttp::Reply::Text("saved 7"));
+  ShareOne("李白");
+  gc().OnFinishShare();
+  app.Step(3);
+  EXPECT_EQ(Uploads(), 1u);
+  EXPECT_EQ(board(0).OutcomeTxt->text, "連不上排行榜：紀錄存在本機，連上後自動上傳");
+  EXPECT_TRUE(gc().RetryBtn->shown());
+  ASSERT_EQ(c().waitingShares().shares().size(), 1u);
+  EXPECT_NE(Stored("shares").find("李白"), std::string::npos);  // on the device, not only in memory
+  app.RunFor(16);  // the next try
+  EXPECT_EQ(Uploads(), 2u);
+  EXPECT_EQ(Sent(kRecordUploadPath)[1]->form, Sent(kRecordUploadPath)[0]->form);
+  EXPECT_EQ(board(0).OutcomeTxt->text, "已上傳：第 1 名");
+  EXPECT_FALSE(gc().RetryBtn->shown());
+  EXPECT_TRUE(c().waitingShares().empty());
+  EXPECT_EQ(Stored("shares").find("李白"), std::string::npos);
+  app.RunFor(300);
+  EXPECT_EQ(Uploads(), 2u);  // once it is stored it is never sent again
+}
+
+TEST_F(OnlineGame, RetrySendsAKeptShareAtOnceAndOnlyOnce) {
+  app.http.Script(kRecordUploadPath, FakeHttp::Reply::Error("Couldn't connect to server"));
+  app.http.Script(kRecordUploadPath, FakeHttp::Reply::Text("saved 7", 30));
+  ShareOne("李白");
+  gc().OnFinishShare();
+  app.RunFor(1.5);  // the result card is back
+  ASSERT_TRUE(gc().RetryBtn->shown());
+  app.Tap(gc().RetryBtn);
+  gc().OnRetryShare();  // pressed again while the first try runs
+  app.Step(2);
+  EXPECT_EQ(Uploads(), 2u);
+  EXPECT_EQ(board(0).OutcomeTxt->text, "上傳中…");
+  app.Step(40);
+  EXPECT_EQ(Uploads(), 2u);
+  EXPECT_EQ(board(0).OutcomeTxt->text, "已上傳：第 1 名");
+}
+
+struct UploadReplyCase {
+  const char* name;
+  FakeHttp::Reply reply;
+  bool kept;
+  const char* outcome;
+};
+void PrintTo(const UploadReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class UploadReplies : public OnlineGame, public ::testing::WithParamInterface<UploadReplyCase> {};
+
+TEST_P(UploadReplies, KeepWhatMayGoThroughLaterAndDropWhatTheServiceRefuses) {
+  const UploadReplyCase& u = GetParam();
+  app.http.Script(kRecordUploadPath, u.reply);
+  ShareOne("李白");
+  gc().OnFinishShare();
+  app.Step(3);
+  EXPECT_EQ(board(0).OutcomeTxt->text, u.outcome);
+  EXPECT_EQ(c().waitingShares().empty(), !u.kept);
+  app.RunFor(20);
+  EXPECT_EQ(Uploads(), u.kept ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UploadReplies,
+    ::testing::Values(
+        UploadReplyCase{"Stored", FakeHttp::Reply::Text("saved 3"), false, "已上傳：第 1 名"},
+        UploadReplyCase{"NotReached", FakeHttp::Reply::Error("Couldn't connect to server"), true,
+                        "連不上排行榜：紀錄存在本機，連上後自動上傳"},
+        UploadReplyCase{"TooManyUploads", FakeHttp::Reply::Refused(429, "too many uploads; try again later"), true,
+                        "連不上排行榜：紀錄存在本機，連上後自動上傳"},
+        UploadReplyCase{"NotStoredNow", FakeHttp::Reply::Refused(503, "the record could not be stored"), true,
+                        "連不上排行榜：紀錄存在本機，連上後自動上傳"},
+        UploadReplyCase{"Refused", FakeHttp::Reply::Refused(400, "name is refused"), false,
+                        "排行榜沒有收下：HTTP status 400: name is refused"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(OnlineGame, SharesKeptByAnEarlierRunAreSentOnTheNextStart) {
+  ShareQueue kept;
+  kept.Add(PendingShare{"run1-1-0", "春曉", Record{-1, "王維", 33, 100, 2}});
+  kept.Add(PendingShare{"run1-2-0", "靜夜思", Record{4, "杜甫", 45, 75, 0}});
+  app.store.texts["shares"] = kept.Write();
+  app.http.Script(kRecordUploadPath, FakeHttp::Reply::Text("saved 9"));
+  RegisterScenes(app.engine());
+  app.engine().LoadSceneNow(kFirstScene);
+  app.Step(3);
+  ASSERT_EQ(Uploads(), 2u);
+  EXPECT_EQ(Sent(kRecordUploadPath)[0]->form,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"poem", "春曉"}, {"time", "33"}, {"score", "100"}, {"playerName", "王維"}, {"level", "2"}}));
+  EXPECT_EQ(Sent(kRecordUploadPath)[1]->form.front(), (std::pair<std::string, std::string>{"id", "4"}));
+  EXPECT_EQ(Stored("shares"), ShareQueue{}.Write());
+  app.RunFor(60);
+  EXPECT_EQ(Uploads(), 2u);
+}
+
+TEST_F(OnlineGame, TheNameSharedLastIsOfferedNextTime) {
+  app.store.texts["name"] = "杜甫";
+  ShareOne("");
+  EXPECT_EQ(board(0).nameInput->text, "杜甫");
+  Type(0, "李白");
+  gc().OnFinishShare();
+  EXPECT_EQ(Stored("name"), "李白");
+  EXPECT_EQ(c().lastPlayerName(), "李白");
+}
+
+// The result card says where the result stands before anything is shared.
+struct StandingCase {
+  const char* name;
+  std::optional<FakeHttp::Reply> board;  // nothing: the query never answers
+  float secs;
+  int wrongOfFour;
+  const char* outcome;
+  bool share, retry;
+};
+void PrintTo(const StandingCase& c, std::ostream* os) { *os << c.name; }
+
+class ResultStanding : public OnlineGame, public ::testing::WithParamInterface<StandingCase> {};
+
+TEST_P(ResultStanding, NamesThePlaceOrWhyThereIsNone) {
+  const StandingCase& k = GetParam();
+  if (k.board) app.http.Script(kRecordQueryPath, *k.board);
+  Play(1, 0, 0);
+  app.Step(3);
+  Finish({{k.secs, k.wrongOfFour}});
+  app.Step();
+  EXPECT_EQ(board(0).OutcomeTxt->text, k.outcome);
+  EXPECT_EQ(gc().ShareBtn->shown(), k.share);
+  EXPECT_EQ(gc().RetryBtn->shown(), k.retry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResultStanding,
+    ::testing::Values(
+        StandingCase{"FirstOnAnEmptyBoard", FakeHttp::Reply::Text(""), 20, 0, "可登上排行榜第 1 名", true, false},
+        StandingCase{"BetweenTwoEntries", FakeHttp::Reply::Text("1|a|30|100&Record&2|b|50|75"), 40, 1,
+                     "可登上排行榜第 2 名", true, false},
+        StandingCase{"BehindAnEqualResult", FakeHttp::Reply::Text("1|a|40|100"), 40, 0, "可登上排行榜第 2 名", true, false},
+        StandingCase{"OutOfAFullBoard", FakeHttp::Reply::Text(FullBoard()), 60, 0, "可登上排行榜第 1 名", true, false},
+        StandingCase{"NotInTheTopTen", FakeHttp::Reply::Text(FullBoard()), 60, 1, "未進入前十名", false, false},
+        StandingCase{"HalfRightIsNeverRanked", FakeHttp::Reply::Text(""), 20, 2, "正確率須高於 50% 才能上榜", false,
+                     false},
+        StandingCase{"BoardNotReached", FakeHttp::Reply::Error("Couldn't connect to server"), 20, 0,
+                     "連不上排行榜，無法排名", false, true},
+        StandingCase{"BoardStillComing", std::nullopt, 20, 0, "正在查詢排行榜…", false, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(OnlineGame, RetryAsksAnUnreachedLeaderboardAgainAndThenOffersTheShare) {
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Error("Couldn't connect to server"));
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text("1|a|30|100"));
+  Play(1, 0, 0);
+  app.Step(3);
+  Finish({{20.f, 0}});
+  app.RunFor(1.5);
+  ASSERT_TRUE(gc().RetryBtn->shown());
+  ASSERT_FALSE(gc().ShareBtn->shown());
+  app.Tap(gc().RetryBtn);
+  app.Step(3);
+  EXPECT_EQ(Sent(kRecordQueryPath).size(), 2u);
+  EXPECT_TRUE(gc().ShareBtn->shown());
+  EXPECT_FALSE(gc().RetryBtn->shown());
+  EXPECT_EQ(board(0).OutcomeTxt->text, "可登上排行榜第 1 名");
+}
+
+TEST(ShareQueueText, KeepsEveryShareThroughItsStoredForm) {
+  ShareQueue q;
+  const std::vector<PendingShare> shares = {
+      {"a-1-0", "春曉", Record{-1, "李白", 75, 100, 0}},
+      {"a-1-1", "靜夜思", Record{9, "tab\there 100%", 3725, 51, 2}},
+      {"b-7-0", "line\nbreak", Record{0, "%41 not an escape", 0, 0, 1}},
+  };
+  for (const PendingShare& s : shares) EXPECT_TRUE(q.Add(s));
+  EXPECT_FALSE(q.Add(PendingShare{"a-1-0", "春曉", Record{-1, "someone else", 1, 100, 0}}));
+  std::vector<std::string> problems;
+  const ShareQueue back = ShareQueue::Read(q.Write(), &problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(back.shares(), shares);
+}
+
+TEST(ShareQueueText, ALineThatDoesNotReadIsSkippedAndTheRestKept) {
+  const std::string good = "k1\t春曉\t-1\t75\t100\t0\t李白";
+  for (const std::string bad : {"k2\t春曉\t-1\tseventy\t100\t0\t杜甫", "k2\t春曉\t-1\t75\t100\t0", "\t春曉\t-1\t75\t100\t0\t杜甫",
+                                "k2\t春曉\t-1\t75\t100\t0\t%G1", "k2\t春曉\t-1\t75\t100\t0\t"}) {
+    std::vector<std::string> problems;
+    const ShareQueue q = ShareQueue::Read("poem-tiles-shares 1\n" + bad + "\n" + good + "\n", &problems);
+    ASSERT_EQ(q.shares().size(), 1u) << bad;
+    EXPECT_EQ(q.shares()[0].record.playerName, "李白");
+    EXPECT_EQ(problems.size(), 1u) << bad;
+  }
+  std::vector<std::string> problems;
+  EXPECT_TRUE(ShareQueue::Read("not a queue\n" + good + "\n", &problems).empty());
+  EXPECT_EQ(problems.size(), 1u);
+  EXPECT_TRUE(ShareQueue::Read("", &problems).empty());
+}
+
+TEST(ShareQueueText, AFullQueueGivesUpItsOldestShare) {
+  ShareQueue q;
+  for (size_t i = 0; i < ShareQueue::kMaxShares; ++i) q.Add(PendingShare{"k" + std::to_string(i), "春曉", Record{}});
+  std::optional<PendingShare> dropped;
+  EXPECT_TRUE(q.Add(PendingShare{"last", "春曉", Record{}}, &dropped));
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(dropped->key, "k0");
+  EXPECT_EQ(q.shares().size(), ShareQueue::kMaxShares);
+  EXPECT_EQ(q.shares().back().key, "last");
 }
 
 TEST_F(OnlineGame, LeavingTheGameEndsItsLeaderboardFetch) {
@@ -360,11 +678,6 @@ class LeaderboardScreen : public OnlineGame {
       if (!r->element()->destroyed())
         out.push_back(r->noTxt->text + " " + r->NameTxt->text + " " + r->TitleTxt->text + " " + r->TimeTxt->text);
     return out;
-  }
-  Element* Find(const std::string& name) {
-    for (auto& r : app.engine().roots())
-      if (Element* e = r->Find(name)) return e;
-    return nullptr;
   }
   bool EmptyLineShown() { return Find("NoRecordsTxt")->shown(); }
 };

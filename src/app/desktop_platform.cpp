@@ -33,9 +33,14 @@ CurlConfig GameCurlConfig() {
 
 class DesktopPlatform : public Platform {
  public:
-  explicit DesktopPlatform(Logger* log) : log_(log), prefs_(sdl::PrefsFilePath(log), log), http_(GameCurlConfig(), log) {}
+  explicit DesktopPlatform(Logger* log)
+      : log_(log),
+        prefs_(sdl::PrefsFilePath(log), log),
+        store_(prefs_.path().empty() ? std::string() : std::filesystem::path(prefs_.path()).parent_path().string(), log),
+        http_(GameCurlConfig(), log) {}
 
   Prefs& prefs() override { return prefs_; }
+  TextStore& store() override { return store_; }
   HttpClient& http() override { return http_; }
 
   void UseSettings(const AppSettings& settings, const std::string& assetsFolder) override {
@@ -51,6 +56,7 @@ class DesktopPlatform : public Platform {
  private:
   Logger* log_;
   FilePrefs prefs_;
+  FileTextStore store_;  // beside the preferences
   CurlHttp http_;
   std::unique_ptr<LocalService> local_;  // a leaderboard service started for this run
 };

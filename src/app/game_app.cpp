@@ -152,6 +152,7 @@ struct GameApp::Parts {
     s.links = &p.links;
     s.log = &p.log;
     s.http = &p.platform->http();
+    s.store = &p.platform->store();
     s.systemLanguage = sdl::PreferredLanguage();
     return s;
   }

@@ -13,6 +13,7 @@ namespace pt {
 class HttpClient;
 class Logger;
 class Prefs;
+class TextStore;
 struct AppSettings;
 }  // namespace pt
 
@@ -25,6 +26,8 @@ class Platform {
  public:
   virtual ~Platform() = default;
   virtual Prefs& prefs() = 0;
+  // Small texts kept beside the preferences (the unsent shares, the last name typed).
+  virtual TextStore& store() = 0;
   virtual HttpClient& http() = 0;
   // Once the app's settings are read: what depends on them.
   virtual void UseSettings(const AppSettings& settings, const std::string& assetsFolder) = 0;

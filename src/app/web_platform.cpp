@@ -12,9 +12,10 @@ namespace {
 
 class WebPlatform : public Platform {
  public:
-  explicit WebPlatform(Logger* log) : prefs_(log), http_(web::FetchConfig{}, log) {}
+  explicit WebPlatform(Logger* log) : prefs_(log), store_(log), http_(web::FetchConfig{}, log) {}
 
   Prefs& prefs() override { return prefs_; }
+  TextStore& store() override { return store_; }
   HttpClient& http() override { return http_; }
   // The service is the page's own origin, and the browser keeps the certificates.
   void UseSettings(const AppSettings&, const std::string&) override {}
@@ -25,6 +26,7 @@ class WebPlatform : public Platform {
 
  private:
   web::BrowserPrefs prefs_;
+  web::BrowserTextStore store_;
   web::FetchHttp http_;
 };
 

@@ -1,6 +1,8 @@
 #include "core/controller.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "core/audio_controller.h"
 #include "core/settings.h"
@@ -13,6 +15,13 @@
 namespace pt {
 
 Controller* Controller::instate = nullptr;
+
+namespace {
+constexpr const char* kShareStore = "shares";
+constexpr const char* kNameStore = "name";
+constexpr double kFirstRetrySeconds = 15;
+constexpr double kLastRetrySeconds = 120;
+}  // namespace
 
 Lng FirstRunLanguage(const std::string& setting, const std::string& systemLanguage) {
   if (setting == "eng") return Lng::Eng;
@@ -51,10 +60,24 @@ void Controller::Awake() {
     prefs.SetInt("Lng", static_cast<int>(lng));
   }
   LoadTextData();
+
+  runKey_ = std::to_string(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  NewGameKey();
+  if (TextStore* store = engine().services().store) {
+    if (std::optional<std::string> name = store->Read(kNameStore)) lastPlayerName_ = *name;
+    if (std::optional<std::string> text = store->Read(kShareStore)) {
+      std::vector<std::string> problems;
+      shares_ = ShareQueue::Read(*text, &problems);
+      for (const std::string& p : problems) engine().Log("shares: " + p);
+      if (!shares_.empty()) engine().Log("shares: " + std::to_string(shares_.shares().size()) + " waiting to be sent");
+    }
+  }
 }
 
 void Controller::Start() {
   StartTask(LoadingData());
+  SendWaiting();
   if (!isMusic && AudioController::instate) AudioController::instate->StopMusic();
 }
 
@@ -81,10 +104,12 @@ void Controller::LoadTextData() {
 
 void Controller::ToGame() {
   isgame = true;
+  NewGameKey();
   engine().LoadScene(player < 2 ? "Game" : "GameMultiPlay");
 }
 
 void Controller::ChooseGame(const GameChoice& g) {
+  NewGameKey();
   player = g.twoPlayers() ? 2 : 1;
   theme = g.theme;
   level = g.level;
@@ -107,16 +132,103 @@ void Controller::SetMusic() {
   }
 }
 
-void Controller::SaveRecord(const std::string& poem, const Record& r) { StartTask(SavingRecord(poem, r)); }
+void Controller::NewGameKey() { gameKey_ = runKey_ + "-" + std::to_string(++games_); }
 
-Task Controller::SavingRecord(std::string poem, Record r) {
-  if (r.id >= 0) engine().Log("upload: id " + std::to_string(r.id));
+void Controller::SaveRecord(const std::string& poem, const Record& r) {
+  Queue(PendingShare{runKey_ + "-u" + std::to_string(++uploads_), poem, r});
+}
+
+bool Controller::ShareRecord(int board, const std::string& poem, const Record& r) {
+  if (!Queue(PendingShare{BoardKey(board), poem, r})) {
+    engine().Log("share: board " + std::to_string(board + 1) + " of this game is shared already; not sent again");
+    return false;
+  }
+  lastPlayerName_ = r.playerName;
+  if (TextStore* store = engine().services().store) store->Write(kNameStore, lastPlayerName_);
+  return true;
+}
+
+bool Controller::Queue(PendingShare share) {
+  const std::string key = share.key;
+  if (statuses_.count(key) || shares_.Find(key)) return false;
+  if (share.record.id >= 0) engine().Log("upload: id " + std::to_string(share.record.id));
+  std::optional<PendingShare> dropped;
+  shares_.Add(std::move(share), &dropped);
+  if (dropped)
+    engine().Log("shares: the queue is full; the oldest (" + dropped->record.playerName + " on " + dropped->poem +
+                 ") is given up");
+  StoreShares();
+  statuses_[key] = ShareStatus{ShareState::Sending, {}};
+  StartSending(key);
+  return true;
+}
+
+void Controller::StoreShares() {
+  if (TextStore* store = engine().services().store) store->Write(kShareStore, shares_.Write());
+}
+
+ShareStatus Controller::ShareStatusOf(int board) const {
+  auto it = statuses_.find(BoardKey(board));
+  return it == statuses_.end() ? ShareStatus{} : it->second;
+}
+
+void Controller::RetryShares() {
+  for (const PendingShare& s : shares_.shares()) statuses_[s.key] = ShareStatus{ShareState::Sending, {}};
+  if (retryScheduled_)
+    retryNow_ = true;
+  else
+    SendWaiting();
+}
+
+void Controller::SendWaiting() {
+  for (const PendingShare& s : shares_.shares()) StartSending(s.key);
+}
+
+void Controller::StartSending(const std::string& key) {
+  if (!inFlight_.insert(key).second) return;  // one request at a time for a share
+  StartTask(SendingShare(key));
+}
+
+namespace {
+// A refusal that sending again cannot change (a 4xx other than time-out and rate limit).
+bool FinalRefusal(int status) { return status >= 400 && status < 500 && status != 408 && status != 429; }
+}  // namespace
+
+Task Controller::SendingShare(std::string key) {
+  const PendingShare* queued = shares_.Find(key);
   HttpClient* http = engine().services().http;
-  if (!http) co_return;
-  HttpRequest request = http->Post(ServiceUrl(kRecordUploadPath), RecordUpload(poem, r));
+  HttpRequest request;  // an empty one counts as failed
+  if (queued && http) {
+    statuses_[key] = ShareStatus{ShareState::Sending, {}};
+    request = http->Post(ServiceUrl(kRecordUploadPath), RecordUpload(queued->poem, queued->record));
+  }
   while (!request.done()) co_await NextFrame{};
+  inFlight_.erase(key);
   engine().Log("upload reply: " + (request.ok() ? request.text() : "error: " + request.error()));
+  if (request.ok() || FinalRefusal(request.status())) {
+    shares_.Remove(key);
+    StoreShares();
+    statuses_[key] = request.ok() ? ShareStatus{ShareState::Sent, {}} : ShareStatus{ShareState::Refused, request.error()};
+    retryWait_ = kFirstRetrySeconds;
+  } else if (shares_.Find(key)) {
+    // Not reached, or the service could not store it now: kept, and sent again later.
+    statuses_[key] = ShareStatus{ShareState::Waiting, {}};
+    if (!retryScheduled_) StartTask(RetryingLater());
+  }
   co_await NextFrame{};
+}
+
+Task Controller::RetryingLater() {
+  retryScheduled_ = true;
+  retryNow_ = false;
+  engine().Log("shares: " + std::to_string(shares_.shares().size()) + " kept on the device; next try in " +
+               std::to_string(static_cast<int>(retryWait_)) + " s");
+  const double due = engine().time() + retryWait_;
+  co_await WaitUntil{[this, due] { return retryNow_ || engine().time() >= due; }};
+  retryScheduled_ = false;
+  retryNow_ = false;
+  retryWait_ = std::min(retryWait_ * 2, kLastRetrySeconds);
+  SendWaiting();
 }
 
 void Controller::ReportState(StateReport& report) const {
@@ -130,7 +242,9 @@ void Controller::ReportState(StateReport& report) const {
       .Add("isMultiTheme", isMultiTheme)
       .Add("isgame", isgame)
       .Add("isMusic", isMusic)
-      .Add("libraryLoaded", poemName.has_value() && poemContent.has_value());
+      .Add("libraryLoaded", poemName.has_value() && poemContent.has_value())
+      .Add("waitingShares", static_cast<int>(shares_.shares().size()))
+      .Add("lastPlayerName", lastPlayerName_);
 }
 
 void Controller::SetLng() { engine().services().prefs->SetInt("Lng", static_cast<int>(lng)); }

@@ -1,11 +1,14 @@
 #pragma once
 // The one long-lived controller: settings, the player's choices, the poem library and
 // the switches between the menu and the game scenes. It survives every scene change.
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/game_choice.h"
+#include "online/share_queue.h"
 #include "platform/element.h"
 #include "poems/record.h"
 
@@ -16,6 +19,14 @@ enum class Lng : int { Chs = 0, Eng = 1 };
 // The language of a first run, from the first_language setting and the system's language
 // ("zh-Hant-TW", "en_US.UTF-8"): Chinese for a Chinese locale and when the system names none.
 Lng FirstRunLanguage(const std::string& setting, const std::string& systemLanguage);
+
+// Where a share stands: being sent, stored by the service, kept on the device until the
+// service answers again, or refused by the service (which says why).
+enum class ShareState { None, Sending, Sent, Waiting, Refused };
+struct ShareStatus {
+  ShareState state = ShareState::None;
+  std::string reason;  // the service's words for a refusal
+};
 
 class Controller : public ComponentOf<Controller> {
  public:
@@ -60,6 +71,15 @@ class Controller : public ComponentOf<Controller> {
   // Starts the upload of r for the poem titled poem as a task of this controller, so it
   // goes on after the game scene is gone; returns at once.
   void SaveRecord(const std::string& poem, const Record& r);
+  // The game's share of board (0 or 1) of the game now played: kept on the device and sent
+  // until the service has it. False, and nothing sent, for a second share of the same board.
+  bool ShareRecord(int board, const std::string& poem, const Record& r);
+  ShareStatus ShareStatusOf(int board) const;
+  // Sends the shares kept on the device now instead of at the next retry.
+  void RetryShares();
+  const ShareQueue& waitingShares() const { return shares_; }
+  // The last name a share went up under, offered on the next share panel.
+  const std::string& lastPlayerName() const { return lastPlayerName_; }
 
   // Joined strings as loaded; for tools and tests.
   const std::string& joinedThemeData() const { return themeData; }
@@ -67,8 +87,32 @@ class Controller : public ComponentOf<Controller> {
 
  private:
   Task LoadingData();
-  Task SavingRecord(std::string poem, Record r);
   void LoadTextData();
+  // Queues a share and wakes the sender; false when its key is queued already.
+  bool Queue(PendingShare share);
+  void StoreShares();
+  void NewGameKey();
+  std::string BoardKey(int board) const { return gameKey_ + "-" + std::to_string(board); }
+  // Sends every queued share that is not on its way already.
+  void SendWaiting();
+  void StartSending(const std::string& key);
+  // One share's request; a share the service did not take waits for the next try.
+  Task SendingShare(std::string key);
+  // The next try, after 15 s (doubling up to 2 min while the service stays away) or at once
+  // on RetryShares.
+  Task RetryingLater();
+
+  ShareQueue shares_;
+  std::map<std::string, ShareStatus> statuses_;  // by share key, this run's
+  std::string lastPlayerName_;
+  std::string runKey_;   // tells this run's shares from other runs'
+  int games_ = 0;        // games begun in this run
+  std::string gameKey_;  // the game now played
+  int uploads_ = 0;      // shares made through SaveRecord
+  std::set<std::string> inFlight_;  // keys of the shares whose request runs
+  bool retryScheduled_ = false;
+  bool retryNow_ = false;
+  double retryWait_ = 15;
 };
 
 }  // namespace pt

@@ -164,6 +164,7 @@ void GameController::UIController() {
     ChangeCanvas();
   }
   if (musicTog && Controller::instate) musicTog->SetIsOn(Controller::instate->isMusic);
+  ShowOutcomes();
 }
 
 void GameController::FadeIn(Panel* p) {

@@ -64,6 +64,10 @@ struct PlayerBoard {
   bool isWrong = false;  // isPlayerNWrong
   Label* CorrectTxt = nullptr;
   Label* CorrectTxt_Share = nullptr;
+  // Where the result stands on the leaderboard (its rank, sent, kept to send, not in the
+  // top 10), on the result card (may be absent).
+  Label* OutcomeTxt = nullptr;
+  bool shared = false;  // this board's share went up (or on its way) in this game
   int shareReplaceId = -1;
   std::optional<::pt::Record> Record;
   std::optional<std::string> poemName;  // the title without its author; unset until set up
@@ -111,6 +115,9 @@ class GameController : public ComponentOf<GameController> {
   Label* TimerTxt = nullptr;
   Label* WinTxt = nullptr;
   Label* WinReasonTxt = nullptr;  // what decided the winner (may be absent)
+  // Sends the kept shares again, or asks for the leaderboard again when it could not be
+  // reached (may be absent).
+  Element* RetryBtn = nullptr;
   bool isLoading = false;
   bool isMenu = false;
   int nowPlayer = 0;
@@ -173,7 +180,10 @@ class GameController : public ComponentOf<GameController> {
   void OnCancelShare();
   void OnFinishShare();
   void OnFinishShare2();
+  void OnRetryShare();
   bool CheckPlayerRecord(int playerNo, const ::pt::Record& r);
+  // The text of a board's OutcomeTxt as things stand.
+  std::string OutcomeText(int board) const;
 
   // The board a slot belongs to (its answer or selection row), or null.
   PlayerBoard* BoardOf(const ItemSlotController* slot);
@@ -213,6 +223,13 @@ class GameController : public ComponentOf<GameController> {
   // Checks the board's typed name; an accepted one is stored in the board and its record.
   bool TakeName(PlayerBoard& b);
   void Upload(PlayerBoard& b);
+  // Back on the result card once every qualifying board has been shared.
+  void SharesDone();
+  // Tests each board without a record against its leaderboard (the results step, and again
+  // once a retried query answers).
+  void QualifyBoards();
+  void ShowOutcomes();
+  bool webRecordRunning_ = false;
   bool IsEnglish() const;
 };
 

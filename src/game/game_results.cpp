@@ -17,8 +17,10 @@ Task GameController::CallWebRecord(std::string one, std::string two, int level) 
   player1_.scoreRecordList.reset();
   player2_.scoreRecordList.reset();
   if (!http) co_return;
+  webRecordRunning_ = true;
   HttpRequest request = http->Post(ServiceUrl(kRecordQueryPath), RecordQuery(one, two, level));
   co_await Completion{request};
+  webRecordRunning_ = false;
   if (!request.ok()) {
     engine().Log("leaderboard: " + request.error());
     co_return;
@@ -29,6 +31,8 @@ Task GameController::CallWebRecord(std::string one, std::string two, int level) 
   if (!boards.one) engine().Log("leaderboard: the reply is not a list of records; taken as a failed request");
   player1_.scoreRecordList = std::move(boards.one);
   player2_.scoreRecordList = std::move(boards.two);
+  // A query asked again from the result card: the boards that could not be ranked are now.
+  if (nowState == GameState::Result) QualifyBoards();
 }
 
 bool GameController::CheckPlayerRecord(int playerNo, const ::pt::Record& r) {
@@ -61,34 +65,37 @@ void GameController::OnEnd() {
   StopSound();
   PlaySound(kEndSound);
   nowState = GameState::Result;
-  // The play panel fades out as one picture; a solved mark still fading inside it would
-  // change that picture, and have it drawn again, in every frame of the fade.
-  for (PlayerBoard* b : {&player1_, &player2_})
-    if (b->SolvedMark) b->SolvedMark->SetShown(false);
   int secs1 = 0, percent1 = 0;
   WriteBoardResult(player1_, secs1, percent1);
   if (nowPlayer < 1) return;
-  ::pt::Record r1;
-  r1.score = percent1;
-  r1.time = secs1;
-  const bool q1 = CheckPlayerRecord(0, r1);
-  engine().Log(std::string("record 1 qualifies: ") + (q1 ? "true" : "false"));
-  if (ShareBtn) ShareBtn->SetShown(q1);
-  if (q1) player1_.Record = r1;
+  if (nowPlayer >= 2) {
+    int secs2 = 0, percent2 = 0;
+    WriteBoardResult(player2_, secs2, percent2);
+  }
+  QualifyBoards();
   if (nowPlayer < 2) return;
-  if (!player1_.Record) ++nowSharePlayer;
-  int secs2 = 0, percent2 = 0;
-  WriteBoardResult(player2_, secs2, percent2);
   const size_t winner = player1_.gameTime > player2_.gameTime ? 1 : 0;
   const std::string winText = IsEnglish() ? playerName_eng[winner] + " Won!" : playerName[winner] + " 勝出!";
-  ::pt::Record r2;
-  r2.score = percent2;
-  r2.time = secs2;
-  const bool q2 = CheckPlayerRecord(1, r2);
-  if (ShareBtn && !ShareBtn->shown()) ShareBtn->SetShown(q2);
-  if (q2) player2_.Record = r2;
   SetText(WinTxt, winText);
   SetText(WinReasonTxt, WinReason(winner));
+}
+
+void GameController::QualifyBoards() {
+  const int boards = nowPlayer >= 2 ? 2 : 1;
+  for (int i = 0; i < boards; ++i) {
+    PlayerBoard& b = i == 0 ? player1_ : player2_;
+    if (b.Record) continue;
+    ::pt::Record r;
+    r.score = CorrectPercent(b.totalPoemPart, b.Wrong);
+    r.time = static_cast<int>(b.gameTime);
+    const bool q = CheckPlayerRecord(i, r);
+    engine().Log("record " + std::to_string(i + 1) + " qualifies: " + (q ? "true" : "false"));
+    if (q) b.Record = r;
+  }
+  // The share flow starts with the first board that has a record to share.
+  if (nowPlayer >= 2) nowSharePlayer = player1_.Record && !player1_.shared ? 0 : 1;
+  const bool toShare = (player1_.Record && !player1_.shared) || (nowPlayer >= 2 && player2_.Record && !player2_.shared);
+  if (ShareBtn) ShareBtn->SetShown(toShare);
 }
 
 std::string GameController::WinReason(size_t winner) const {
@@ -105,6 +112,10 @@ std::string GameController::WinReason(size_t winner) const {
 void GameController::OnShare() {
   PlaySound(kClickSound);
   nowState = GameState::Share;
+  // The name shared last is offered again.
+  const std::string& last = Controller::instate ? Controller::instate->lastPlayerName() : std::string();
+  for (PlayerBoard* b : {&player1_, &player2_})
+    if (b->nameInput && b->nameInput->text.empty() && !last.empty()) b->nameInput->text = last;
 }
 
 void GameController::OnCancelShare() {
@@ -129,11 +140,21 @@ bool GameController::TakeName(PlayerBoard& b) {
 }
 
 void GameController::Upload(PlayerBoard& b) {
-  // Only a board whose result qualified has a record to send.
-  if (b.Record && Controller::instate) Controller::instate->SaveRecord(b.poemName.value_or(""), *b.Record);
+  // Only a board whose result qualified has a record to send, and it goes up once a game.
+  if (!b.Record || b.shared) return;
+  b.shared = true;
+  if (Controller::instate) Controller::instate->ShareRecord(&b == &player1_ ? 0 : 1, b.poemName.value_or(""), *b.Record);
 }
 
+void GameController::SharesDone() {
+  nowState = GameState::Result;
+  if (ShareBtn) ShareBtn->SetShown(false);
+}
+
+// A confirm counts only on the open share panel: one that arrives while the panel fades
+// out, after Enter, or from a second tap does nothing.
 void GameController::OnFinishShare() {
+  if (nowState != GameState::Share) return;
   PlaySound(kClickSound);
   if (nowPlayer < 1) {
     Tomenu();
@@ -141,23 +162,81 @@ void GameController::OnFinishShare() {
   }
   if (!TakeName(player1_)) return;
   Upload(player1_);
-  Tomenu();
+  SharesDone();
 }
 
 void GameController::OnFinishShare2() {
+  if (nowState != GameState::Share) return;
   PlaySound(kClickSound);
   if (nowSharePlayer != 0) {
     if (!TakeName(player2_)) return;
     Upload(player2_);
-    Tomenu();
+    SharesDone();
     return;
   }
   if (!TakeName(player1_)) return;
   Upload(player1_);
-  if (!player2_.Record)
-    Tomenu();
+  if (!player2_.Record || player2_.shared)
+    SharesDone();
   else
     ++nowSharePlayer;
+}
+
+void GameController::OnRetryShare() {
+  PlaySound(kClickSound);
+  if (Controller::instate) Controller::instate->RetryShares();
+  // A leaderboard that could not be reached is asked again; the boards are ranked when it answers.
+  const bool unranked = !player1_.scoreRecordList && !webRecordRunning_;
+  if (unranked && player1_.poemName)
+    StartTask(CallWebRecord(*player1_.poemName, player2_.poemName.value_or(*player1_.poemName), nowLevel));
+}
+
+std::string GameController::OutcomeText(int board) const {
+  const PlayerBoard& b = board == 0 ? player1_ : player2_;
+  const bool eng = IsEnglish();
+  const ShareStatus status = Controller::instate ? Controller::instate->ShareStatusOf(board) : ShareStatus{};
+  const int rank = b.Record && b.scoreRecordList ? RankOnBoard(*b.scoreRecordList, *b.Record) : 0;
+  const std::string n = std::to_string(rank);
+  std::string text;
+  switch (status.state) {
+    case ShareState::Sent: text = eng ? "Shared: you are #" + n : "已上傳：第 " + n + " 名"; break;
+    case ShareState::Sending: text = eng ? "Sending..." : "上傳中…"; break;
+    case ShareState::Waiting:
+      text = eng ? "Can't reach the leaderboard: kept on this device, sent when it answers"
+                 : "連不上排行榜：紀錄存在本機，連上後自動上傳";
+      break;
+    case ShareState::Refused:
+      text = (eng ? "The leaderboard did not take it: " : "排行榜沒有收下：") + status.reason;
+      break;
+    case ShareState::None:
+      if (b.Record)
+        text = eng ? "Good for #" + n + " on the leaderboard" : "可登上排行榜第 " + n + " 名";
+      else if (CorrectPercent(b.totalPoemPart, b.Wrong) < 51)
+        text = eng ? "Above 50% correct is needed for the leaderboard" : "正確率須高於 50% 才能上榜";
+      else if (!b.scoreRecordList)
+        text = webRecordRunning_ ? (eng ? "Asking the leaderboard..." : "正在查詢排行榜…")
+                                 : (eng ? "Can't reach the leaderboard to rank this result" : "連不上排行榜，無法排名");
+      else
+        text = eng ? "Not in the top 10" : "未進入前十名";
+      break;
+  }
+  if (nowPlayer >= 2) text = (eng ? playerName_eng[static_cast<size_t>(board)] + ": " : playerName[static_cast<size_t>(board)] + "：") + text;
+  return text;
+}
+
+void GameController::ShowOutcomes() {
+  const bool shown = nowState == GameState::Result || nowState == GameState::Share;
+  const int boards = nowPlayer >= 2 ? 2 : 1;
+  bool retry = false;
+  for (int i = 0; i < boards && nowPlayer >= 1; ++i) {
+    PlayerBoard& b = i == 0 ? player1_ : player2_;
+    if (b.OutcomeTxt) SetText(b.OutcomeTxt, shown ? OutcomeText(i) : std::string());
+    const ShareStatus st = Controller::instate ? Controller::instate->ShareStatusOf(i) : ShareStatus{};
+    const bool unranked = !b.Record && !b.scoreRecordList && !webRecordRunning_ &&
+                          CorrectPercent(b.totalPoemPart, b.Wrong) >= 51;
+    retry = retry || st.state == ShareState::Waiting || unranked;
+  }
+  if (RetryBtn) RetryBtn->SetShown(shown && retry);
 }
 
 }  // namespace pt

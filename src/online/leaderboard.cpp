@@ -49,6 +49,13 @@ GameBoards ReadGameBoards(const HttpRequest& request, bool sameTitle) {
   return b;
 }
 
+int RankOnBoard(const std::vector<Record>& board, const Record& r) {
+  int place = 1;
+  for (const Record& e : board)
+    if (!(e.score < r.score || (e.score == r.score && e.time > r.time))) ++place;
+  return place;
+}
+
 HttpForm RecordUpload(const std::string& poem, const Record& r) {
   HttpForm f;
   if (r.id >= 0) f.AddField(kFieldId, std::to_string(r.id));

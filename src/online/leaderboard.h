@@ -32,6 +32,10 @@ struct GameBoards {
 };
 GameBoards ReadGameBoards(const HttpRequest& request, bool sameTitle);
 
+// The place (from 1) r takes on a board ordered best first: after every entry it does not
+// beat (one that beats it, or equals it in score and time).
+int RankOnBoard(const std::vector<Record>& board, const Record& r);
+
 // The form of an upload: id (only when 0 or more), poem, time, score, playerName, level.
 HttpForm RecordUpload(const std::string& poem, const Record& r);
 

@@ -73,12 +73,17 @@ void FilePrefs::SetInt(const std::string& key, int value) {
 void FilePrefs::Save() {
   std::string body = std::string(kHeader) + "\n";
   for (auto& [k, v] : values_) body += k + "=" + std::to_string(v) + "\n";
-  const std::string tmp = path_ + ".tmp";
-  lastWriteOk_ = false;
+  std::string why;
+  lastWriteOk_ = WriteFileAtomically(path_, body, &why);
+  if (!lastWriteOk_ && log_) log_->Log("Cannot write preferences " + why);
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& body, std::string* why) {
+  const std::string tmp = path + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
-    if (log_) log_->Log("Cannot write preferences " + tmp + ": " + std::strerror(errno));
-    return;
+    if (why) *why = tmp + ": " + std::strerror(errno);
+    return false;
   }
   size_t off = 0;
   while (off < body.size()) {
@@ -91,12 +96,33 @@ void FilePrefs::Save() {
   }
   const bool written = off == body.size() && ::fsync(fd) == 0;
   ::close(fd);
-  if (!written || std::rename(tmp.c_str(), path_.c_str()) != 0) {
-    if (log_) log_->Log("Cannot write preferences " + path_ + ": " + std::strerror(errno));
+  if (!written || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (why) *why = path + ": " + std::strerror(errno);
     std::remove(tmp.c_str());
-    return;
+    return false;
   }
-  lastWriteOk_ = true;
+  return true;
+}
+
+std::optional<std::string> FileTextStore::Read(const std::string& name) {
+  if (auto it = unwritten_.find(name); it != unwritten_.end()) return it->second;
+  if (folder_.empty() || !ValidKey(name)) return std::nullopt;
+  std::ifstream in(folder_ + "/" + name + ".txt", std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool FileTextStore::Write(const std::string& name, const std::string& text) {
+  std::string why = "no folder for " + name;
+  if (!folder_.empty() && ValidKey(name) && WriteFileAtomically(folder_ + "/" + name + ".txt", text, &why)) {
+    unwritten_.erase(name);
+    return true;
+  }
+  if (log_) log_->Log("Cannot keep " + name + " on the device (" + why + "); it lasts for this run");
+  unwritten_[name] = text;
+  return false;
 }
 
 }  // namespace pt

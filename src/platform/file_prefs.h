@@ -3,11 +3,30 @@
 // A missing, empty or corrupt file reads as "no keys". Every change is written
 // atomically (temporary file, flush, rename), so a crash never leaves half a file.
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/services.h"
 
 namespace pt {
+
+// Writes body to path through a temporary file that is synced and renamed over it; on
+// failure says why in *why and leaves the old file as it was.
+bool WriteFileAtomically(const std::string& path, const std::string& body, std::string* why);
+
+// Texts kept as files "<name>.txt" in one folder (the preferences' folder); a text that
+// cannot be written lasts for this run. An empty folder keeps everything for the run only.
+class FileTextStore : public TextStore {
+ public:
+  FileTextStore(std::string folder, Logger* log) : folder_(std::move(folder)), log_(log) {}
+  std::optional<std::string> Read(const std::string& name) override;
+  bool Write(const std::string& name, const std::string& text) override;
+
+ private:
+  std::string folder_;
+  Logger* log_;
+  std::map<std::string, std::string> unwritten_;  // by name: texts the folder did not take
+};
 
 class FilePrefs : public Prefs {
  public:

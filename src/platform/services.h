@@ -73,6 +73,15 @@ class Random {
   virtual int Range(int min, int max) = 0;
 };
 
+// Small texts kept on the device by name (the unsent shares, the last name typed).
+class TextStore {
+ public:
+  virtual ~TextStore() = default;
+  virtual std::optional<std::string> Read(const std::string& name) = 0;
+  // False when the text could not be kept on the device; it is still read back in this run.
+  virtual bool Write(const std::string& name, const std::string& text) = 0;
+};
+
 class LinkOpener {
  public:
   virtual ~LinkOpener() = default;
@@ -93,6 +102,7 @@ struct Services {
   LinkOpener* links = nullptr;
   Logger* log = nullptr;
   HttpClient* http = nullptr;  // polled by the engine once per frame
+  TextStore* store = nullptr;
   // The language the system or browser prefers, as it names it ("zh-TW", "en_US"); empty
   // when it does not say.
   std::string systemLanguage;

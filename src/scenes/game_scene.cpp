@@ -331,6 +331,9 @@ void ResultLabels(Common& c, Element* panel, PlayerBoard& b, float x, float top,
   b.ResultTimeTxt = kit::Text(panel, "ResultTimeTxt", "", 72, {x + 120, top - 210}, {320, 110});
   c.words.Text(panel, "CorrectCaption", "正確率", "Correct", 52, {x - 160, top - 330}, {260, 90});
   b.CorrectTxt = kit::Text(panel, "CorrectTxt", "", 72, {x + 120, top - 330}, {320, 110});
+  // Where the result stands on the leaderboard: its place, sent, kept to send, not in the top 10.
+  b.OutcomeTxt = kit::Text(panel, "OutcomeTxt", "", 40, {x, top - 428}, {width, 64}, kit::kJade);
+  b.OutcomeTxt->richText = false;  // it may hold the service's words
 }
 
 // Share labels and the name form of one board, centred at x.
@@ -396,6 +399,11 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
                                kit::kJade);
   share->element()->SetShown(false);
   gc->ShareBtn = share->element();
+  // In the share button's place: it is never offered while a share is kept or the board is unknown.
+  Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {0, -250}, {420, 110}, [gc] { gc->OnRetryShare(); },
+                               kit::kInk);
+  retry->element()->SetShown(false);
+  gc->RetryBtn = retry->element();
   w.MakeButton(rp, "Tomenu", "回主選單", "Back to menu", {0, -390}, {420, 110}, [gc] { gc->Tomenu(); },
                kit::kVermilion);
   gc->myCanvs[kResultCanvas] = result;
@@ -524,6 +532,10 @@ void TwoPlayersResultPanel(Common& c) {
                                kit::kJade);
   share->element()->SetShown(false);
   gc->ShareBtn = share->element();
+  Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {480, -450}, {420, 100}, [gc] { gc->OnRetryShare(); },
+                               kit::kInk);
+  retry->element()->SetShown(false);
+  gc->RetryBtn = retry->element();
   w.MakeButton(rp, "Tomenu", "回主選單", "Back to menu", {0, -450}, {420, 100}, [gc] { gc->Tomenu(); },
                kit::kVermilion);
   gc->myCanvs[kResultCanvas] = result;

@@ -2,10 +2,15 @@
 """The game online, end to end: the real game binary against the real poem-tiles-server on a
 free loopback port with SQLite in a temporary folder, driven through --automation.
 
-1. One player solves a poem through the menu, shares, types a Chinese name, confirms, and finds
-   the row on the menu's leaderboard screen.
+1. One player solves a poem through the menu, shares, types a Chinese name, confirms with three
+   quick taps (one row is stored), reads the place on the result card, and finds the row on the
+   menu's leaderboard screen; Back from the leaderboard leads to the theme list it was opened from.
 2. Two players both qualify: two uploads, board 1's first.
 3. A service that answers a newer version: the update notice covers the menu and takes its presses.
+5. A share made while the service is down is kept, the card says so and offers Retry; once the
+   service is back a Retry sends it, once.
+6. Two players, one poem each: player 2 goes back and takes another theme; both choose again
+   in it and the game plays the poems chosen there.
 4. The same service over HTTPS with a CA made at test time: trusted through ca_file it works;
    without it the certificate is refused and nothing is uploaded.
 
@@ -27,8 +32,8 @@ ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "a
 class Server(ServerProcess):
     """The server on the game's own assets, SQLite in work/data, its output in work/server.log."""
 
-    def __init__(self, binary, work, *args, cert=None):
-        self.data = os.path.join(work, "data")
+    def __init__(self, binary, work, *args, cert=None, data=None):
+        self.data = data or os.path.join(work, "data")
         self.scheme = "https" if cert else "http"
         tls = ["--cert", cert[0], "--key", cert[1]] if cert else []
         try:
@@ -93,6 +98,27 @@ def share_name(game, name, shot=None):
     game.ask("tap Confirm")
 
 
+def outcome(game):
+    """The result card's outcome lines, board by board."""
+    return [e["text"] for e in game.tree() if e["name"] == "OutcomeTxt"]
+
+
+def wait_outcome(game, part, seconds=10):
+    """Waits until every outcome line on the result card holds part."""
+    for _ in range(int(seconds * 5)):
+        lines = outcome(game)
+        if lines and all(part in line for line in lines):
+            return lines
+        game.ask("wait 0.2")
+    game.fail(f"the result card reads {outcome(game)}, not {part!r}")
+
+
+def to_menu(game):
+    """From the result card back to the menu's theme list."""
+    press(game, "ResultPanel/Tomenu")
+    game.ask("until Theme0 shown 20")
+
+
 def one_player_share_and_leaderboard(binary, server_bin, work):
     server = Server(server_bin, os.path.join(work, "svc1"))
     try:
@@ -114,7 +140,11 @@ def one_player_share_and_leaderboard(binary, server_bin, work):
         game.ask("until ShareBtn shown 10")  # an empty leaderboard: a clean solve qualifies
         press(game, "ShareBtn")
         share_name(game, "李白", os.path.join(work, "share.png"))
-        game.ask("until Theme0 shown 20")
+        game.ask("tap Confirm")  # two more taps while the panel fades out send nothing more
+        game.ask("tap Confirm", ok=None)
+        wait_outcome(game, "已上傳：第 1 名")
+        game.ask("shot " + os.path.join(work, "shared.png"))
+        to_menu(game)
         stored = server.records()
         if [(p, lv, n, s) for p, lv, n, _, s in stored] != [(title, 0, "李白", 100)]:
             game.fail(f"the service holds {stored}, not 李白's 100% on {title!r}")
@@ -136,6 +166,15 @@ def one_player_share_and_leaderboard(binary, server_bin, work):
         game.ask("until NoRecordsTxt shown 10")
         if any(e["name"] == "Rating0" for e in game.tree()):
             game.fail("rows of Easy are left on Normal's board")
+        # Back from the leaderboard: its level choice, then the theme list it was opened from.
+        game.ask("key Escape")
+        game.ask("until RatingEasyBtn shown 5")
+        game.ask("wait 1")
+        game.ask("key Escape")
+        game.ask("until Theme0 shown 5")
+        game.ask("wait 1")
+        if game.state()["MenuController"]["nowState"] != "Theme":
+            game.fail(f"Back from the leaderboard led to {game.state()['MenuController']['nowState']}")
         finish(game)
     finally:
         server.stop()
@@ -154,12 +193,71 @@ def two_players_upload_in_order(binary, server_bin, work):
         if server.records() and server.records()[0][2] != "甲一":
             game.fail(f"board 1's upload is not first: {server.records()}")
         share_name(game, "乙二", os.path.join(work, "share2.png"))
-        game.ask("until Theme0 shown 20")
+        wait_outcome(game, "已上傳")
+        game.ask("shot " + os.path.join(work, "shared2.png"))
+        to_menu(game)
         names = [r[2] for r in server.records()]
         if names != ["甲一", "乙二"]:
             game.fail(f"the uploads arrived as {names}, not board 1's then board 2's")
         if {r[1] for r in server.records()} != {0}:
             game.fail(f"the uploads do not carry level 0: {server.records()}")
+        finish(game)
+    finally:
+        server.stop()
+
+
+def share_while_the_service_is_down(binary, server_bin, work):
+    folder = os.path.join(work, "svc5")
+    server = Server(server_bin, folder)
+    port, data = server.port, server.data
+    try:
+        game = start_game(binary, os.path.join(work, "down"), server.url, "--scene", "Game", "--theme", "0",
+                          "--poem", "3", "--level", "1", "--autoplay")
+        game.ask("until ShareBtn shown 120")  # the board was fetched while the service was up
+        title = game.state()["GameController"]["player1_poemName"]
+        server.stop()
+        press(game, "ShareBtn")
+        share_name(game, "王維")
+        wait_outcome(game, "連不上排行榜")
+        game.ask("until RetryBtn shown 5")
+        game.ask("shot " + os.path.join(work, "kept.png"))
+        if game.state()["Controller"]["waitingShares"] != 1:
+            game.fail("the share is not kept to be sent")
+        server = Server(server_bin, folder, "--listen", f"127.0.0.1:{port}", data=data)
+        press(game, "RetryBtn")
+        wait_outcome(game, "已上傳")
+        game.ask("wait 20")  # past the automatic retry: nothing goes up twice
+        stored = [(p, lv, n, s) for p, lv, n, _, s in server.records()]
+        if stored != [(title, 1, "王維", 100)]:
+            game.fail(f"the service holds {stored} after the share kept while it was down")
+        finish(game)
+    finally:
+        server.stop()
+
+
+def two_players_change_theme(binary, server_bin, work):
+    server = Server(server_bin, os.path.join(work, "svc6"))
+    try:
+        game = start_game(binary, os.path.join(work, "rechoose"), server.url)
+        for name in ("MenuCanvas/WaitPanel/StartBtn", "TwoPlayersBtn", "OwnPoemBtn", "Theme0", "Poem1"):
+            press(game, name)
+        press(game, "BackBtn")
+        press(game, "Theme1")
+        game.ask("until Poem2 shown 10")
+        game.ask("wait 1")
+        texts = {e["name"]: e["text"] for e in game.tree() if e["name"] in ("playerPoemTitleTxt", "rechooseTxt")}
+        if texts.get("playerPoemTitleTxt") != "玩家一" or "重新選詩" not in texts.get("rechooseTxt", ""):
+            game.fail(f"after a new theme the captions read {texts}")
+        game.ask("shot " + os.path.join(work, "rechoose.png"))
+        titles = [e["text"] for e in game.tree() if e["path"].endswith(("Poem0/Title", "Poem2/Title"))]
+        press(game, "Poem0")
+        press(game, "Poem2")
+        press(game, "EasyBtn")
+        game.ask("until ReadyBtn[0] shown 20")
+        board = game.state()["GameController"]
+        if [board["player1_poemName"], board["player2_poemName"]] != titles:
+            game.fail(f"the game plays {board['player1_poemName']!r} and {board['player2_poemName']!r}, "
+                      f"not the poems chosen in the new theme {titles}")
         finish(game)
     finally:
         server.stop()
@@ -229,7 +327,8 @@ def over_https(binary, server_bin, work):
         game.ask("until ShareBtn shown 120")
         press(game, "ShareBtn")
         share_name(game, "杜甫")
-        game.ask("until Theme0 shown 20")
+        wait_outcome(game, "已上傳")
+        to_menu(game)
         if [r[2] for r in server.records()] != ["杜甫"]:
             game.fail(f"the service holds {server.records()} after the HTTPS upload")
         finish(game)
@@ -245,10 +344,13 @@ def main():
     work = new_run(work_root)
     moves = one_player_share_and_leaderboard(binary, server_bin, work)
     two_players_upload_in_order(binary, server_bin, work)
+    share_while_the_service_is_down(binary, server_bin, work)
+    two_players_change_theme(binary, server_bin, work)
     update_notice(binary, server_bin, work)
     over_https(binary, server_bin, work)
     latest = keep_as_latest(work_root, work)
-    print(f"ok: shared after {moves} drags, two uploads in order, the notice, HTTPS; screenshots in {latest}")
+    print(f"ok: shared once after {moves} drags, two uploads in order, a share kept while the service was down and "
+          f"sent once, a new theme for player 2, the notice, HTTPS; screenshots in {latest}")
 
 
 if __name__ == "__main__":

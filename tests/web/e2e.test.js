@@ -114,6 +114,10 @@ test('the game in a phone browser', async (t) => {
     await g.page.keyboard.press('Enter');
     await g.logged(/upload reply: saved/);
     assert.notEqual(await g.page.evaluate(() => document.activeElement.id), 'text-proxy');
+    // The result card says where the share went, and leads back to the menu.
+    await g.ask('wait 0.5');
+    assert.match((await g.element('OutcomeTxt')).text, /^Shared: you are #\d+$/);
+    await g.press('ResultPanel/Tomenu');
   });
 
   await t.test('the shared name is a row of the leaderboard', async () => {

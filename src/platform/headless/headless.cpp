@@ -79,6 +79,7 @@ HeadlessApp::HeadlessApp(std::filesystem::path assets) : resources(std::move(ass
   s.links = &links;
   s.log = &log;
   s.http = &http;
+  s.store = &store;
   engine_ = std::make_unique<Engine>(s);
 }
 

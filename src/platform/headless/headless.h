@@ -27,6 +27,23 @@ class MemoryPrefs : public Prefs {
   std::map<std::string, int> values;
 };
 
+class MemoryTextStore : public TextStore {
+ public:
+  std::optional<std::string> Read(const std::string& name) override {
+    auto it = texts.find(name);
+    if (it == texts.end()) return std::nullopt;
+    return it->second;
+  }
+  bool Write(const std::string& name, const std::string& text) override {
+    ++writes;
+    texts[name] = text;
+    return !refuseWrites;
+  }
+  std::map<std::string, std::string> texts;
+  int writes = 0;
+  bool refuseWrites = false;
+};
+
 // Text resources from a map first, then from a folder (when one is given).
 class MemoryResources : public Resources {
  public:
@@ -130,6 +147,7 @@ class HeadlessApp {
   void DragTo(Vec2 from, Vec2 to, int pointerId = 1);
 
   MemoryPrefs prefs;
+  MemoryTextStore store;
   MemoryResources resources;
   HeadlessAudio audio;
   ScriptedRandom random;

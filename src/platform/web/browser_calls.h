@@ -30,6 +30,10 @@ char* pt_text_read(int which);
 int pt_storage_get(const char* key, int* out);
 // 1 when stored, 0 when storage refused it.
 int pt_storage_set(const char* key, int value);
+// A stored text (malloc'd), or null when there is none or storage cannot be read.
+char* pt_storage_get_text(const char* key);
+// 1 when stored, 0 when storage refused it.
+int pt_storage_set_text(const char* key, const char* text);
 
 // ---------------------------------------------------------------- fetch
 // Starts a transfer on the page's origin; its id.

@@ -4,6 +4,7 @@
 // nothing. Where the page may not use storage (some private modes) the values live for
 // the visit only and the log says so once.
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/services.h"
@@ -23,6 +24,19 @@ class BrowserPrefs : public Prefs {
   Logger* log_;
   bool stored_ = true;
   std::map<std::string, int> memory_;  // what could not be stored
+};
+
+// Texts in the browser's local storage ("poem-tiles/text/<name>"); kept for the visit when
+// storage refuses them.
+class BrowserTextStore : public TextStore {
+ public:
+  explicit BrowserTextStore(Logger* log) : log_(log) {}
+  std::optional<std::string> Read(const std::string& name) override;
+  bool Write(const std::string& name, const std::string& text) override;
+
+ private:
+  Logger* log_;
+  std::map<std::string, std::string> memory_;
 };
 
 }  // namespace pt::web

@@ -102,6 +102,25 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  pt_storage_get_text__deps: ['$ptNewString'],
+  pt_storage_get_text: function (key) {
+    try {
+      const v = window.localStorage.getItem('poem-tiles/text/' + UTF8ToString(key));
+      return v === null ? 0 : ptNewString(v);
+    } catch (e) {
+      return 0;
+    }
+  },
+
+  pt_storage_set_text: function (key, text) {
+    try {
+      window.localStorage.setItem('poem-tiles/text/' + UTF8ToString(key), UTF8ToString(text));
+      return 1;
+    } catch (e) {
+      return 0;
+    }
+  },
+
   // ---------------------------------------------------------------- fetch
 
   // The transfers under way, by id.
