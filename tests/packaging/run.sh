@@ -34,9 +34,10 @@ server_deb=$(printf '%s\n' "${debs[@]}" | grep '/poem-tiles-server_[^/]*\.deb$')
 
 step "lintian"
 # Warnings and infos are listed; an error fails the test.
-lintian --pedantic --fail-on error "$game_deb" "$server_deb" 2>&1 \
-  | grep -v '^running with root privileges' | tee "$work/lintian.txt" || true
-lintian --pedantic --fail-on error "$game_deb" "$server_deb" >/dev/null 2>&1 || fail "lintian reports errors (above)"
+lintian_status=0
+lintian --pedantic --fail-on error "$game_deb" "$server_deb" >"$work/lintian.txt" 2>&1 || lintian_status=$?
+grep -v '^running with root privileges' "$work/lintian.txt" || true
+[ "$lintian_status" = 0 ] || fail "lintian reports errors (above)"
 echo "lintian: $(grep -c '^E:' "$work/lintian.txt" || true) errors, $(grep -c '^W:' "$work/lintian.txt" || true) warnings"
 
 step "installing into a throwaway root"
