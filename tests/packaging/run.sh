@@ -32,6 +32,13 @@ echo "built in $((SECONDS - start)) s: ${debs[*]##*/}"
 game_deb=$(printf '%s\n' "${debs[@]}" | grep '/poem-tiles_[^/]*\.deb$') || fail "no poem-tiles package"
 server_deb=$(printf '%s\n' "${debs[@]}" | grep '/poem-tiles-server_[^/]*\.deb$') || fail "no poem-tiles-server package"
 
+# The packages, the AppStream release and the build carry one version.
+version=$(sed -nE 's/^project\([A-Za-z]+ VERSION ([0-9.]+).*/\1/p' "$src/CMakeLists.txt")
+deb_version=$(dpkg-deb -f "$game_deb" Version)
+release=$(grep -o '<release version="[^"]*"' "$src/packaging/invalid.poemtiles.PoemTiles.metainfo.xml" | head -1 | cut -d'"' -f2)
+[ -n "$version" ] && [ "$deb_version" = "$version" ] && [ "$release" = "$version" ] ||
+  fail "the build's version $version, the package's $deb_version (debian/changelog) and the AppStream release $release differ"
+
 step "lintian"
 # Warnings and infos are listed; an error fails the test.
 lintian_status=0
