@@ -5,6 +5,8 @@
 #include <boost/beast/ssl.hpp>
 #include <ctime>
 
+#include "text/strings.h"
+
 namespace pts {
 
 namespace beast = boost::beast;
@@ -27,14 +29,16 @@ struct StreamGuard {
 
 namespace {
 
-// The last address of X-Forwarded-For: the one our own proxy appended.
-std::string ForwardedClient(std::string_view header, const std::string& fallback) {
-  const size_t comma = header.rfind(',');
-  std::string_view last = comma == std::string_view::npos ? header : header.substr(comma + 1);
-  while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
-  while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+// The last address of X-Forwarded-For, every line of it read as one list (RFC 9110 §5.3):
+// the one our own proxy appended. Anything before it was sent by the client.
+std::string ForwardedClient(const http::request<http::string_body>& req, const std::string& fallback) {
+  std::string_view last;
+  for (auto [it, end] = req.equal_range("X-Forwarded-For"); it != end; ++it) {
+    const std::vector<std::string_view> hops = pt::SplitView(it->value(), ",");
+    last = hops.back();
+  }
   boost::system::error_code ec;
-  const auto addr = asio::ip::make_address(std::string(last), ec);
+  const auto addr = asio::ip::make_address(std::string(pt::Trim(last)), ec);
   return ec ? fallback : addr.to_string();
 }
 
@@ -194,10 +198,7 @@ asio::awaitable<void> HttpServer::Serve(Stream& stream, const std::string& peer,
     const auto start = Clock::now();
     const auto& req = parser.get();
     std::string client = peer;
-    if (config_.trustProxy && !early) {
-      auto it = req.find("X-Forwarded-For");
-      if (it != req.end()) client = ForwardedClient(it->value(), peer);
-    }
+    if (config_.trustProxy && !early && req.find("X-Forwarded-For") != req.end()) client = ForwardedClient(req, peer);
     const bool known = parser.is_header_done();
     const std::string method(known ? std::string_view(req.method_string()) : std::string_view("-"));
     const std::string target(known ? std::string_view(req.target()) : std::string_view("-"));

@@ -2,6 +2,7 @@
 #include <utility>  // boost/asio/awaitable.hpp uses std::exchange without it
 #include <boost/asio.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -27,9 +28,30 @@ std::unique_ptr<Store> OpenStore(const Config& c) {
   return OpenSqliteStore(c.dataDir);
 }
 
+// A stored text as one tab-separated field: backslash, tab, newline, carriage return and
+// the other control characters written as escapes, whatever the database holds.
+std::string Field(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (const char c : s) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\\') out += "\\\\";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (u < 0x20 || u == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      out += hex;
+    } else out += c;
+  }
+  return out;
+}
+
 void PrintRow(const AdminRow& r) {
-  std::printf("%lld\t%s\t%d\t%s\t%d\t%d\t%s\t%s\t%s\n", static_cast<long long>(r.id), r.poem.c_str(), r.level,
-              r.playerName.c_str(), r.time, r.score, r.clientId.c_str(), r.createdAt.c_str(), r.deleted ? "deleted" : "");
+  std::printf("%lld\t%s\t%d\t%s\t%d\t%d\t%s\t%s\t%s\n", static_cast<long long>(r.id), Field(r.poem).c_str(), r.level,
+              Field(r.playerName).c_str(), r.time, r.score, Field(r.clientId).c_str(), Field(r.createdAt).c_str(),
+              r.deleted ? "deleted" : "");
 }
 
 constexpr const char* kRowHeader = "id\tpoem\tlevel\tplayerName\ttime\tscore\tclientId\tcreatedAt\tdeleted\n";
@@ -143,6 +165,8 @@ int Serve(const Config& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed log pipe must not end the service: writes to it fail instead.
+  std::signal(SIGPIPE, SIG_IGN);
   ParseResult parsed = ParseCommandLine(argc, argv, environ);
   if (!parsed.config) {
     std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);

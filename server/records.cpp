@@ -41,6 +41,9 @@ std::variant<Upload, Refusal> CheckUpload(const Form& form, const Titles& titles
   if (std::optional<std::string> id = form.Get(kFieldId)) {
     // Kept for audits only; bounded so it cannot bloat a row.
     if (id->size() > 32 || !pt::IsValidUtf8(*id)) return Refusal{"id is longer than 32 bytes or not UTF-8"};
+    // A tab or line break would forge fields and rows of the operator's listings.
+    for (const char c : *id)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return Refusal{"id holds a control character"};
     u.clientId = std::move(*id);
   }
   return u;

@@ -91,6 +91,21 @@ def raw_socket(port):
     return s
 
 
+def read_all(sock, seconds=10):
+    """Everything the server sends until it closes the connection."""
+    sock.settimeout(seconds)
+    data = b""
+    try:
+        while True:
+            chunk = sock.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+    except (socket.timeout, ConnectionResetError):
+        pass
+    return data
+
+
 def wait_until(cond, seconds):
     """Polls cond until it holds or the time is up; True when it held."""
     deadline = time.monotonic() + seconds
@@ -450,6 +465,56 @@ def group_postgres(work):
         pg.stop()
 
 
+def group_hostile(work):
+    data = os.path.join(work, "data")
+    s = Server(work, "--data", data, "--rate-limit", "6", "--rate-burst", "1", "--trust-proxy")
+    # A client's own X-Forwarded-For line above the one the proxy appended is not its key.
+    body = urllib.parse.urlencode({"poem": "春曉", "time": 10, "score": 60, "playerName": "p", "level": 1}).encode()
+    statuses = []
+    for spoof in (b"203.0.113.1", b"203.0.113.2"):
+        sock = raw_socket(s.port)
+        sock.sendall(b"POST /App/UploadRecord.php HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                     b"X-Forwarded-For: " + spoof + b"\r\nX-Forwarded-For: 198.51.100.9\r\n"
+                     b"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + str(len(body)).encode() +
+                     b"\r\n\r\n" + body)
+        statuses.append(read_all(sock).split(b" ")[1:2])
+        sock.close()
+    check(statuses == [[b"200"], [b"429"]], "the last X-Forwarded-For line is the proxy's: spoofed lines above it share its limit (%s)" % statuses)
+    # Ids with control characters are refused.
+    for cid, ok in [("abc-1", True), ("a\tb", False), ("a\nb", False), ("a\x00b", False), ("a\x1fb", False), ("a\x7fb", False)]:
+        st = request(s.port, "POST", "/App/UploadRecord.php", {"id": cid, "poem": "春曉", "time": 1, "score": 1,
+                                                                "playerName": "idcheck", "level": 1},
+                     headers={"X-Forwarded-For": "198.51.100.%d" % (len(cid) + ord(cid[1]) % 50)})[0]
+        check((st == 200) == ok, "id %r is %s (%s)" % (cid, "taken" if ok else "refused", st))
+    s.stop()
+    # A closed log pipe does not end the server (no reader thread here: the pipe is closed
+    # right after the first line).
+    proc = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", "--titles", os.path.join(work, "titles.txt"), "--data", data],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    port = int(re.search(rb"127\.0\.0\.1:(\d+)", proc.stdout.readline()).group(1))
+    proc.stdout.close()
+    ok = all(request(port, "GET", "/healthz")[0] == 200 for _ in range(10))
+    check(ok and proc.poll() is None, "with its log pipe closed the server keeps answering")
+    proc.send_signal(signal.SIGTERM)
+    try:
+        rc = proc.wait(20)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        rc = "hung"
+    check(rc == 0, "and stops cleanly (%s)" % rc)
+    # Export escapes whatever the database holds: one line of nine fields a record.
+    db = sqlite3.connect(os.path.join(data, "records.sqlite3"))
+    db.execute("INSERT INTO records (poem, level, player_name, time_s, score, client_id) VALUES "
+               "('春曉', 1, 'x\ty\n9\tfake', 1, 1, 'c\r\nd\\')")
+    db.commit()
+    db.close()
+    rc, out, err = admin("--data", data, "admin", "export")
+    lines = out.splitlines()
+    check(rc == 0 and len(lines) == 4 and all(len(l.split("\t")) == 9 for l in lines) and
+          "x\\ty\\n9\\tfake\t1\t1\tc\\r\\nd\\\\\t" in out,
+          "export writes one line of nine fields a record, with escapes (%s)" % lines[-1:])
+
+
 def group_web(work):
     import gzip
     www = os.path.join(work, "www")
@@ -538,7 +603,8 @@ def main():
     work = tempfile.mkdtemp(prefix="pt-server-%s-" % GROUP)
     try:
         {"sqlite": group_sqlite, "https": group_https, "limits": group_limits,
-         "durability": group_durability, "postgres": group_postgres, "web": group_web}[GROUP](work)
+         "durability": group_durability, "postgres": group_postgres, "web": group_web,
+         "hostile": group_hostile}[GROUP](work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if FAILURES:

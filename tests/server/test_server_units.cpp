@@ -118,7 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
         UploadCase{"newline in the name", POEM "&time=1&score=1&level=1&playerName=a%0Ab", "forbidden"},
         UploadCase{"forbidden word", POEM "&time=1&score=1&level=1&playerName=Glass", "forbidden"},
         UploadCase{"reply marker in the name", POEM "&time=1&score=1&level=1&playerName=%26List%26", "forbidden"},
-        UploadCase{"overlong id", POEM "&time=1&score=1&level=1&playerName=a&id=012345678901234567890123456789012", "id"}));
+        UploadCase{"overlong id", POEM "&time=1&score=1&level=1&playerName=a&id=012345678901234567890123456789012", "id"},
+        UploadCase{"tab in the id", POEM "&time=1&score=1&level=1&playerName=a&id=a%09b", "control"},
+        UploadCase{"newline in the id", POEM "&time=1&score=1&level=1&playerName=a&id=a%0Ab", "control"},
+        UploadCase{"NUL in the id", POEM "&time=1&score=1&level=1&playerName=a&id=a%00b", "control"},
+        UploadCase{"DEL in the id", POEM "&time=1&score=1&level=1&playerName=a&id=a%7Fb", "control"},
+        UploadCase{"id with letters, digits and a dash", POEM "&time=1&score=1&level=1&playerName=a&id=Ab-9", ""}));
 #undef POEM
 
 TEST(UploadChecks, KeepTheIdExactlyAsSent) {
