@@ -719,16 +719,20 @@ TEST_F(LeaderboardScreen, RowsOfTwoListsAreMergedAndTimesWrittenAsMinutesAndSeco
   EXPECT_EQ(Rows(), (std::vector<std::string>{"1. c 95% 62:05", "2. a 90% 00:05", "3. b 90% 10:00", "4. d 80% 09:59"}));
 }
 
+// No rows: an empty board says so; a query that failed says the service was not reached
+// and offers Retry instead, so the two are never confused.
 struct EmptyBoardCase {
   const char* name;
   FakeHttp::Reply reply;
+  bool failed;
 };
 void PrintTo(const EmptyBoardCase& c, std::ostream* os) { *os << c.name; }
 class EmptyLeaderboard : public LeaderboardScreen, public ::testing::WithParamInterface<EmptyBoardCase> {};
 
-TEST_P(EmptyLeaderboard, ShowsNoRowsAndTheNoRecordsLine) {
+TEST_P(EmptyLeaderboard, ShowsNoRowsAndSaysWhy) {
+  const EmptyBoardCase& e = GetParam();
   app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text("1|old|5|90"));
-  app.http.Script(kRecordQueryPath, GetParam().reply);
+  app.http.Script(kRecordQueryPath, e.reply);
   Open();
   m().OnRating(0);  // a first query leaves one row
   app.Step(2);
@@ -737,19 +741,89 @@ TEST_P(EmptyLeaderboard, ShowsNoRowsAndTheNoRecordsLine) {
   app.Step(2);
   EXPECT_TRUE(Rows().empty());
   EXPECT_FALSE(m().isloading);
-  EXPECT_TRUE(EmptyLineShown());
-  Label* line = Find("NoRecordsTxt")->GetComponent<Label>();
-  EXPECT_EQ(line->text, "尚無紀錄");
+  EXPECT_EQ(EmptyLineShown(), !e.failed);
+  EXPECT_EQ(m().ratingErrorObj->shown(), e.failed);
+  Label* line = Find(e.failed ? "RatingErrorTxt" : "NoRecordsTxt")->GetComponent<Label>();
+  EXPECT_EQ(line->text, e.failed ? "連不上排行榜" : "尚無紀錄");
   Controller::instate->lng = Lng::Eng;
   app.Step();
-  EXPECT_EQ(line->text, "No records yet");
+  EXPECT_EQ(line->text, e.failed ? "Could not reach the leaderboard" : "No records yet");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmptyLeaderboard,
-                         ::testing::Values(EmptyBoardCase{"empty reply", FakeHttp::Reply::Text("")},
-                                           EmptyBoardCase{"request error", FakeHttp::Reply::Error("timed out")},
+                         ::testing::Values(EmptyBoardCase{"empty reply", FakeHttp::Reply::Text(""), false},
+                                           EmptyBoardCase{"request error", FakeHttp::Reply::Error("timed out"), true},
                                            EmptyBoardCase{"reply that breaks the grammar",
-                                                          FakeHttp::Reply::Text("1|a|5|90&Record&broken")}));
+                                                          FakeHttp::Reply::Text("1|a|5|90&Record&broken"), true}));
+
+TEST_F(LeaderboardScreen, RetryAsksAgainAndShowsTheRowsThatCome) {
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Error("Couldn't connect to server"));
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text("3|甲|75|100"));
+  Open();
+  m().OnRatingSelect();
+  m().OnRating(1);
+  app.Step(3);
+  ASSERT_TRUE(m().ratingErrorObj->shown());
+  m().OnRatingRetry();
+  app.Step(3);
+  ASSERT_EQ(Sent(kRecordQueryPath).size(), 2u);
+  EXPECT_EQ(Sent(kRecordQueryPath)[1]->form, Sent(kRecordQueryPath)[0]->form);  // the same poem and level
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"1. 甲 100% 01:15"}));
+  EXPECT_FALSE(m().ratingErrorObj->shown());
+}
+
+// The board names its poem and level, a poem chosen for it leaves the game's choices alone,
+// and rows shared from this device stand out.
+TEST_F(LeaderboardScreen, SaysWhichPoemAndLevelAndTakesAnotherPoemWithoutTouchingTheGame) {
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text("3|甲|75|100&Record&5|乙|80|95"));
+  Open(1);
+  m().OnRatingSelect();
+  app.RunFor(1);
+  EXPECT_EQ(m().ratingPoemTxt->text, "〈靜夜思〉");
+  m().OnRatingPoem();
+  app.RunFor(1);
+  ASSERT_EQ(m().nowState, MenuState::Theme);
+  m().OnTheme(3);
+  app.RunFor(1);
+  ASSERT_EQ(m().nowState, MenuState::poem);
+  m().OnPoem(0);
+  app.RunFor(1);
+  EXPECT_EQ(m().nowState, MenuState::RatingSelect);
+  EXPECT_EQ(m().ratingPoemTxt->text, "〈春曉〉");
+  // The game's choices are the ones made before.
+  EXPECT_EQ(c().theme, 0);
+  EXPECT_EQ(c().player1_PoemNo, 1);
+  EXPECT_EQ(m().theme, 0);
+  m().OnRating(2);
+  app.Step(3);
+  EXPECT_EQ(Sent(kRecordQueryPath).back()->form,
+            (std::vector<std::pair<std::string, std::string>>{{"P1", "春曉"}, {"P2", "春曉"}, {"level", "2"}}));
+  EXPECT_EQ(m().ratingHeadTxt->text, "〈春曉〉  困難");
+  // Back leaves the leaderboard for where it was opened (the title screen here).
+  m().OnBack();
+  app.RunFor(1);
+  m().OnBack();
+  app.RunFor(1);
+  EXPECT_EQ(m().nowState, MenuState::Wait);
+}
+
+TEST_F(LeaderboardScreen, RowsSharedFromThisDeviceAreMarked) {
+  // A share the service took in an earlier run, for 春曉 at Hard.
+  ShareQueue own;
+  own.Add(PendingShare{"run-1-0", "春曉", Record{-1, "乙", 80, 95, 2}});
+  app.store.texts["own"] = own.Write();
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text("3|甲|75|100&Record&5|乙|80|95&Record&6|乙|80|90"));
+  Open(0);
+  m().OnRatingSelect();
+  m().OnRating(2);
+  app.Step(3);
+  std::vector<bool> mine;
+  for (RatingObjController* r : m().ratingParent->GetComponentsInChildren<RatingObjController>()) {
+    mine.push_back(r->isMine);
+    EXPECT_EQ(r->MineTxt->element()->shown(), r->isMine);
+  }
+  EXPECT_EQ(mine, (std::vector<bool>{false, true, false}));  // the same name with another score is not it
+}
 
 TEST_F(LeaderboardScreen, ALaterQueryEndsTheOneStillWaiting) {
   Open();

@@ -19,6 +19,7 @@ Controller* Controller::instate = nullptr;
 namespace {
 constexpr const char* kShareStore = "shares";
 constexpr const char* kNameStore = "name";
+constexpr const char* kOwnStore = "own";
 constexpr double kFirstRetrySeconds = 15;
 constexpr double kLastRetrySeconds = 120;
 }  // namespace
@@ -66,6 +67,7 @@ void Controller::Awake() {
   NewGameKey();
   if (TextStore* store = engine().services().store) {
     if (std::optional<std::string> name = store->Read(kNameStore)) lastPlayerName_ = *name;
+    if (std::optional<std::string> text = store->Read(kOwnStore)) own_ = ShareQueue::Read(*text, nullptr);
     if (std::optional<std::string> text = store->Read(kShareStore)) {
       std::vector<std::string> problems;
       shares_ = ShareQueue::Read(*text, &problems);
@@ -172,6 +174,14 @@ ShareStatus Controller::ShareStatusOf(int board) const {
   return it == statuses_.end() ? ShareStatus{} : it->second;
 }
 
+bool Controller::IsOwnRecord(const std::string& poem, int levelNo, const Record& r) const {
+  for (const PendingShare& s : own_.shares())
+    if (s.poem == poem && s.record.level == levelNo && s.record.playerName == r.playerName && s.record.time == r.time &&
+        s.record.score == r.score)
+      return true;
+  return false;
+}
+
 void Controller::RetryShares() {
   for (const PendingShare& s : shares_.shares()) statuses_[s.key] = ShareStatus{ShareState::Sending, {}};
   if (retryScheduled_)
@@ -196,6 +206,7 @@ bool FinalRefusal(int status) { return status >= 400 && status < 500 && status !
 
 Task Controller::SendingShare(std::string key) {
   const PendingShare* queued = shares_.Find(key);
+  const std::optional<PendingShare> queued_copy = queued ? std::optional<PendingShare>(*queued) : std::nullopt;
   HttpClient* http = engine().services().http;
   HttpRequest request;  // an empty one counts as failed
   if (queued && http) {
@@ -206,6 +217,10 @@ Task Controller::SendingShare(std::string key) {
   inFlight_.erase(key);
   engine().Log("upload reply: " + (request.ok() ? request.text() : "error: " + request.error()));
   if (request.ok() || FinalRefusal(request.status())) {
+    if (request.ok() && queued_copy) {
+      own_.Add(*queued_copy);
+      if (TextStore* store = engine().services().store) store->Write(kOwnStore, own_.Write());
+    }
     shares_.Remove(key);
     StoreShares();
     statuses_[key] = request.ok() ? ShareStatus{ShareState::Sent, {}} : ShareStatus{ShareState::Refused, request.error()};

@@ -78,6 +78,8 @@ class Controller : public ComponentOf<Controller> {
   // Sends the shares kept on the device now instead of at the next retry.
   void RetryShares();
   const ShareQueue& waitingShares() const { return shares_; }
+  // A row of a leaderboard that a share from this device put there.
+  bool IsOwnRecord(const std::string& poem, int levelNo, const Record& r) const;
   // The last name a share went up under, offered on the next share panel.
   const std::string& lastPlayerName() const { return lastPlayerName_; }
 
@@ -105,6 +107,7 @@ class Controller : public ComponentOf<Controller> {
   ShareQueue shares_;
   std::map<std::string, ShareStatus> statuses_;  // by share key, this run's
   std::string lastPlayerName_;
+  ShareQueue own_;  // the shares the service took from this device, newest last
   std::string runKey_;   // tells this run's shares from other runs'
   int games_ = 0;        // games begun in this run
   std::string gameKey_;  // the game now played

@@ -89,6 +89,10 @@ void MenuController::ReportState(StateReport& report) const {
       .Add("isloading", isloading)
       .Add("isback", isback)
       .Add("isRechoosing", isRechoosing)
+      .Add("isRatingPick", isRatingPick)
+      .Add("ratingTheme", ratingTheme)
+      .Add("ratingPoemNo", ratingPoemNo)
+      .Add("ratingFailed", ratingFailed)
       .Add("ratingBackState", MenuStateName(ratingBackState))
       .Add("themeButtons", static_cast<int>(themeNameTextList.size()))
       .Add("poemButtons", poemParent ? static_cast<int>(poemParent->childCount()) : 0);
@@ -110,6 +114,7 @@ void MenuController::UIController() {
   if (lanBtn) lanBtn->SetShown(nowState == MenuState::Wait);
   if (ratingbtn) ratingbtn->SetShown(!isMultiTheme);
   const size_t l = lng == Lng::Eng ? 1 : 0;
+  ShowRatingHead();
   if (rechooseTxt) {
     rechooseTxt->text = rechooseText[l];
     rechooseTxt->element()->SetShown(isRechoosing && (nowState == MenuState::Theme || nowState == MenuState::poem));
@@ -175,6 +180,12 @@ void MenuController::OnBack() {
   if (isback) return;
   isback = true;
   if (nowState == MenuState::poem || nowState == MenuState::Theme) isRechoosing = false;
+  if (isRatingPick && nowState == MenuState::Theme) {
+    // Choosing the leaderboard's poem: Back from the themes returns to the leaderboard.
+    EndRatingPick();
+    nowState = MenuState::RatingSelect;
+    return;
+  }
   switch (nowState) {
     case MenuState::Player: nowState = MenuState::Wait; break;
     case MenuState::MultiTheme: nowState = MenuState::Player; break;
@@ -255,6 +266,13 @@ void MenuController::OnMultiTheme(int num) {
 
 void MenuController::OnTheme(int num) {
   PlaySound();
+  if (isRatingPick) {
+    // Only the list shows this theme; the game's choices stay as they are.
+    theme = num;
+    nowState = MenuState::poem;
+    ToTop(poemParent);
+    return;
+  }
   // Player 2 took another theme than player 1's: player 1's poem number would name a poem of
   // this theme, so both choose again in it.
   if (player >= 2 && isMultiTheme && nowPlayerSelect != 0 && num != theme) {
@@ -269,6 +287,13 @@ void MenuController::OnTheme(int num) {
 
 void MenuController::OnPoem(int num) {
   PlaySound();
+  if (isRatingPick) {
+    ratingTheme = theme;
+    ratingPoemNo = num;
+    EndRatingPick();
+    nowState = MenuState::RatingSelect;
+    return;
+  }
   if (Controller* c = Controller::instate) (nowPlayerSelect == 0 ? c->player1_PoemNo : c->player2_PoemNo) = num;
   if (player < 2 || !isMultiTheme || nowPlayerSelect != 0) {
     isRechoosing = false;

@@ -53,6 +53,11 @@ class MenuController : public ComponentOf<MenuController> {
   Element* ratingObj = nullptr;
   Element* ratingbtn = nullptr;
   Element* ratingEmptyObj = nullptr;  // the "no records yet" line of an empty leaderboard
+  // The leaderboard: which poem and level it shows (may be absent), the poem on its level
+  // choice (may be absent), and what shows when the query failed (may be absent).
+  Label* ratingHeadTxt = nullptr;
+  Label* ratingPoemTxt = nullptr;
+  Element* ratingErrorObj = nullptr;
   // Says that both players choose again after a new theme was taken for player 2 (may be absent).
   Label* rechooseTxt = nullptr;
   Toggle* MusicStatetog = nullptr;
@@ -73,6 +78,13 @@ class MenuController : public ComponentOf<MenuController> {
   std::optional<std::vector<Record>> ratingList;
   // The screen the leaderboard was opened from, where Back from its level choice leads.
   MenuState ratingBackState = MenuState::Wait;
+  // The poem the leaderboard shows: taken from the last choice when it opens, or chosen for
+  // it from the theme and poem lists (which then leave the game's choices alone).
+  int ratingTheme = 0;
+  int ratingPoemNo = 0;
+  int ratingLevel = 0;
+  bool isRatingPick = false;  // the theme and poem lists choose the leaderboard's poem
+  bool ratingFailed = false;  // the last query did not reach the service
   // Two players, one poem each: player 2 took a theme other than player 1's, so both
   // choose again in it (player 1's poem number meant a poem of the other theme).
   bool isRechoosing = false;
@@ -116,6 +128,10 @@ class MenuController : public ComponentOf<MenuController> {
   // The leaderboard screen.
   void OnRatingSelect();
   void OnRating(int num);
+  // The leaderboard's "another poem": the theme and poem lists choose the poem it shows.
+  void OnRatingPoem();
+  // Asks the service again for the leaderboard shown.
+  void OnRatingRetry();
 
   // True while a poem-list build runs.
   bool poemListBuilding() const { return poemBuild_ != finishedBuild_; }
@@ -128,6 +144,8 @@ class MenuController : public ComponentOf<MenuController> {
   Task LoadingPoem(uint64_t build);
   Task LoadRating(int num, uint64_t query);
   std::string RatingTitle() const;
+  void ShowRatingHead();
+  void EndRatingPick();
   void SetThemeLabels(const std::vector<std::string>& names);
   void ToTop(Element* container);
   void Localise();
@@ -144,7 +162,11 @@ class RatingObjController : public ComponentOf<RatingObjController> {
   Label* NameTxt = nullptr;
   Label* TitleTxt = nullptr;
   Label* TimeTxt = nullptr;
+  Label* MineTxt = nullptr;  // marks a row shared from this device (may be absent)
+  Color mineClr{0, 0, 0, 0};  // the card's tint on such a row; clear keeps the template's
+  bool isMine = false;
   void RemapReferences(const CloneMap& m) override {
+    m.Remap(MineTxt);
     m.Remap(noTxt);
     m.Remap(NameTxt);
     m.Remap(TitleTxt);

@@ -13,21 +13,27 @@ void MenuController::OnRatingSelect() {
   isMenu = false;
   if (nowState != MenuState::RatingSelect && nowState != MenuState::Rating) {
     ratingBackState = nowState;
+    // The poem chosen last, until another is chosen for the leaderboard.
+    if (const Controller* c = Controller::instate) {
+      ratingTheme = theme;
+      ratingPoemNo = nowPlayerSelect <= 0 ? c->player1_PoemNo : c->player2_PoemNo;
+    }
     nowState = MenuState::RatingSelect;
   }
 }
 
 void MenuController::OnRating(int num) {
   PlaySound();
+  ratingLevel = num;
   StartTask(LoadRating(num, ++ratingQuery_));
   nowState = MenuState::Rating;
 }
 
 std::string MenuController::RatingTitle() const {
   const Controller* c = Controller::instate;
-  if (!c || !c->poemName || theme < 0 || theme >= static_cast<int>(c->poemName->size())) return "";
-  const std::vector<PoemTitle> poems = PoemTitles((*c->poemName)[static_cast<size_t>(theme)]);
-  const int no = nowPlayerSelect <= 0 ? c->player1_PoemNo : c->player2_PoemNo;
+  if (!c || !c->poemName || ratingTheme < 0 || ratingTheme >= static_cast<int>(c->poemName->size())) return "";
+  const std::vector<PoemTitle> poems = PoemTitles((*c->poemName)[static_cast<size_t>(ratingTheme)]);
+  const int no = ratingPoemNo;
   if (no < 0 || no >= static_cast<int>(poems.size())) return "";
   return poems[static_cast<size_t>(no)].title;
 }
@@ -41,6 +47,8 @@ Task MenuController::LoadRating(int num, uint64_t query) {
     for (RatingObjController* row : ratingParent->GetComponentsInChildren<RatingObjController>())
       engine().Destroy(row->element());
   if (ratingEmptyObj) ratingEmptyObj->SetShown(false);
+  if (ratingErrorObj) ratingErrorObj->SetShown(false);
+  ratingFailed = false;
   isloading = true;
 
   const std::string title = RatingTitle();
@@ -56,6 +64,9 @@ Task MenuController::LoadRating(int num, uint64_t query) {
   else
     engine().Log("leaderboard: " + request.error());
   *ratingList = MenuBoard(request);
+  // A failed request or a reply that does not read is not an empty leaderboard: it says so.
+  ratingFailed = !request.ok() || !ReadRecordLists(request.text());
+  const Controller* own = Controller::instate;
 
   for (size_t k = 0; k < ratingList->size() && ratingObj && ratingParent; ++k) {
     const Record& r = (*ratingList)[k];
@@ -66,11 +77,47 @@ Task MenuController::LoadRating(int num, uint64_t query) {
       if (labels->NameTxt) labels->NameTxt->text = r.playerName;
       if (labels->TitleTxt) labels->TitleTxt->text = std::to_string(r.score) + "%";
       if (labels->noTxt) labels->noTxt->text = std::to_string(k + 1) + ".";
+      labels->isMine = own && own->IsOwnRecord(title, num, r);
+      if (labels->MineTxt) {
+        labels->MineTxt->text = lng == Lng::Eng ? "You" : "你";
+        labels->MineTxt->element()->SetShown(labels->isMine);
+      }
+      if (labels->mineClr.a > 0 && labels->isMine)
+        if (auto* img = row->GetComponent<Image>()) img->color = labels->mineClr;
     }
   }
-  if (ratingEmptyObj) ratingEmptyObj->SetShown(ratingList->empty());
+  if (ratingEmptyObj) ratingEmptyObj->SetShown(ratingList->empty() && !ratingFailed);
+  if (ratingErrorObj) ratingErrorObj->SetShown(ratingFailed);
   ToTop(ratingParent);
   isloading = false;
+}
+
+void MenuController::OnRatingPoem() {
+  PlaySound();
+  isRatingPick = true;
+  nowState = MenuState::Theme;
+}
+
+void MenuController::OnRatingRetry() {
+  PlaySound();
+  StartTask(LoadRating(ratingLevel, ++ratingQuery_));
+}
+
+void MenuController::EndRatingPick() {
+  isRatingPick = false;
+  // The lists showed the leaderboard's theme; the menu's own choice is the game's again.
+  if (const Controller* c = Controller::instate) theme = c->theme;
+}
+
+void MenuController::ShowRatingHead() {
+  const Controller* c = Controller::instate;
+  std::string title = "〈" + RatingTitle() + "〉";
+  if (ratingPoemTxt) ratingPoemTxt->text = title;
+  if (!ratingHeadTxt) return;
+  static const char* kLevelChs[] = {"簡單", "普通", "困難"};
+  static const char* kLevelEng[] = {"Easy", "Normal", "Hard"};
+  const int l = ratingLevel >= 0 && ratingLevel < 3 ? ratingLevel : 0;
+  ratingHeadTxt->text = title + "  " + (c && c->lng == Lng::Eng ? kLevelEng[l] : kLevelChs[l]);
 }
 
 }  // namespace pt

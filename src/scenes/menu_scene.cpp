@@ -122,11 +122,15 @@ Element* RatingTemplate(Engine& engine) {
   auto* row = t->AddComponent<RatingObjController>();
   row->noTxt = kit::Text(t, "noTxt", "", 44, {-560, 0}, {160, 80}, kit::kVermilion);
   row->noTxt->hAlign = HAlign::Left;
-  row->NameTxt = kit::Text(t, "NameTxt", "", 44, {-200, 0}, {560, 80}, kit::kInk);
+  row->NameTxt = kit::Text(t, "NameTxt", "", 44, {-220, 0}, {520, 80}, kit::kInk);
   row->NameTxt->hAlign = HAlign::Left;
   row->NameTxt->richText = false;  // a name is shown as the player typed it
   row->TitleTxt = kit::Text(t, "TitleTxt", "", 44, {250, 0}, {220, 80});
   row->TimeTxt = kit::Text(t, "TimeTxt", "", 44, {520, 0}, {220, 80});
+  // A row shared from this device: a word and a tint.
+  row->MineTxt = kit::Text(t, "MineTxt", "", 32, {90, 0}, {100, 56}, kit::kJade);
+  row->MineTxt->element()->SetShown(false);
+  row->mineClr = {0.878f, 0.937f, 0.898f, 1};
   return t;
 }
 
@@ -223,7 +227,11 @@ Element* MultiThemeScreen(Build& b, Element* root) {
 Element* RatingSelectScreen(Build& b, Element* root) {
   MenuController* m = b.m;
   Element* ratingSelect = b.Screen(root, "RatingSelectPanel", "排行榜", "Leaderboard");
-  b.w.Text(ratingSelect, "Hint", "選擇難度", "Choose a level", 52, {0, 300}, {1000, 80}, kit::kInkSoft);
+  m->ratingPoemTxt = b.Heading(kit::Text(ratingSelect, "ratingPoemTxt", "", 64, {0, 320}, {1200, 90}, kit::kVermilion,
+                                         FontFace::Poem));
+  b.w.Text(ratingSelect, "Hint", "選擇難度", "Choose a level", 48, {0, 220}, {1000, 70}, kit::kInkSoft);
+  b.w.MakeButton(ratingSelect, "RatingPoemBtn", "換一首詩", "Another poem", {0, -300}, {520, 120},
+                 [m] { m->OnRatingPoem(); }, kit::kInk, kit::kPaper, 48);
   const char* ratingName[] = {"RatingEasyBtn", "RatingNormalBtn", "RatingHardBtn"};
   for (int i = 0; i < 3; ++i)
     b.w.MakeButton(
@@ -234,7 +242,10 @@ Element* RatingSelectScreen(Build& b, Element* root) {
 
 // The leaderboard: rows under ratingParent.
 Element* RatingScreen(Build& b, Element* root) {
+  MenuController* m = b.m;
   Element* rating = b.Screen(root, "RatingPanel", "排行榜", "Leaderboard");
+  m->ratingHeadTxt = b.Heading(kit::Text(rating, "ratingHeadTxt", "", 56, {0, 340}, {1300, 80}, kit::kVermilion,
+                                         FontFace::Poem));
   Element* head = rating->CreateChild("RatingHead");
   head->anchoredPosition = {0, 250};
   head->size = {1360, 70};
@@ -249,6 +260,16 @@ Element* RatingScreen(Build& b, Element* root) {
       b.w.Text(rating, "NoRecordsTxt", "尚無紀錄", "No records yet", 52, {0, -60}, {1000, 90}, kit::kInkSoft)
           ->element();
   noRecords->SetShown(false);
+  // A query that did not reach the service, with the way to ask again.
+  Element* error = rating->CreateChild("RatingErrorObj");
+  error->size = {1200, 400};
+  error->anchoredPosition = {0, -80};
+  b.w.Text(error, "RatingErrorTxt", "連不上排行榜", "Could not reach the leaderboard", 52, {0, 60}, {1100, 90},
+           kit::kInkSoft);
+  b.w.MakeButton(error, "RatingRetryBtn", "重試", "Retry", {0, -90}, {400, 120}, [m] { m->OnRatingRetry(); },
+                 kit::kInk, kit::kPaper, 48);
+  error->SetShown(false);
+  m->ratingErrorObj = error;
   b.m->ratingParent = ratingList->content;
   b.m->ratingEmptyObj = noRecords;
   return rating;

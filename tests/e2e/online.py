@@ -8,7 +8,9 @@ free loopback port with SQLite in a temporary folder, driven through --automatio
 2. Two players both qualify: two uploads, board 1's first.
 3. A service that answers a newer version: the update notice covers the menu and takes its presses.
 5. A share made while the service is down is kept, the card says so and offers Retry; once the
-   service is back a Retry sends it, once.
+   service is back a Retry sends it, once. The menu's leaderboard names its poem and level, says
+   when the service cannot be reached (not "no records"), and its Retry shows the rows once the
+   service is back, the one shared from this device marked.
 6. Two players, one poem each: player 2 goes back and takes another theme; both choose again
    in it and the game plays the poems chosen there.
 4. The same service over HTTPS with a CA made at test time: trusted through ca_file it works;
@@ -98,6 +100,13 @@ def share_name(game, name, shot=None):
     game.ask("tap Confirm")
 
 
+def one_text(game, name):
+    found = [e["text"] for e in game.tree() if e["name"] == name]
+    if len(found) != 1:
+        game.fail(f"{len(found)} shown elements named {name}")
+    return found[0]
+
+
 def outcome(game):
     """The result card's outcome lines, board by board."""
     return [e["text"] for e in game.tree() if e["name"] == "OutcomeTxt"]
@@ -157,7 +166,7 @@ def one_player_share_and_leaderboard(binary, server_bin, work):
         game.ask("wait 1")
         row = {e["name"]: e["text"] for e in game.tree() if "/Rating0/" in e["path"]}
         want_time = "%02d:%02d" % divmod(stored[0][3], 60)
-        if row != {"noTxt": "1.", "NameTxt": "李白", "TitleTxt": "100%", "TimeTxt": want_time}:
+        if row != {"noTxt": "1.", "NameTxt": "李白", "TitleTxt": "100%", "TimeTxt": want_time, "MineTxt": "你"}:
             game.fail(f"the leaderboard row reads {row}")
         game.ask("shot " + os.path.join(work, "leaderboard.png"))
         # Normal has no records: the short line instead of rows.
@@ -230,6 +239,31 @@ def share_while_the_service_is_down(binary, server_bin, work):
         stored = [(p, lv, n, s) for p, lv, n, _, s in server.records()]
         if stored != [(title, 1, "王維", 100)]:
             game.fail(f"the service holds {stored} after the share kept while it was down")
+
+        # The menu's leaderboard while the service is down says so, and Retry shows the rows
+        # once it is back, the one shared from here marked.
+        to_menu(game)
+        server.stop()
+        game.ask("tap MenuBtn")
+        press(game, "MenuDrawer/RatingBtn")
+        game.ask("until ratingPoemTxt shown 5")
+        if one_text(game, "ratingPoemTxt") != f"〈{title}〉":
+            game.fail(f"the leaderboard names {one_text(game, 'ratingPoemTxt')!r}, not {title!r}")
+        press(game, "RatingNormalBtn")
+        game.ask("until RatingErrorTxt shown 15")
+        if any(e["name"] == "NoRecordsTxt" for e in game.tree()):
+            game.fail("an unreached leaderboard says it has no records")
+        game.ask("shot " + os.path.join(work, "leaderboard_unreached.png"))
+        server = Server(server_bin, folder, "--listen", f"127.0.0.1:{port}", data=data)
+        press(game, "RatingRetryBtn")
+        game.ask("until Rating0 shown 15")
+        game.ask("wait 1")
+        row = {e["name"]: e["text"] for e in game.tree() if "/Rating0/" in e["path"]}
+        if row.get("NameTxt") != "王維" or row.get("MineTxt") != "你":
+            game.fail(f"the row shared from this device reads {row}")
+        if one_text(game, "ratingHeadTxt") != f"〈{title}〉  普通":
+            game.fail(f"the leaderboard's head reads {one_text(game, 'ratingHeadTxt')!r}")
+        game.ask("shot " + os.path.join(work, "leaderboard_mine.png"))
         finish(game)
     finally:
         server.stop()
