@@ -6,8 +6,6 @@ namespace pts {
 
 namespace {
 
-std::string CacheKey(const std::string& poem, int level) { return std::to_string(level) + '\n' + poem; }
-
 Reply Text(int status, std::string body) { return Reply{status, std::move(body), {}}; }
 
 // The form of a POST body, or the 400 that refuses it.
@@ -18,14 +16,17 @@ std::variant<Form, Reply> BodyForm(const Request& request) {
   return std::move(*form);
 }
 
+constexpr size_t kLevels = 3;
+
 struct Cached {
-  std::shared_ptr<const std::string> list;
+  std::shared_ptr<const std::string> list;  // null: none kept
   Clock::time_point until;
-  uint64_t generation;
+  uint64_t generation = 0;
 };
+// Indexed by board slot.
 struct ThreadBoards {
   uint64_t instance = 0;
-  std::unordered_map<std::string, Cached> boards;
+  std::vector<Cached> boards;
 };
 thread_local ThreadBoards tBoards;
 std::atomic<uint64_t> gInstances{0};
@@ -38,6 +39,8 @@ Service::Service(Config config, std::unique_ptr<Store> store, Titles titles)
       dbPool_(static_cast<size_t>(config_.dbThreads)),
       limiter_(config_.rateLimit, config_.rateBurst),
       instance_(++gInstances) {
+  for (const std::string& title : titles_) titleSlots_.emplace(title, titleSlots_.size() * kLevels);
+  generations_ = std::make_unique<std::atomic<uint64_t>[]>(titleSlots_.size() * kLevels);
   committer_ = std::make_unique<Committer>(*store_, [this](const std::vector<pts::Upload>& done) {
     for (const pts::Upload& u : done) Forget(u.poem, u.level);
   });
@@ -53,26 +56,34 @@ void Service::Stop() {
   committer_->Stop();
 }
 
-void Service::Forget(const std::string&, int) { generation_.fetch_add(1, std::memory_order_acq_rel); }
+std::optional<size_t> Service::BoardSlot(const std::string& poem, int level) const {
+  const auto it = titleSlots_.find(poem);
+  if (it == titleSlots_.end() || level < 0 || level >= static_cast<int>(kLevels)) return std::nullopt;
+  return it->second + static_cast<size_t>(level);
+}
 
-asio::awaitable<std::shared_ptr<const std::string>> Service::BoardList(const std::string& poem, int level) {
-  const std::string key = CacheKey(poem, level);
-  const uint64_t generation = generation_.load(std::memory_order_acquire);
+void Service::Forget(const std::string& poem, int level) {
+  if (std::optional<size_t> slot = BoardSlot(poem, level))
+    generations_[*slot].fetch_add(1, std::memory_order_acq_rel);
+}
+
+asio::awaitable<std::shared_ptr<const std::string>> Service::BoardList(size_t slot, const std::string& poem, int level) {
+  const uint64_t generation = generations_[slot].load(std::memory_order_acquire);
   if (tBoards.instance != instance_) {
-    tBoards.boards.clear();
+    tBoards.boards.assign(titleSlots_.size() * kLevels, Cached{});
     tBoards.instance = instance_;
   }
-  if (auto it = tBoards.boards.find(key);
-      it != tBoards.boards.end() && it->second.generation == generation && Clock::now() < it->second.until)
-    co_return it->second.list;
+  if (const Cached& c = tBoards.boards[slot]; c.list && c.generation == generation && Clock::now() < c.until)
+    co_return c.list;
   const std::function<std::shared_ptr<const std::string>()> read = [this, &poem, level] {
     return std::make_shared<const std::string>(pt::WriteBoard(store_->Board(poem, level)));
   };
   std::shared_ptr<const std::string> list = co_await RunOn(dbPool_, &read);
-  // Kept only when no commit happened since the read began (it may have changed this board);
-  // the coroutine resumes on the thread it started on, so tBoards is still this thread's.
-  if (config_.cacheMs > 0 && generation == generation_.load(std::memory_order_acquire) && tBoards.instance == instance_)
-    tBoards.boards[key] = Cached{list, Clock::now() + std::chrono::milliseconds(config_.cacheMs), generation};
+  // Kept only when no commit changed this board since the read began; the coroutine resumes
+  // on the thread it started on, so tBoards is still this thread's.
+  if (config_.cacheMs > 0 && generation == generations_[slot].load(std::memory_order_acquire) &&
+      tBoards.instance == instance_)
+    tBoards.boards[slot] = Cached{list, Clock::now() + std::chrono::milliseconds(config_.cacheMs), generation};
   co_return list;
 }
 
@@ -86,10 +97,12 @@ asio::awaitable<Reply> Service::Query(const Request& request) {
   if (!level) co_return Text(400, "level must be 0, 1 or 2");
   const std::string p1 = form.Get(pt::kFieldP1).value_or("");
   const std::string p2 = form.Get(pt::kFieldP2).value_or("");
-  if (!titles_.contains(p1) || !titles_.contains(p2)) co_return Text(200, "");
-  std::shared_ptr<const std::string> list1 = co_await BoardList(p1, *level);
+  const std::optional<size_t> slot1 = BoardSlot(p1, *level);
+  const std::optional<size_t> slot2 = BoardSlot(p2, *level);
+  if (!slot1 || !slot2) co_return Text(200, "");
+  std::shared_ptr<const std::string> list1 = co_await BoardList(*slot1, p1, *level);
   std::shared_ptr<const std::string> list2 = list1;
-  if (p1 != p2) list2 = co_await BoardList(p2, *level);
+  if (p1 != p2) list2 = co_await BoardList(*slot2, p2, *level);
   co_return Text(200, pt::WriteQueryReply(p1 == p2, *list1, *list2));
 }
 

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 #include "async_util.h"
 #include "committer.h"
@@ -45,7 +47,10 @@ class Service {
   asio::awaitable<Reply> Upload(const Request& request);
   asio::awaitable<Reply> Version(const Request& request);
   asio::awaitable<Reply> Health(const Request& request);
-  asio::awaitable<std::shared_ptr<const std::string>> BoardList(const std::string& poem, int level);
+  // The board of a known title and level: its place among the boards, or nullopt.
+  std::optional<size_t> BoardSlot(const std::string& poem, int level) const;
+  asio::awaitable<std::shared_ptr<const std::string>> BoardList(size_t slot, const std::string& poem, int level);
+  // Retires the cached copies of the board a commit changed.
   void Forget(const std::string& poem, int level);
 
   Config config_;
@@ -54,9 +59,11 @@ class Service {
   asio::thread_pool dbPool_;
   RateLimiter limiter_;
   // Each network thread keeps its own boards (no lock, no shared counters on the hot path);
-  // every commit bumps the generation, which retires all of them.
+  // a commit bumps the generation of each board it changed, which retires that board's
+  // copies on every thread and no other.
   const uint64_t instance_;
-  std::atomic<uint64_t> generation_{0};
+  std::unordered_map<std::string, size_t> titleSlots_;  // title -> its first board (level 0)
+  std::unique_ptr<std::atomic<uint64_t>[]> generations_;  // one a board
   std::unique_ptr<Committer> committer_;
   std::atomic<bool> stopped_{false};
 };

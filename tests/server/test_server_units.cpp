@@ -422,6 +422,28 @@ TEST_F(ServiceOnSqlite, AnUploadIsInTheVeryNextQuery) {
   EXPECT_EQ(Names(Query("A", "A", "1")), (std::vector<std::string>{"second", "first"}));
 }
 
+// The store is changed behind the service's back (as another process or an operator would)
+// so that a board answered from memory shows by its old contents.
+TEST_F(ServiceOnSqlite, ACommitRetiresTheCachedCopyOfTheBoardItChangedAndNoOther) {
+  service_.reset();
+  Config c;
+  c.rateLimit = 0;
+  c.cacheMs = 60000;  // nothing expires during the test
+  service_ = std::make_unique<Service>(c, OpenSqliteStore(dir_), Titles{"A", "B", "C"});
+  Upload("A", 1, "a1", 10, 60);
+  Upload("B", 1, "b1", 10, 60);
+  Upload("A", 0, "a0", 10, 60);
+  for (const char* board : {"A/1", "B/1", "A/0"}) ASSERT_EQ(Names(Query(std::string(1, board[0]), std::string(1, board[0]),
+                                                                       std::string(1, board[2]))).size(), 1u) << board;
+  ASSERT_TRUE(service_->store().Delete(1));
+  ASSERT_TRUE(service_->store().Delete(2));
+  ASSERT_TRUE(service_->store().Delete(3));
+  Upload("A", 1, "a1new", 5, 99);
+  EXPECT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{"a1new"}) << "the changed board is read again";
+  EXPECT_EQ(Names(Query("B", "B", "1")), std::vector<std::string>{"b1"}) << "another title's board is kept";
+  EXPECT_EQ(Names(Query("A", "A", "0")), std::vector<std::string>{"a0"}) << "the same title's other level is kept";
+}
+
 }  // namespace
 
 namespace {
