@@ -10,9 +10,10 @@ namespace pt {
 // The effects, as indexes into soundClip.
 enum Sound : int { kClickSound = 0, kTileSound = 1, kEndSound = 2, kSolvedSound = 3 };
 
+// The game's design fixes the name instate, spelling included.
 class AudioController : public ComponentOf<AudioController> {
  public:
-  static AudioController* instate;  // the spelling is deliberate: the game binds to this name
+  static AudioController* instate;
 
   AudioSource* soundEffect = nullptr;  // effects, one at a time
   AudioSource* MusicEffect = nullptr;  // music; starts by itself when created

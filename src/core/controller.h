@@ -28,9 +28,10 @@ struct ShareStatus {
   std::string reason;  // the service's words for a refusal
 };
 
+// The game's design fixes the names instate, isgame and Tomenu, and the fields' order and access.
 class Controller : public ComponentOf<Controller> {
  public:
-  static Controller* instate;  // the spelling is deliberate: the game binds to this name
+  static Controller* instate;
 
   Lng lng = Lng::Chs;  // the initial language until "Lng" is stored
   int player = 0;
@@ -39,7 +40,7 @@ class Controller : public ComponentOf<Controller> {
   int player1_PoemNo = 0;
   int player2_PoemNo = 0;
   bool isMultiTheme = false;
-  bool isgame = false;  // the spelling is deliberate: the game binds to this name
+  bool isgame = false;
 
  private:
   std::string themeData;
@@ -65,7 +66,7 @@ class Controller : public ComponentOf<Controller> {
   // Writes a whole game's choices at once, as the menu leaves them one by one: for starts
   // that skip the menu (the command line, tests, benchmarks).
   void ChooseGame(const GameChoice& g);
-  void Tomenu();  // the spelling is deliberate: the game binds to this name
+  void Tomenu();
   void SetMusic();
   void SetLng();
   // Starts the upload of r for the poem titled poem as a task of this controller, so it
@@ -82,10 +83,6 @@ class Controller : public ComponentOf<Controller> {
   bool IsOwnRecord(const std::string& poem, int levelNo, const Record& r) const;
   // The last name a share went up under, offered on the next share panel.
   const std::string& lastPlayerName() const { return lastPlayerName_; }
-
-  // Joined strings as loaded; for tools and tests.
-  const std::string& joinedThemeData() const { return themeData; }
-  const std::string& joinedPoemData() const { return poemData; }
 
  private:
   Task LoadingData();

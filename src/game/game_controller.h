@@ -92,14 +92,15 @@ struct PlayerBoard {
   float ansSlotSpacing = 16;  // between the slots of one line
 };
 
+// The game's design fixes these names, spelling included: instate, myCanvs, couldObj, LevelNomal, Tomenu.
 class GameController : public ComponentOf<GameController> {
  public:
-  static GameController* instate;  // the spelling is deliberate: the game binds to this name
+  static GameController* instate;
 
   GameState nowState = GameState::Loading;
   GameState oldState = GameState::Loading;
-  std::vector<Panel*> myCanvs;  // by CanvasSlot; the spelling is deliberate: the game binds to this name
-  Panel* couldObj = nullptr;  // the cover while loading; the spelling is deliberate
+  std::vector<Panel*> myCanvs;  // by CanvasSlot
+  Panel* couldObj = nullptr;  // the cover while loading
   Element* menuBtn = nullptr;
   Element* menuObj = nullptr;
   Element* poemObj = nullptr;  // template: a preview line with a label
@@ -132,7 +133,7 @@ class GameController : public ComponentOf<GameController> {
   // Tint of a fixed tile (punctuation and given characters); clear keeps the template's.
   Color lockedTileClr{0, 0, 0, 0};
   std::vector<std::string> LevelEasy;
-  std::vector<std::string> LevelNomal;  // the spelling is deliberate: the game binds to this name
+  std::vector<std::string> LevelNomal;
   std::vector<std::string> LevelHard;
   std::vector<std::string> levelName;
   std::vector<std::string> playerName;
@@ -166,7 +167,7 @@ class GameController : public ComponentOf<GameController> {
   void OnStart2(Button* btn);
   void OnMenu();
   void OnMusic();
-  void Tomenu();  // the spelling is deliberate: the game binds to this name
+  void Tomenu();
   // A tap on no slot of board b: drops its pending selection.
   void ClearSelection(PlayerBoard& b);
   // Escape or a phone's back button: the in-game menu during play, the way back on the result.

@@ -14,7 +14,7 @@ inline constexpr double kDropCheckDelay = 0.25;
 // One character tile. It lives in a slot (its home, parentPost); a drag lifts it onto the
 // canvas and a drop on a slot moves it there, otherwise it returns home. While lifted it
 // still belongs to its home, so a second pointer cannot put another tile there beside it.
-// The lower-case class name is deliberate: the game binds to it.
+// The game's design fixes the name itemController, lower case included.
 class itemController : public ComponentOf<itemController> {
  public:
   int textNO = 0;

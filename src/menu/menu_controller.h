@@ -14,6 +14,7 @@
 
 namespace pt {
 
+// The game's design fixes the screens' names and numbers (the lower-case poem too) and the name instate.
 enum class MenuState : int {
   Wait = 0,
   Player = 1,

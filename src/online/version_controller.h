@@ -21,6 +21,7 @@ std::optional<std::string> NewerVersionLink(std::string_view reply, const std::s
 // Only web addresses are opened: the link comes from the network.
 bool IsWebLink(const std::string& link);
 
+// The game's design fixes the names and the fields' order and access, so private ones stand among the public.
 class VersionController : public ComponentOf<VersionController> {
  public:
   static VersionController* instate;
@@ -43,7 +44,6 @@ class VersionController : public ComponentOf<VersionController> {
   void Awake() override;
   void Start() override;
   void OnLink();
-  const std::string& storeLink() const { return downloadLink; }
 
  private:
   Task CheckVersion();

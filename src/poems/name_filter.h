@@ -4,6 +4,7 @@
 
 namespace pt {
 
+// The game's design fixes the name WordInVaild, spelling included.
 // True when the name s (UTF-8) must be refused: it contains a forbidden word or symbol
 // (the Latin ones compared after lower-casing), "|" (it would split a leaderboard reply
 // record) or a control character; when it turns the text around or breaks its line (bidi

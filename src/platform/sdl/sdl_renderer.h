@@ -1,6 +1,6 @@
 #pragma once
 // Draws the scene with an SDL_Renderer: rectangles (rounded ones as in rounded_shape.h),
-// pictures (SDL_image, cached by path, tinted) and labels (SDL_ttf, laid out in window
+// pictures (read by png_image.h, cached by path, tinted) and labels (SDL_ttf, laid out in window
 // pixels and cached).
 //
 // Text is rasterised once per (text, pixel size, face, colour); alpha is applied at draw
