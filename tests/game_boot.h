@@ -2,7 +2,17 @@
 // Starts a game scene in a headless app as the menu would: the first scene, the choices
 // written into the application controller, then the scene asked for. The game
 // controller's first frame (and so the set-up's random draws) runs in the next Step.
+// GameFixture is the one fixture of the tests that play a game.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
 #include "core/controller.h"
+#include "fixtures.h"
+#include "game/game_controller.h"
+#include "game/items.h"
+#include "game/right_move.h"
 #include "platform/headless/headless.h"
 #include "scenes/scenes.h"
 
@@ -17,5 +27,57 @@ inline void BootGameScene(HeadlessApp& app, const GameChoice& g, Lng lng = Lng::
   c->lng = lng;
   app.engine().LoadScene(g.scene);
 }
+
+// A game in a headless app: the theme library, the start into a game scene, the boards,
+// and a player who knows the answer.
+class GameFixture : public ::testing::Test {
+ protected:
+  // Theme 0 holds poems, every other theme others.
+  void Themes(const std::vector<std::string>& poems, const std::vector<std::string>& others) {
+    fixtures::AddThemes(app.resources, poems, others);
+  }
+
+  // The first scene, then the game scene with these choices, and the frame that starts it;
+  // the game controller's set-up (and so its random draws) runs in the next Step.
+  void Boot(const std::string& scene, int poem, int level, Lng lng = Lng::Chs, bool multiTheme = false,
+            int poem2 = 0) {
+    BootGameScene(app, {scene, 0, poem, level, multiTheme, poem2}, lng);
+    app.Step();
+    ASSERT_EQ(app.engine().sceneName(), scene);
+    ASSERT_NE(GameController::instate, nullptr);
+  }
+
+  GameController& gc() { return *GameController::instate; }
+  PlayerBoard& board(int i) { return i == 0 ? gc().player1_ : gc().player2_; }
+  PlayerBoard& b1() { return gc().player1_; }
+  PlayerBoard& b2() { return gc().player2_; }
+
+  // Set-up runs on the next frame; then the 3-second pause and the panels' fades.
+  void ToWaiting() {
+    app.Step();
+    app.RunFor(3.0);
+    app.RunFor(1.0);
+  }
+
+  Element* Named(const std::string& name) {
+    for (auto& r : app.engine().roots())
+      if (Element* e = r->Find(name)) return e;
+    return nullptr;
+  }
+
+  // Drags the right tile onto each wrong answer slot until the part is done.
+  void SolvePart(PlayerBoard& b) {
+    const int part = b.nowPoemPart;
+    for (int guard = 0; guard < 20 && b.nowPoemPart == part && !b.isComplete; ++guard) {
+      const RightMove m = NextRightMove(b);
+      ASSERT_TRUE(m) << "no tile for the part";
+      app.Drag(m.tile->element(), m.to->element());
+      app.RunFor(0.3);
+    }
+    ASSERT_NE(b.nowPoemPart, part) << "the part was not solved";
+  }
+
+  HeadlessApp app;
+};
 
 }  // namespace pt

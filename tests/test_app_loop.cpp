@@ -11,6 +11,7 @@
 
 #include "app/automation.h"
 #include "app/game_app.h"
+#include "fixtures.h"
 #include "game/game_controller.h"
 #include "platform/engine.h"
 #include "platform/letterbox.h"
@@ -125,6 +126,7 @@ class GameAppLoop : public ::testing::Test {
   static constexpr int kWidth = 640, kHeight = 360;
   double now_ = 1000;
   std::filesystem::path prefs_;
+  fixtures::SettingsGuard settings_;  // the program loads settings.ini when it starts
   std::unique_ptr<GameApp> app_;
 };
 

@@ -387,6 +387,7 @@ namespace pt {
 namespace {
 
 TEST(Settings, TheShippedFileParsesCleanlyAndAMissingFileKeepsDefaults) {
+  fixtures::SettingsGuard settings;
   MemoryResources shipped(PT_ASSETS_DIR);
   CaptureLog log;
   ::unsetenv("POEM_TILES_DEVICE");
@@ -405,6 +406,7 @@ TEST(Settings, TheShippedFileParsesCleanlyAndAMissingFileKeepsDefaults) {
 
 // The shipped file writes the version out again: it has to be the one the build was made with.
 TEST(Settings, TheShippedVersionIsTheBuildsVersion) {
+  fixtures::SettingsGuard settings;
   MemoryResources shipped(PT_ASSETS_DIR);
   CaptureLog log;
   ::unsetenv("POEM_TILES_VERSION");

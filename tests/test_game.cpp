@@ -39,49 +39,9 @@ std::string Row(const std::vector<ItemSlotController*>& slots) {
 // Theme 0 holds the given poems; the other themes one plain poem each.
 void AddThemes(MemoryResources& res, const std::vector<std::string>& poems) { fixtures::AddThemes(res, poems, {kSpring}); }
 
-class GameTest : public ::testing::Test {
+class GameTest : public GameFixture {
  protected:
   void Themes(const std::vector<std::string>& poems) { AddThemes(app.resources, poems); }
-
-  // The first scene, then the game scene with these choices; the game controller's
-  // first frame (and so the set-up's random draws) runs in the next Step.
-  void Boot(const std::string& scene, int poem, int level, Lng lng = Lng::Chs, bool multiTheme = false,
-            int poem2 = 0) {
-    BootGameScene(app, {scene, 0, poem, level, multiTheme, poem2}, lng);
-    app.Step();
-    ASSERT_EQ(app.engine().sceneName(), scene);
-    ASSERT_NE(GameController::instate, nullptr);
-  }
-
-  GameController& gc() { return *GameController::instate; }
-  PlayerBoard& b1() { return gc().player1_; }
-  PlayerBoard& b2() { return gc().player2_; }
-
-  // Set-up runs on the next frame; then the 3-second pause and the panels' fades.
-  void ToWaiting() {
-    app.Step();
-    app.RunFor(3.0);
-    app.RunFor(1.0);
-  }
-
-  Element* Named(const std::string& name) {
-    for (auto& r : app.engine().roots())
-      if (Element* e = r->Find(name)) return e;
-    return nullptr;
-  }
-
-  // Drags the right tile onto each wrong answer slot until the part is done.
-  void SolvePart(PlayerBoard& b) {
-    const int part = b.nowPoemPart;
-    for (int guard = 0; guard < 20 && b.nowPoemPart == part && !b.isComplete; ++guard) {
-      const RightMove m = NextRightMove(b);
-      ASSERT_TRUE(m) << "no tile for the part";
-      app.Drag(m.tile->element(), m.to->element());
-      app.RunFor(0.3);
-    }
-  }
-
-  HeadlessApp app;
 };
 
 // ---------------------------------------------------------------- puzzle set-up
@@ -771,7 +731,61 @@ TEST_F(GameTest, ReadyLabelFollowsTheLanguage) {
 
 // ---------------------------------------------------------------- states and panels
 
-TEST_F(GameTest, StateTableAndPanels) {
+// Which of the game screen's panels and controls show in each state once its fades are
+// over, on the one-player and the two-player screen (the introduction and the line
+// between the boards are the two-player screen's alone).
+struct StateRow {
+  GameState state;
+  bool wait, play, result, share, cover, intro, menuBtn, clock, line;
+};
+
+class StateTableAndPanels : public GameTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StateTableAndPanels, EachStateShowsItsPanelsOnceTheFadesAreOver) {
+  const StateRow rows[] = {
+      // state           wait   play   result share  cover  intro  menu   clock  line
+      {GameState::Wait, true, false, false, false, true, false, false, false, true},
+      {GameState::Intro, false, false, false, false, false, true, false, false, true},
+      {GameState::Ready, false, true, false, false, false, false, true, true, true},
+      {GameState::Start, false, true, false, false, false, false, true, true, true},
+      {GameState::End, false, true, false, false, false, false, true, true, true},
+      {GameState::Result, false, false, true, false, false, false, false, false, false},
+      {GameState::Share, false, false, false, true, false, false, false, false, false},
+      {GameState::Loading, false, false, false, false, true, false, false, false, false},
+      {GameState::Start, false, true, false, false, false, false, true, true, true},
+  };
+  Themes({kSpring});
+  Boot(GetParam(), 0, 0);
+  ToWaiting();
+  const bool two = std::string(GetParam()) == "GameMultiPlay";
+  auto shown = [](const Element* e) { return e->shown(); };
+  auto panel = [&](const Panel* p) { return shown(p->element()) && p->alpha == 1.0f; };
+  for (const StateRow& r : rows) {
+    SCOPED_TRACE("GameState " + std::to_string(static_cast<int>(r.state)));
+    gc().nowState = r.state;
+    app.RunFor(1.5);
+    EXPECT_EQ(panel(gc().myCanvs[kWaitCanvas]), r.wait);
+    EXPECT_EQ(panel(gc().myCanvs[kPlayCanvas]), r.play);
+    EXPECT_EQ(panel(gc().myCanvs[kResultCanvas]), r.result);
+    EXPECT_EQ(panel(gc().myCanvs[kShareCanvas]), r.share);
+    EXPECT_EQ(panel(gc().couldObj), r.cover);
+    EXPECT_EQ(shown(gc().menuBtn), r.menuBtn);
+    EXPECT_EQ(shown(gc().TimerObj), r.clock);
+    if (two) {
+      EXPECT_EQ(panel(gc().IntroObj->GetComponent<Panel>()), r.intro);
+      EXPECT_EQ(shown(gc().MultiPlayLine), r.line);
+    } else {
+      EXPECT_EQ(gc().IntroObj, nullptr);
+      EXPECT_EQ(gc().MultiPlayLine, nullptr);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StateTableAndPanels, ::testing::Values("Game", "GameMultiPlay"));
+
+// From loading to the waiting panel, into play, the in-game menu and back to the menu
+// scene, with the times each step takes.
+TEST_F(GameTest, LoadingWaitPlayAndBackToTheMenuInTime) {
   Themes({kSpring});
   Boot("Game", 0, 0);
   Panel* wait = gc().myCanvs[kWaitCanvas];

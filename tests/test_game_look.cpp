@@ -59,14 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- the scenes
 
-class LookTest : public ::testing::Test {
+class LookTest : public GameFixture {
  protected:
+  // The spring-dawn poem in every theme, on Easy, up to the waiting panel.
   void Boot(const std::string& scene, Lng lng = Lng::Chs) {
-    std::string t = "測試|Test\n" + std::string(kSpring) + "\n";
-    for (int n = 1; n <= 8; ++n) app.resources.texts["Data" + std::to_string(n) + "_1"] = t;
-    BootGameScene(app, {scene, 0, 0, kLevelEasy}, lng);
-    app.Step();
-    ASSERT_NE(GameController::instate, nullptr);
+    Themes({kSpring}, {kSpring});
+    GameFixture::Boot(scene, 0, kLevelEasy, lng);
     app.RunFor(4);  // set-up, its pause and the first fades
   }
   void Play() {
@@ -79,29 +77,8 @@ class LookTest : public ::testing::Test {
     app.RunFor(1);
     app.engine().UpdateLayout();
   }
-  GameController& gc() { return *GameController::instate; }
   // A point of the canvas given from its centre, as the scenes place things.
   static Vec2 At(float x, float y) { return {kDesignWidth / 2 + x, kDesignHeight / 2 + y}; }
-
-  void SolvePart(PlayerBoard& b) {
-    const int part = b.nowPoemPart;
-    for (int guard = 0; guard < 10 && b.nowPoemPart == part; ++guard) {
-      for (size_t i = 0; i < b.CheckList.size(); ++i) {
-        ItemSlotController* slot = b.CheckList[i];
-        if (slot->isLock || slot->Tile()) continue;
-        for (ItemSlotController* s : b.SelectList)
-          if (itemController* t = s->Tile(); t && ToU16(t->TxtObj->text) == std::u16string(1, b.myAns[i])) {
-            app.Drag(t->element(), slot->element());
-            break;
-          }
-        break;
-      }
-      app.RunFor(0.3);
-    }
-    ASSERT_NE(b.nowPoemPart, part) << "the part was not solved";
-  }
-
-  HeadlessApp app;
 };
 
 // The back key on each screen of the one-player game.

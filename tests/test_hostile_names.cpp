@@ -11,6 +11,7 @@
 
 #include "core/controller.h"
 #include "core/settings.h"
+#include "fixtures.h"
 #include "menu/menu_controller.h"
 #include "online/leaderboard.h"
 #include "scenes/ui_kit.h"
@@ -57,6 +58,7 @@ class PlainNames : public ::testing::TestWithParam<HostileName> {
 
   HeadlessApp app{PT_ASSETS_DIR};
   sdl::Fonts fonts{sdl::FontConfig{}, nullptr};
+  fixtures::SettingsGuard settings;
 };
 
 TEST_P(PlainNames, ALeaderboardRowShowsTheNameAsSentAtTheRowsSize) {

@@ -125,26 +125,22 @@ TEST(UploadForm, SendsTheFieldsInOrderAndIdOnlyWhenZeroOrMore) {
 constexpr const char* kSpring = "春曉\u3000孟浩然|春眠不覺曉，處處聞啼鳥。夜來風雨聲，花落知多少。";
 constexpr const char* kNight = "靜夜思\u3000李白|床前明月光，疑是地上霜。舉頭望明月，低頭思故鄉。";
 
-class OnlineGame : public ::testing::Test {
+class OnlineGame : public GameFixture {
  protected:
   void SetUp() override {
     AppSettings::Current() = AppSettings{};
     AppSettings::Current().serviceUrl = "http://127.0.0.1:9";
-    std::string t = "測試|Test\n" + std::string(kSpring) + "\n" + kNight + "\n";
-    app.resources.texts["Data1_1"] = t;
-    for (int n = 2; n <= 8; ++n) app.resources.texts["Data" + std::to_string(n) + "_1"] = t;
+    Themes({kSpring, kNight}, {kSpring, kNight});
   }
   // The first scene, then a game with these choices, up to the end of the set-up's wait
   // (when the leaderboard fetch starts).
   void Play(int players, int poem1, int poem2, int level = 1, Lng lng = Lng::Chs) {
-    BootGameScene(app, {players < 2 ? "Game" : "GameMultiPlay", 0, poem1, level, poem1 != poem2, poem2}, lng);
-    app.Step();
+    ASSERT_NO_FATAL_FAILURE(
+        Boot(players < 2 ? "Game" : "GameMultiPlay", poem1, level, lng, poem1 != poem2, poem2));
     app.Step();
     app.RunFor(3.1);
   }
-  GameController& gc() { return *GameController::instate; }
   Controller& c() { return *Controller::instate; }
-  PlayerBoard& board(int i) { return i == 0 ? gc().player1_ : gc().player2_; }
   std::vector<const FakeHttp::Sent*> Sent(const std::string& path) {
     std::vector<const FakeHttp::Sent*> out;
     for (auto& s : app.http.sent)
@@ -167,11 +163,6 @@ class OnlineGame : public ::testing::Test {
     ASSERT_EQ(gc().nowState, GameState::Result);
   }
   void Type(int i, const std::string& name) { board(i).nameInput->text = name; }
-  Element* Find(const std::string& name) {
-    for (auto& r : app.engine().roots())
-      if (Element* e = r->Find(name)) return e;
-    return nullptr;
-  }
   // One player, a clean solve at 20 s on an empty board, and the share panel opened with
   // name typed (none: the field as it opens).
   void ShareOne(const std::string& name) {
@@ -185,7 +176,7 @@ class OnlineGame : public ::testing::Test {
   size_t Uploads() { return Sent(kRecordUploadPath).size(); }
   std::string Stored(const std::string& name) { return app.store.texts.count(name) ? app.store.texts.at(name) : ""; }
 
-  HeadlessApp app;
+  fixtures::SettingsGuard settings;
 };
 
 struct FetchCase {
@@ -378,10 +369,10 @@ class RepeatedConfirm : public OnlineGame, public ::testing::WithParamInterface<
  public:
   using OnlineGame::app;
   using OnlineGame::board;
-  using OnlineGame::Find;
+  using OnlineGame::Named;
   using OnlineGame::gc;
   void TapConfirm() {
-    Element* confirm = Find("Confirm");
+    Element* confirm = Named("Confirm");
     ASSERT_NE(confirm, nullptr);
     app.Tap(confirm);
   }
@@ -679,19 +670,19 @@ class LeaderboardScreen : public OnlineGame {
         out.push_back(r->noTxt->text + " " + r->NameTxt->text + " " + r->TitleTxt->text + " " + r->TimeTxt->text);
     return out;
   }
-  bool EmptyLineShown() { return Find("NoRecordsTxt")->shown(); }
+  bool EmptyLineShown() { return Named("NoRecordsTxt")->shown(); }
 };
 
 TEST_F(LeaderboardScreen, TheLevelButtonsAskAboutThePoemChosenLastAndShowOrderedRows) {
   app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text("3|甲|75|100&Record&7|乙|62|100&Record&5|丙|80|95", 5));
   Open(1);
-  app.Tap(Find("MenuBtn"));
+  app.Tap(Named("MenuBtn"));
   app.RunFor(0.5);
-  app.Tap(Find("RatingBtn"));
+  app.Tap(Named("RatingBtn"));
   EXPECT_FALSE(m().isMenu);
   app.RunFor(1.5);
   ASSERT_EQ(m().nowState, MenuState::RatingSelect);
-  app.Tap(Find("RatingNormalBtn"));
+  app.Tap(Named("RatingNormalBtn"));
   EXPECT_EQ(m().nowState, MenuState::Rating);
   EXPECT_TRUE(m().isloading);
   ASSERT_EQ(Sent(kRecordQueryPath).size(), 1u);
@@ -743,7 +734,7 @@ TEST_P(EmptyLeaderboard, ShowsNoRowsAndSaysWhy) {
   EXPECT_FALSE(m().isloading);
   EXPECT_EQ(EmptyLineShown(), !e.failed);
   EXPECT_EQ(m().ratingErrorObj->shown(), e.failed);
-  Label* line = Find(e.failed ? "RatingErrorTxt" : "NoRecordsTxt")->GetComponent<Label>();
+  Label* line = Named(e.failed ? "RatingErrorTxt" : "NoRecordsTxt")->GetComponent<Label>();
   EXPECT_EQ(line->text, e.failed ? "連不上排行榜" : "尚無紀錄");
   Controller::instate->lng = Lng::Eng;
   app.Step();
@@ -878,6 +869,7 @@ class VersionCheck : public ::testing::Test {
   }
   VersionController& vc() { return *VersionController::instate; }
   HeadlessApp app;
+  fixtures::SettingsGuard settings;
 };
 
 TEST_F(VersionCheck, ANewerVersionShowsTheNoticeOverEveryLaterSceneAndOpensTheStore) {
