@@ -23,7 +23,6 @@
     firstFrameAt: 0,
     frameTimes: [],
     measuring: false,
-    lateFonts: {},
     text: { shown: false, value: '', composing: false, composition: '', returned: false },
 
     // Called by the game once its first frame is on the screen.
@@ -46,24 +45,32 @@
       page.workTimes.push(work);
     },
 
-    // What the opening does not need: the poem face, the music, the fuller interface font.
-    // Settles when the first two are in (or failed).
+    // What the opening does not need, as late.json lists it (the poem face, the music, the
+    // fuller interface font): each file is fetched and kept for the game by its role.
+    // Settles when those the service worker installs with the game are in (or failed).
+    late: {},
     fetchLate() {
-      const fetched = ['fonts/poem.ttf', 'assets/sounds/music.ogg', 'fonts/names.otf'].map((file) => {
-        page.lateFonts[file] = 'loading';
-        return fetch(file).then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
-          .then((buf) => { page.lateFonts[file] = new Uint8Array(buf); })
-          .catch(() => { page.lateFonts[file] = 'failed'; });
-      });
-      return Promise.all(fetched.slice(0, 2));
+      return fetch('late.json')
+        .then((r) => (r.ok ? r.json() : Promise.reject(new Error('late.json: HTTP status ' + r.status))))
+        .then((manifest) => Promise.all(manifest.files.map((entry) => {
+          const late = page.late[entry.role] = { file: entry.file, state: 'loading', bytes: null };
+          const fetched = fetch(entry.file).then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
+            .then((buf) => { late.bytes = new Uint8Array(buf); late.state = 'fetched'; })
+            .catch(() => { late.state = 'failed'; });
+          return entry.cache === 'install' ? fetched : null;
+        })))
+        .catch((e) => console.log('late files: ' + e));
     },
 
-    // The game takes a late file once it has arrived (null until then, and after).
-    takeLate(file) {
-      const v = page.lateFonts[file];
-      if (!(v instanceof Uint8Array)) return null;
-      page.lateFonts[file] = 'taken';
-      return v;
+    // The game takes the file of a role once it has arrived: its path on the site and its
+    // bytes (null until then, and after).
+    takeLate(role) {
+      const late = page.late[role];
+      if (!late || late.state !== 'fetched') return null;
+      late.state = 'taken';
+      const bytes = late.bytes;
+      late.bytes = null;
+      return { file: late.file, bytes: bytes };
     },
 
     // Lays the text box over the game's field (a rectangle in the canvas's pixels) and

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Lays out the browser build's site: the page files, the linked game and its data, the
-fonts fetched after the first frame, a service worker stamped with the build's version and
-file list, and a gzip copy of each file that compresses (served when the browser accepts it).
+files fetched after the first frame with late.json, their list (written by stage.py), a
+service worker stamped with the build's version and file lists, and a gzip copy of each
+file that compresses (served when the browser accepts it).
 
 build.json beside them lists every file with its size and gzip size, for the benchmark.
 """
@@ -16,11 +17,10 @@ from pathlib import Path
 
 GAME_FILES = ("poem-tiles.js", "poem-tiles.wasm", "poem-tiles.data")
 COMPRESSIBLE = {".js", ".wasm", ".data", ".html", ".webmanifest", ".json", ".otf", ".ttf", ".css", ".svg"}
-# Cached by the service worker when it installs, so the game starts offline.
+# Cached by the service worker when it installs, so the game starts offline; so are the
+# files the page fetches after the first frame (late.json, from stage.py) but those it
+# marks to keep only once fetched.
 PRECACHE_EXCLUDE = {"build.json"}
-# Fetched by the page after the first frame; the worker keeps them too, the names font only
-# once it has been fetched (it is large and only a leaderboard needs it).
-CACHED_WHEN_FETCHED = {"fonts/names.otf"}
 # The line of web/sw.js that holds the build's version and file lists.
 SITE_LINE = re.compile(r"^const SITE = .*;$", re.M)
 
@@ -48,22 +48,22 @@ def main():
     shutil.copytree(args.page, out)
     for name in GAME_FILES:
         shutil.copy2(args.build / name, out / name)
-    late = []
-    for f in sorted(p for p in (args.stage / "late").rglob("*") if p.is_file()):
-        name = f.relative_to(args.stage / "late")
+    manifest = json.loads((args.stage / "late" / "late.json").read_text(encoding="utf-8"))
+    late = [entry["file"] for entry in manifest["files"]]
+    cached_when_fetched = {entry["file"] for entry in manifest["files"] if entry["cache"] == "fetched"}
+    for name in late + ["late.json"]:
         (out / name).parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy2(f, out / name)
-        late.append(str(name))
+        shutil.copy2(args.stage / "late" / name, out / name)
 
     template = (out / "sw.js").read_text(encoding="utf-8")
     files = sorted(str(p.relative_to(out)) for p in out.rglob("*") if p.is_file())
-    precache = [f for f in files if f not in PRECACHE_EXCLUDE and f not in CACHED_WHEN_FETCHED and f != "sw.js"]
+    precache = [f for f in files if f not in PRECACHE_EXCLUDE and f not in cached_when_fetched and f != "sw.js"]
     digest = hashlib.sha256()
     for f in files:
         if f != "sw.js":
             digest.update(f.encode() + b"\0" + (out / f).read_bytes())
     build = digest.hexdigest()[:16]
-    site = {"build": build, "precache": ["./"] + precache, "late": sorted(CACHED_WHEN_FETCHED)}
+    site = {"build": build, "precache": ["./"] + precache, "late": sorted(cached_when_fetched)}
     sw, stamped = SITE_LINE.subn(lambda _: "const SITE = " + json.dumps(site) + ";", template)
     if stamped != 1:
         sys.exit("make_site: web/sw.js wants exactly one line 'const SITE = ...;' to stamp")

@@ -9,9 +9,12 @@ OUT/fonts   the two typefaces cut down to what the game shows: the poem face to 
             the game's own texts; both keep printable ASCII.
 OUT/late    fetched after the first frame, laid out as on the site: the poem face,
             the music, and the interface face with the common Traditional and
-            Simplified characters (Big5 level 1 and GB2312 level 1), for player names.
+            Simplified characters (Big5 level 1 and GB2312 level 1), for player names;
+            and late.json, the one list of them (LATE below) that the site's page,
+            its service worker, the game and make_site.py read.
 """
 import argparse
+import json
 import os
 import re
 import shutil
@@ -25,6 +28,16 @@ UI_FONT = ("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 3)  # Noto 
 ASCII = {chr(c) for c in range(0x20, 0x7F)}
 # Punctuation a name or a message may use that the texts do not happen to contain.
 EXTRA = set("，。、：；！？「」『』（）《》〈〉…—·‧－～　×“”‘’")
+# What the page fetches after the first frame, in this order. "role" tells the game what the
+# file is for (it writes the file at the same path in its own file system); "cache" tells the
+# service worker to keep it from its install on ("install": the page waits for these before
+# registering the worker, so that the worker's copies are revalidations), or only once the
+# page has fetched it ("fetched": the names face is large and only a leaderboard needs it).
+LATE = [
+    {"file": "fonts/poem.ttf", "role": "poem-face", "cache": "install"},
+    {"file": "assets/sounds/music.ogg", "role": "music", "cache": "install"},
+    {"file": "fonts/names.otf", "role": "names-face", "cache": "fetched"},
+]
 COPY_SUFFIX = re.compile(r"^(?P<stem>.+)@(?P<width>\d+)(?P<ext>\.png)$")
 
 
@@ -98,11 +111,17 @@ def main():
     for stale in (late, args.out / "fonts"):
         if stale.exists():
             shutil.rmtree(stale)
-    (late / "assets" / "sounds").mkdir(parents=True)
-    os.replace(args.out / "assets" / "sounds" / "music.ogg", late / "assets" / "sounds" / "music.ogg")
-    subset(POEM_FONT, theme_chars, late / "fonts" / "poem.ttf")
+    makers = {
+        "poem-face": lambda out: subset(POEM_FONT, theme_chars, out),
+        "music": lambda out: os.replace(args.out / "assets" / "sounds" / "music.ogg", out),
+        "names-face": lambda out: subset(UI_FONT, common_hanzi() | theme_chars | ui_chars, out),
+    }
+    for entry in LATE:
+        out = late / entry["file"]
+        out.parent.mkdir(parents=True, exist_ok=True)
+        makers[entry["role"]](out)
+    (late / "late.json").write_text(json.dumps({"files": LATE}, indent=1) + "\n", encoding="utf-8")
     subset(UI_FONT, ui_chars, args.out / "fonts" / "ui.otf")
-    subset(UI_FONT, common_hanzi() | theme_chars | ui_chars, late / "fonts" / "names.otf")
     for f in sorted(args.out.rglob("*")):
         if f.is_file():
             print(f"stage: {f.relative_to(args.out)} {f.stat().st_size} bytes")

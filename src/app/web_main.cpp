@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "app/automation.h"
 #include "app/game_app.h"
@@ -21,36 +22,51 @@ namespace pt::app {
 
 namespace {
 
-// What the page fetches after the first frame, where the game keeps it, and what takes it.
-struct LateFile {
-  const char* site;  // on the page's site
-  const char* file;  // in the game's file system
-  void (*use)(GameApp&, const char* file);
+// What the game does with each role of the files the page fetches after the first frame;
+// the build's late.json says which file has which role. A file is written at its path on
+// the site in the game's file system ("fonts/poem.ttf" as "/fonts/poem.ttf").
+struct LateRole {
+  const char* role;
+  void (*use)(GameApp&, const std::string& path);
   bool done = false;  // taken (or given up)
 };
 
-// Writes a late file into the file system once the page has it and hands it to the game;
-// true once that is over, whether or not it could be written.
-bool TakeLate(GameApp& game, const LateFile& late) {
+// "/assets/sounds/music.ogg" as the asset "sounds/music.ogg"; empty outside the assets.
+std::string AssetName(const std::string& path) {
+  const std::string folder = DefaultAssetsFolder() + "/";
+  return path.starts_with(folder) ? path.substr(folder.size()) : std::string();
+}
+
+void UseMusicFile(GameApp& game, const std::string& path) {
+  if (const std::string asset = AssetName(path); !asset.empty()) game.UseMusic(asset);
+  else std::fprintf(stderr, "poem-tiles: the music %s is not among the assets\n", path.c_str());
+}
+
+// Writes the role's file into the file system once the page has it and hands it to the
+// game; true once that is over, whether or not it could be written.
+bool TakeLate(GameApp& game, const LateRole& late) {
   int size = 0;
-  unsigned char* bytes = pt_page_take_late(late.site, &size);
+  char* site = nullptr;
+  unsigned char* bytes = pt_page_take_late(late.role, &size, &site);
   if (!bytes) return false;
-  std::FILE* f = std::fopen(late.file, "wb");
+  const std::string path = "/" + std::string(site ? site : "");
+  std::free(site);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
   const bool written = f && std::fwrite(bytes, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
   if (f) std::fclose(f);
   std::free(bytes);
-  if (written) late.use(game, late.file);
+  if (written) late.use(game, path);
+  else std::fprintf(stderr, "poem-tiles: cannot write %s, fetched for the %s\n", path.c_str(), late.role);
   return true;
 }
 
 struct Runner {
   std::unique_ptr<GameApp> app;
   web::TextProxy text;
-  // The poem face, the music, and the fuller interface font for players' names.
-  LateFile late[3] = {
-      {"fonts/poem.ttf", "/fonts/poem.ttf", [](GameApp& g, const char* f) { g.UsePoemFont(f); }},
-      {"assets/sounds/music.ogg", "/assets/sounds/music.ogg", [](GameApp& g, const char*) { g.UseMusic("sounds/music.ogg"); }},
-      {"fonts/names.otf", "/fonts/names.otf", [](GameApp& g, const char* f) { g.UseInterfaceFont(f); }},
+  LateRole late[3] = {
+      {"poem-face", [](GameApp& g, const std::string& f) { g.UsePoemFont(f); }},
+      {"music", UseMusicFile},
+      {"names-face", [](GameApp& g, const std::string& f) { g.UseInterfaceFont(f); }},  // for players' names
   };
   double lastStart = 0;
   bool first = true;
@@ -65,7 +81,7 @@ void Frame() {
   int w = 0, h = 0;
   if (more && emscripten_get_canvas_element_size("#canvas", &w, &h) == EMSCRIPTEN_RESULT_SUCCESS)
     r.text.Sync(r.app->engine(), w, h);
-  for (LateFile& late : r.late)
+  for (LateRole& late : r.late)
     if (more && !late.done) late.done = TakeLate(*r.app, late);
   const double end = emscripten_get_now();
   if (r.first) {

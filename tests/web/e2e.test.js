@@ -129,6 +129,7 @@ test('the game in a phone browser', async (t) => {
     const names = (await g.tree()).filter((e) => /\/Rating\d+\/NameTxt$/.test(e.path)).map((e) => e.text);
     assert.ok(names.includes(PLAYER), `rows: ${JSON.stringify(names)}`);
     await g.logged(/font: the interface face is now \/fonts\/names.otf/);
+    await g.logged(/audio: the music is now sounds\/music.ogg/);
     await g.shot('07-leaderboard');
   });
 

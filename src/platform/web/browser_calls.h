@@ -10,9 +10,10 @@ void pt_page_first_frame();
 void pt_page_frame(double interval, double work);
 // One JSON answer of the automation driver, for the page's waiting promise.
 void pt_page_answer(const char* json);
-// A file the page fetched after the first frame: its bytes, malloc'd, and their count in
-// *size; null until then (and after it was taken once).
-unsigned char* pt_page_take_late(const char* file, int* size);
+// The file of a role (late.json's) the page fetched after the first frame: its bytes,
+// malloc'd, their count in *size and its path on the site in *file; null until then (and
+// after it was taken once).
+unsigned char* pt_page_take_late(const char* role, int* size, char** file);
 
 // ---------------------------------------------------------------- the page's text box
 // Lays the box over a rectangle of the canvas's pixels, with the field's text.

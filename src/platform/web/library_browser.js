@@ -35,14 +35,15 @@ mergeInto(LibraryManager.library, {
     if (page) page.automationAnswer(UTF8ToString(json));
   },
 
-  pt_page_take_late__deps: ['$ptGetPage', 'malloc'],
-  pt_page_take_late: function (file, size) {
+  pt_page_take_late__deps: ['$ptGetPage', '$ptNewString', 'malloc'],
+  pt_page_take_late: function (role, size, file) {
     const page = ptGetPage();
-    const bytes = page ? page.takeLate(UTF8ToString(file)) : null;
-    if (!bytes) return 0;
-    const p = _malloc(bytes.length);
-    HEAPU8.set(bytes, p);
-    HEAP32[size >> 2] = bytes.length;
+    const late = page ? page.takeLate(UTF8ToString(role)) : null;
+    if (!late) return 0;
+    const p = _malloc(late.bytes.length);
+    HEAPU8.set(late.bytes, p);
+    HEAP32[size >> 2] = late.bytes.length;
+    HEAPU32[file >> 2] = ptNewString(late.file);
     return p;
   },
 
