@@ -53,7 +53,7 @@ Field Number(int Config::*field, int lo, int hi) {
 // On when named without a value; otherwise the value says which.
 Field Switch(bool Config::*field) {
   return {[field](Config& c, const Value& v) -> std::optional<std::string> {
-            std::optional<bool> on = v ? ParseSwitch(*v) : true;
+            std::optional<bool> on = v ? pt::ParseSwitch(*v) : true;
             if (!on) return std::string("wants true or false (also 1/0, yes/no, on/off)");
             c.*field = *on;
             return std::nullopt;
@@ -139,14 +139,6 @@ std::string EnvName(std::string_view name) {
 ParseResult Fail(std::string message) { return {std::nullopt, std::move(message), 2}; }
 
 }  // namespace
-
-std::optional<bool> ParseSwitch(std::string_view value) {
-  std::string v(value);
-  for (char& ch : v) ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-  if (v == "1" || v == "true" || v == "yes" || v == "on") return true;
-  if (v == "0" || v == "false" || v == "no" || v == "off") return false;
-  return std::nullopt;
-}
 
 std::string HelpText() {
   std::string out =

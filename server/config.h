@@ -42,8 +42,6 @@ struct ParseResult {
 };
 
 ParseResult ParseCommandLine(int argc, const char* const* argv, const char* const* envp);
-// A switch's value: true/false, 1/0, yes/no, on/off in any case; nullopt for anything else.
-std::optional<bool> ParseSwitch(std::string_view value);
 std::string HelpText();
 
 }  // namespace pts

@@ -41,6 +41,14 @@ std::string AssetsFolder(const Options& o) {
   return DefaultAssetsFolder();
 }
 
+// --log or PT_LOG; a PT_LOG that is no switch is said on stderr (the log is not up yet).
+bool LogOn(const Options& o) {
+  std::string problem;
+  const bool on = LogWanted(o, std::getenv("PT_LOG"), &problem);
+  if (!problem.empty()) std::fprintf(stderr, "poem-tiles: %s\n", problem.c_str());
+  return on;
+}
+
 // " (peak 12.3 MB)" where the system tells the peak resident memory so far, else "".
 std::string PeakMemory() {
 #ifdef __linux__
@@ -123,7 +131,7 @@ constexpr double kIdleFrameSeconds = Engine::kMaxStepSeconds;
 
 struct GameApp::Parts {
   explicit Parts(const Options& o)
-      : log(o.log || std::getenv("PT_LOG") != nullptr),
+      : log(LogOn(o)),
         window(WindowOf(o), &log),
         resources(AssetsFolder(o)),
         fonts(sdl::FontConfig::FromEnvironment(), &log),

@@ -76,7 +76,7 @@ const std::vector<OptionRow>& Table() {
          o.exitAfterScreenshots = true;
          return {};
        }},
-      {"--log", nullptr, "print the debug log (also when PT_LOG is set)",
+      {"--log", nullptr, "print the debug log (also when PT_LOG is 1, true, yes or on)",
        [](Options& o, std::string_view) -> std::string {
          o.log = true;
          return {};
@@ -219,6 +219,16 @@ std::string HelpText(const std::string& program) {
       "\nEnvironment: POEM_TILES_ASSETS, POEM_TILES_PREFS_DIR, POEM_TILES_FONT_POEM, POEM_TILES_FONT_UI,\n"
       "PT_LOG, and SDL's own (SDL_VIDEODRIVER, SDL_AUDIODRIVER, ...).\n";
   return out;
+}
+
+bool LogWanted(const Options& options, const char* ptLog, std::string* problem) {
+  if (options.log) return true;
+  if (!ptLog) return false;
+  if (!*ptLog) return true;
+  if (const std::optional<bool> on = ParseSwitch(ptLog)) return *on;
+  if (problem)
+    *problem = "PT_LOG=" + std::string(ptLog) + " is not a switch (1, true, yes, on or 0, false, no, off); the log is on";
+  return true;
 }
 
 }  // namespace pt::app

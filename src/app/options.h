@@ -54,4 +54,9 @@ struct ParseResult {
 ParseResult ParseOptions(const std::vector<std::string>& args);
 std::string HelpText(const std::string& program);
 
+// Whether the debug log is on: --log, or the PT_LOG variable's value (ptLog, null when it is
+// not set) switched on: "1", "true", "yes", "on", or empty as when set bare; "0", "false",
+// "no" and "off" leave it off. Any other value turns it on and is reported in *problem.
+bool LogWanted(const Options& options, const char* ptLog, std::string* problem);
+
 }  // namespace pt::app

@@ -1,5 +1,7 @@
 #include "text/strings.h"
 
+#include <string>
+
 namespace pt {
 
 namespace {
@@ -10,6 +12,14 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   return s;
+}
+
+std::optional<bool> ParseSwitch(std::string_view value) {
+  std::string v(value);
+  for (char& ch : v) ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+  if (v == "1" || v == "true" || v == "yes" || v == "on") return true;
+  if (v == "0" || v == "false" || v == "no" || v == "off") return false;
+  return std::nullopt;
 }
 
 std::vector<std::string_view> SplitView(std::string_view s, std::string_view sep) {

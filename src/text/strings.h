@@ -1,6 +1,7 @@
 #pragma once
 // Small string helpers shared by the game, its tools and the leaderboard service.
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -13,6 +14,9 @@ std::string_view Trim(std::string_view s);
 // Views of the pieces between every occurrence of sep, empty pieces kept ("a||b" -> a, "",
 // b); an empty input gives one empty piece. The views point into s.
 std::vector<std::string_view> SplitView(std::string_view s, std::string_view sep);
+
+// A switch's value: true/false, 1/0, yes/no, on/off in any case; nullopt for anything else.
+std::optional<bool> ParseSwitch(std::string_view value);
 
 // The whole of s as a number of type T: no white space, no "+", nothing left over, within
 // T's range ("-" only for signed and floating types). Floating values take fmt.
