@@ -254,7 +254,9 @@ void MenuOverlay(Common& c) {
   GameController* gc = c.gc;
   Element* menu = c.root->CreateChild("menuObj");
   menu->stretch = true;
-  menu->AddComponent<Image>()->color = kit::kShade;  // takes the input meant for the board below
+  // Opaque paper: the clock stands still while the menu is open, so the boards are hidden
+  // rather than open to study. It also takes the input meant for the board below.
+  menu->AddComponent<Image>()->color = kit::kPaper;
   menu->SetShown(false);
   Element* card = Card(menu, "Card", {0, 0}, {760, 640}, kit::kPaper);
   c.words.Text(card, "Title", "暫停", "Paused", 80, {0, 220}, {600, 110});
