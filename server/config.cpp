@@ -61,22 +61,40 @@ Field Switch(bool Config::*field) {
           [field](const Config& c) { return std::string(c.*field ? "on" : "off"); }};
 }
 
-std::optional<std::string> SetListen(Config& c, const Value& value) {
+// ADDR:PORT (an IPv6 address in brackets) into host and port.
+std::optional<std::string> SplitAddress(const Value& value, std::string& host, unsigned short& port) {
   const std::string v = value.value_or("");
   const size_t colon = v.rfind(':');
   if (colon == std::string::npos || colon == 0) return std::string("wants ADDR:PORT");
-  std::string host = v.substr(0, colon);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  std::optional<int> port = ParseInt(v.substr(colon + 1), 0, 65535);
-  if (!port) return std::string("wants a port from 0 to 65535");
-  c.listenHost = host;
-  c.listenPort = static_cast<unsigned short>(*port);
+  std::string h = v.substr(0, colon);
+  if (h.size() > 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  std::optional<int> p = ParseInt(v.substr(colon + 1), 0, 65535);
+  if (!p) return std::string("wants a port from 0 to 65535");
+  host = h;
+  port = static_cast<unsigned short>(*p);
   return std::nullopt;
 }
 
-std::string ShowListen(const Config& c) {
-  const bool v6 = c.listenHost.find(':') != std::string::npos;
-  return (v6 ? "[" + c.listenHost + "]" : c.listenHost) + ":" + std::to_string(c.listenPort);
+std::optional<std::string> SetListen(Config& c, const Value& value) { return SplitAddress(value, c.listenHost, c.listenPort); }
+
+std::string ShowAddress(const std::string& host, unsigned short port) {
+  const bool v6 = host.find(':') != std::string::npos;
+  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::string ShowListen(const Config& c) { return ShowAddress(c.listenHost, c.listenPort); }
+
+std::optional<std::string> SetMetricsListen(Config& c, const Value& value) {
+  return SplitAddress(value, c.metricsHost, c.metricsPort);
+}
+
+std::string ShowMetricsListen(const Config& c) { return c.metricsHost.empty() ? "" : ShowAddress(c.metricsHost, c.metricsPort); }
+
+std::optional<std::string> SetLogFormat(Config& c, const Value& value) {
+  const std::string v = value.value_or("");
+  if (v != "text" && v != "json") return std::string("wants text or json");
+  c.jsonLog = v == "json";
+  return std::nullopt;
 }
 
 std::optional<std::string> SetVersionReply(Config& c, const Value& value) {
@@ -120,6 +138,11 @@ const std::vector<Option>& Options() {
       row("idle-timeout-ms", "MS", "time a kept-alive connection may wait for its next request", Number(&Config::idleTimeoutMs, 1, 3600000)),
       row("cache-ms", "MS", "how long a board is answered from memory; 0: always from the database", Number(&Config::cacheMs, 0, 1000)),
       row("quiet", nullptr, "no request log lines", Switch(&Config::quiet)),
+      row("log-format", "text|json", "request log lines as text, or one JSON object a line",
+          {SetLogFormat, [](const Config& c) { return std::string(c.jsonLog ? "json" : "text"); }}),
+      row("metrics-listen", "ADDR:PORT",
+          "serve GET /metrics (Prometheus text format) on this address only; off when not given (keep it private)",
+          {SetMetricsListen, ShowMetricsListen}),
   };
   return kOptions;
 }

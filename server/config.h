@@ -32,6 +32,9 @@ struct Config {
   int idleTimeoutMs = 30000;
   int cacheMs = 500;  // boards are kept this long at most; other processes' uploads show after it
   bool quiet = false;
+  bool jsonLog = false;        // --log-format json: one JSON object a line
+  std::string metricsHost;     // empty: no /metrics
+  unsigned short metricsPort = 0;
   std::vector<std::string> admin;  // the words after "admin"
 };
 

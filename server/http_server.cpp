@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <boost/beast/ssl.hpp>
+#include <cstdlib>
 #include <ctime>
 
+#include "log_line.h"
 #include "text/strings.h"
 
 namespace pts {
@@ -45,7 +47,8 @@ std::string ForwardedClient(const http::request<http::string_body>& req, const s
 }  // namespace
 
 HttpServer::HttpServer(asio::io_context& ioc, std::vector<asio::io_context*> workers, const Config& config, Service& service)
-    : ioc_(ioc), workers_(std::move(workers)), config_(config), service_(service) {
+    : ioc_(ioc), workers_(std::move(workers)), config_(config), service_(service),
+      journal_(StdoutIsJournal(std::getenv("JOURNAL_STREAM"))) {
   if (!config_.certFile.empty()) {
     tls_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
     tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
@@ -100,21 +103,9 @@ void HttpServer::Stop() {
 
 void HttpServer::Log(const std::string& client, std::string_view method, std::string_view target, int status,
                      long long micros) {
+  service_.metrics().Request(method == "-" ? std::string_view() : PathOf(target), status, micros);
   if (config_.quiet) return;
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm t{};
-  gmtime_r(&ts.tv_sec, &t);
-  char when[80];
-  std::snprintf(when, sizeof when, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                t.tm_hour, t.tm_min, t.tm_sec, ts.tv_nsec / 1000000);
-  const size_t q = target.find('?');
-  std::string path(q == std::string_view::npos ? target : target.substr(0, q));
-  // Control characters in a path would let a client forge log lines.
-  for (char& c : path)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == ' ') c = '?';
-  std::string line = std::string(when) + " " + client + " " + std::string(method) + " " + path + " " +
-                     std::to_string(status) + " " + std::to_string(micros) + "us\n";
+  const std::string line = FormatLogLine({client, method, target, status, micros}, config_.jsonLog, !journal_);
   // One write per line keeps lines whole between threads.
   [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
 }

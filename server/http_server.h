@@ -64,6 +64,7 @@ class HttpServer {
   std::mutex sessionsMutex_;
   std::set<std::shared_ptr<Session>> sessions_;
   Fallback fallback_;
+  const bool journal_;  // stdout is the journal's: it stamps each line itself
 };
 
 }  // namespace pts

@@ -10,6 +10,7 @@
 #include "backup.h"
 #include "config.h"
 #include "http_server.h"
+#include "metrics.h"
 #include "service.h"
 #include "web_files.h"
 
@@ -127,6 +128,12 @@ int Serve(const Config& c) {
   server.Start();
   std::printf("poem-tiles-server listening on %s:%u (%s, %s)\n", c.listenHost.c_str(), server.Port(),
               c.certFile.empty() ? "HTTP" : "HTTPS", c.dbUrl.empty() ? ("SQLite in " + c.dataDir).c_str() : "PostgreSQL");
+  service.metrics().SetOpenConnections([&server] { return server.OpenConnections(); });
+  std::unique_ptr<MetricsListener> metrics;
+  if (!c.metricsHost.empty()) {
+    metrics = std::make_unique<MetricsListener>(ioc, c.metricsHost, c.metricsPort, [&service] { return service.metrics().Render(); });
+    std::printf("metrics on %s:%u\n", c.metricsHost.c_str(), metrics->Port());
+  }
   std::fflush(stdout);
 
   asio::signal_set signals(ioc, SIGINT, SIGTERM);
@@ -148,6 +155,7 @@ int Serve(const Config& c) {
   signals.async_wait([&](const boost::system::error_code& ec, int) {
     if (ec) return;
     server.Stop();  // first, so that whoever reads the line below finds new replies closing
+    if (metrics) metrics->Stop();
     std::printf("stopping: answering the requests in flight\n");
     std::fflush(stdout);
     giveUp = Clock::now() + std::chrono::seconds(15);

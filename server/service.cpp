@@ -43,6 +43,7 @@ Service::Service(Config config, std::unique_ptr<Store> store, Titles titles)
   generations_ = std::make_unique<std::atomic<uint64_t>[]>(titleSlots_.size() * kLevels);
   committer_ = std::make_unique<Committer>(*store_, [this](const std::vector<pts::Upload>& done) {
     for (const pts::Upload& u : done) Forget(u.poem, u.level);
+    metrics_.UploadsStored(done.size());
   });
 }
 
@@ -73,12 +74,21 @@ asio::awaitable<std::shared_ptr<const std::string>> Service::BoardList(size_t sl
     tBoards.boards.assign(titleSlots_.size() * kLevels, Cached{});
     tBoards.instance = instance_;
   }
-  if (const Cached& c = tBoards.boards[slot]; c.list && c.generation == generation && Clock::now() < c.until)
+  if (const Cached& c = tBoards.boards[slot]; c.list && c.generation == generation && Clock::now() < c.until) {
+    metrics_.BoardCache(true);
     co_return c.list;
+  }
+  metrics_.BoardCache(false);
   const std::function<std::shared_ptr<const std::string>()> read = [this, &poem, level] {
     return std::make_shared<const std::string>(pt::WriteBoard(store_->Board(poem, level)));
   };
-  std::shared_ptr<const std::string> list = co_await RunOn(dbPool_, &read);
+  std::shared_ptr<const std::string> list;
+  try {
+    list = co_await RunOn(dbPool_, &read);
+  } catch (const StoreError&) {
+    metrics_.DatabaseError();
+    throw;
+  }
   // Kept only when no commit changed this board since the read began; the coroutine resumes
   // on the thread it started on, so tBoards is still this thread's.
   if (config_.cacheMs > 0 && generation == generations_[slot].load(std::memory_order_acquire) &&
@@ -113,6 +123,7 @@ asio::awaitable<Reply> Service::Upload(const Request& request) {
   if (auto* refusal = std::get_if<Refusal>(&checked)) co_return Text(400, refusal->reason);
   if (config_.rateLimit > 0) {
     if (int wait = limiter_.Take(request.client, Clock::now()); wait > 0) {
+      metrics_.RateLimited();
       Reply r = Text(429, "too many uploads; try again later");
       r.headers.emplace_back("Retry-After", std::to_string(wait));
       co_return r;
@@ -125,6 +136,7 @@ asio::awaitable<Reply> Service::Upload(const Request& request) {
     const std::function<void(Committer::Done)> add = [this, &u](Committer::Done done) { committer_->Add(u, std::move(done)); };
     id = co_await AwaitCallback<int64_t>(&add);
   } catch (const StoreError&) {
+    metrics_.DatabaseError();
     id = -1;
   }
   if (id < 0) co_return Text(503, "the record could not be stored");
@@ -142,6 +154,7 @@ asio::awaitable<Reply> Service::Health(const Request&) {
     };
     co_await RunOn(dbPool_, &ping);
   } catch (const StoreError&) {
+    metrics_.DatabaseError();
     ok = false;
   }
   co_return ok ? Text(200, "ok") : Text(503, "database unavailable");

@@ -14,6 +14,7 @@
 #include "async_util.h"
 #include "committer.h"
 #include "config.h"
+#include "metrics.h"
 #include "rate_limiter.h"
 #include "records.h"
 #include "request.h"
@@ -41,6 +42,7 @@ class Service {
   // Lets the queued uploads finish; later uploads get 503.
   void Stop();
   Store& store() { return *store_; }
+  Metrics& metrics() { return metrics_; }
 
  private:
   asio::awaitable<Reply> Query(const Request& request);
@@ -54,6 +56,7 @@ class Service {
   void Forget(const std::string& poem, int level);
 
   Config config_;
+  Metrics metrics_;
   std::unique_ptr<Store> store_;
   Titles titles_;
   asio::thread_pool dbPool_;

@@ -175,6 +175,18 @@ TEST(Settings, FlagsWinOverTheEnvironmentWhichWinsOverTheSettingsFile) {
   EXPECT_EQ(r.config->versionReply, "0.9,1.0,https://a,https://b");
 }
 
+TEST(Settings, MetricsAndLogFormatAreOffAndTextUnlessGiven) {
+  ParseResult off = Args{{}, {}}.Parse();
+  ASSERT_TRUE(off.config) << off.message;
+  EXPECT_TRUE(off.config->metricsHost.empty());
+  EXPECT_FALSE(off.config->jsonLog);
+  ParseResult on = Args{{"--metrics-listen", "[::1]:9100"}, {"POEM_TILES_SERVER_LOG_FORMAT=json"}}.Parse();
+  ASSERT_TRUE(on.config) << on.message;
+  EXPECT_EQ(on.config->metricsHost, "::1");
+  EXPECT_EQ(on.config->metricsPort, 9100);
+  EXPECT_TRUE(on.config->jsonLog);
+}
+
 TEST(Settings, ListenAndAdminWordsAreRead) {
   ParseResult r = Args{{"--listen", "0.0.0.0:9000", "--data=/tmp/x", "admin", "list", "靜夜思", "1"}, {}}.Parse();
   ASSERT_TRUE(r.config) << r.message;
@@ -207,6 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{"cert without key", {"--cert", "c.pem"}},
                       BadArgs{"database that is not PostgreSQL", {"--db", "mysql://x"}},
                       BadArgs{"negative rate", {"--rate-limit", "-1"}},
+                      BadArgs{"log format that is neither text nor json", {"--log-format", "xml"}},
+                      BadArgs{"metrics address without port", {"--metrics-listen", "127.0.0.1"}},
                       BadArgs{"flag without its value", {"--threads"}}));
 
 struct SwitchCase {
