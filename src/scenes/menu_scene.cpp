@@ -3,7 +3,9 @@
 // panel each in the controller's panel order; the Back, menu and language buttons, the
 // pull-out menu and the loading indicator above them; the templates of the theme, poem
 // and leaderboard buttons and rows.
+#include <array>
 #include <cmath>
+#include <functional>
 
 #include "core/settings.h"
 #include "menu/menu_controller.h"
@@ -204,14 +206,19 @@ constexpr const char* kLevelChs[] = {"簡單", "普通", "困難"};
 constexpr const char* kLevelEng[] = {"Easy", "Normal", "Hard"};
 constexpr Color kLevelCard[] = {kit::kJade, kit::kInk, kit::kVermilion};
 
+// The Easy, Normal and Hard buttons side by side, names given in that order.
+void LevelButtons(Build& b, Element* parent, const std::array<const char*, 3>& names,
+                  const std::function<void(int)>& press) {
+  for (int i = 0; i < 3; ++i)
+    b.w.MakeButton(
+        parent, names[static_cast<size_t>(i)], kLevelChs[i], kLevelEng[i], {static_cast<float>(i - 1) * 600, -20},
+        {520, 180}, [press, i] { press(i); }, kLevelCard[i]);
+}
+
 Element* LevelScreen(Build& b, Element* root) {
   MenuController* m = b.m;
   Element* level = b.Screen(root, "LevelPanel", "選擇難度", "Choose a level");
-  const char* levelName[] = {"EasyBtn", "NormalBtn", "HardBtn"};
-  for (int i = 0; i < 3; ++i)
-    b.w.MakeButton(
-        level, levelName[i], kLevelChs[i], kLevelEng[i], {static_cast<float>(i - 1) * 600, -20}, {520, 180},
-        [m, i] { m->OnLevel(i); }, kLevelCard[i]);
+  LevelButtons(b, level, {"EasyBtn", "NormalBtn", "HardBtn"}, [m](int i) { m->OnLevel(i); });
   return level;
 }
 
@@ -232,11 +239,8 @@ Element* RatingSelectScreen(Build& b, Element* root) {
   b.w.Text(ratingSelect, "Hint", "選擇難度", "Choose a level", 48, {0, 220}, {1000, 70}, kit::kInkSoft);
   b.w.MakeButton(ratingSelect, "RatingPoemBtn", "換一首詩", "Another poem", {0, -300}, {520, 120},
                  [m] { m->OnRatingPoem(); }, kit::kInk, kit::kPaper, 48);
-  const char* ratingName[] = {"RatingEasyBtn", "RatingNormalBtn", "RatingHardBtn"};
-  for (int i = 0; i < 3; ++i)
-    b.w.MakeButton(
-        ratingSelect, ratingName[i], kLevelChs[i], kLevelEng[i], {static_cast<float>(i - 1) * 600, -20}, {520, 180},
-        [m, i] { m->OnRating(i); }, kLevelCard[i]);
+  LevelButtons(b, ratingSelect, {"RatingEasyBtn", "RatingNormalBtn", "RatingHardBtn"},
+               [m](int i) { m->OnRating(i); });
   return ratingSelect;
 }
 
