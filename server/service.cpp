@@ -18,15 +18,10 @@ std::variant<Form, Reply> BodyForm(const Request& request) {
 
 constexpr size_t kLevels = 3;
 
-struct Cached {
-  std::shared_ptr<const std::string> list;  // null: none kept
-  Clock::time_point until;
-  uint64_t generation = 0;
-};
 // Indexed by board slot.
 struct ThreadBoards {
   uint64_t instance = 0;
-  std::vector<Cached> boards;
+  std::vector<Service::Kept> boards;
 };
 thread_local ThreadBoards tBoards;
 std::atomic<uint64_t> gInstances{0};
@@ -39,8 +34,12 @@ Service::Service(Config config, std::unique_ptr<Store> store, Titles titles)
       dbPool_(static_cast<size_t>(config_.dbThreads)),
       limiter_(config_.rateLimit, config_.rateBurst),
       instance_(++gInstances) {
-  for (const std::string& title : titles_) titleSlots_.emplace(title, titleSlots_.size() * kLevels);
-  generations_ = std::make_unique<std::atomic<uint64_t>[]>(titleSlots_.size() * kLevels);
+  for (const std::string& title : titles_) {
+    titleSlots_.emplace(title, slotTitles_.size() * kLevels);
+    slotTitles_.push_back(title);
+  }
+  generations_ = std::make_unique<std::atomic<uint64_t>[]>(slotTitles_.size() * kLevels);
+  shared_ = std::make_unique<SharedBoard[]>(slotTitles_.size() * kLevels);
   committer_ = std::make_unique<Committer>(*store_, [this](const std::vector<pts::Upload>& done) {
     for (const pts::Upload& u : done) Forget(u.poem, u.level);
     metrics_.UploadsStored(done.size());
@@ -68,32 +67,77 @@ void Service::Forget(const std::string& poem, int level) {
     generations_[*slot].fetch_add(1, std::memory_order_acq_rel);
 }
 
-asio::awaitable<std::shared_ptr<const std::string>> Service::BoardList(size_t slot, const std::string& poem, int level) {
-  const uint64_t generation = generations_[slot].load(std::memory_order_acquire);
-  if (tBoards.instance != instance_) {
-    tBoards.boards.assign(titleSlots_.size() * kLevels, Cached{});
-    tBoards.instance = instance_;
-  }
-  if (const Cached& c = tBoards.boards[slot]; c.list && c.generation == generation && Clock::now() < c.until) {
-    metrics_.BoardCache(true);
-    co_return c.list;
-  }
-  metrics_.BoardCache(false);
-  const std::function<std::shared_ptr<const std::string>()> read = [this, &poem, level] {
-    return std::make_shared<const std::string>(pt::WriteBoard(store_->Board(poem, level)));
-  };
-  std::shared_ptr<const std::string> list;
+// A copy of board slot made from the database, kept while it is fresh: the thread's own, or the
+// one all threads share. Both are taken from the same read, so its expiry is the read's.
+Service::Kept Service::Shared(size_t slot) {
+  std::lock_guard lock(shared_[slot].mutex);
+  return shared_[slot].kept;
+}
+
+void Service::Publish(size_t slot, const Kept& kept) {
+  std::lock_guard lock(shared_[slot].mutex);
+  // A newer read may have been published meanwhile; the copy with the later expiry wins.
+  if (!shared_[slot].kept.list || shared_[slot].kept.generation < kept.generation || shared_[slot].kept.until < kept.until)
+    shared_[slot].kept = kept;
+}
+
+std::shared_ptr<const std::string> Service::ReadBoard(size_t slot) {
   try {
-    list = co_await RunOn(dbPool_, &read);
+    return std::make_shared<const std::string>(pt::WriteBoard(store_->Board(slotTitles_[slot / kLevels], static_cast<int>(slot % kLevels))));
   } catch (const StoreError&) {
     metrics_.DatabaseError();
     throw;
   }
+}
+
+// Reads the board again on a database thread while the copies in use are still fresh, so that
+// a busy board's queries do not wait for the database when they expire.
+void Service::RefreshAhead(size_t slot, Clock::time_point until, Clock::time_point now) {
+  if (until - now > std::chrono::milliseconds(config_.cacheMs) / 4) return;
+  if (shared_[slot].refreshing.exchange(true, std::memory_order_acq_rel)) return;
+  asio::post(dbPool_, [this, slot] {
+    const uint64_t generation = generations_[slot].load(std::memory_order_acquire);
+    try {
+      std::shared_ptr<const std::string> list = ReadBoard(slot);
+      if (generation == generations_[slot].load(std::memory_order_acquire))
+        Publish(slot, Kept{list, Clock::now() + std::chrono::milliseconds(config_.cacheMs), generation});
+    } catch (const StoreError&) {
+      // The next query that finds the board expired reads it (and answers the error).
+    }
+    shared_[slot].refreshing.store(false, std::memory_order_release);
+  });
+}
+
+asio::awaitable<std::shared_ptr<const std::string>> Service::BoardList(size_t slot) {
+  const uint64_t generation = generations_[slot].load(std::memory_order_acquire);
+  if (tBoards.instance != instance_) {
+    tBoards.boards.assign(slotTitles_.size() * kLevels, Kept{});
+    tBoards.instance = instance_;
+  }
+  Kept& mine = tBoards.boards[slot];
+  Clock::time_point now = Clock::now();
+  if (mine.list && mine.generation == generation && now < mine.until) {
+    metrics_.BoardCache(true);
+    RefreshAhead(slot, mine.until, now);
+    co_return mine.list;
+  }
+  if (Kept shared = Shared(slot); shared.list && shared.generation == generation && now < shared.until) {
+    metrics_.BoardCache(true);
+    mine = shared;
+    RefreshAhead(slot, shared.until, now);
+    co_return shared.list;
+  }
+  metrics_.BoardCache(false);
+  const std::function<std::shared_ptr<const std::string>()> read = [this, slot] { return ReadBoard(slot); };
+  std::shared_ptr<const std::string> list = co_await RunOn(dbPool_, &read);
   // Kept only when no commit changed this board since the read began; the coroutine resumes
   // on the thread it started on, so tBoards is still this thread's.
   if (config_.cacheMs > 0 && generation == generations_[slot].load(std::memory_order_acquire) &&
-      tBoards.instance == instance_)
-    tBoards.boards[slot] = Cached{list, Clock::now() + std::chrono::milliseconds(config_.cacheMs), generation};
+      tBoards.instance == instance_) {
+    const Kept kept{list, Clock::now() + std::chrono::milliseconds(config_.cacheMs), generation};
+    tBoards.boards[slot] = kept;
+    Publish(slot, kept);
+  }
   co_return list;
 }
 
@@ -110,9 +154,9 @@ asio::awaitable<Reply> Service::Query(const Request& request) {
   const std::optional<size_t> slot1 = BoardSlot(p1, *level);
   const std::optional<size_t> slot2 = BoardSlot(p2, *level);
   if (!slot1 || !slot2) co_return Text(200, "");
-  std::shared_ptr<const std::string> list1 = co_await BoardList(*slot1, p1, *level);
+  std::shared_ptr<const std::string> list1 = co_await BoardList(*slot1);
   std::shared_ptr<const std::string> list2 = list1;
-  if (p1 != p2) list2 = co_await BoardList(*slot2, p2, *level);
+  if (p1 != p2) list2 = co_await BoardList(*slot2);
   co_return Text(200, pt::WriteQueryReply(p1 == p2, *list1, *list2));
 }
 

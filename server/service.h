@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,13 @@ class Service {
   Store& store() { return *store_; }
   Metrics& metrics() { return metrics_; }
 
+  // A board's reply list as read at one time, and until when it may be answered.
+  struct Kept {
+    std::shared_ptr<const std::string> list;  // null: none kept
+    Clock::time_point until;
+    uint64_t generation = 0;
+  };
+
  private:
   asio::awaitable<Reply> Query(const Request& request);
   asio::awaitable<Reply> Upload(const Request& request);
@@ -51,7 +59,11 @@ class Service {
   asio::awaitable<Reply> Health(const Request& request);
   // The board of a known title and level: its place among the boards, or nullopt.
   std::optional<size_t> BoardSlot(const std::string& poem, int level) const;
-  asio::awaitable<std::shared_ptr<const std::string>> BoardList(size_t slot, const std::string& poem, int level);
+  asio::awaitable<std::shared_ptr<const std::string>> BoardList(size_t slot);
+  std::shared_ptr<const std::string> ReadBoard(size_t slot);  // on a database thread
+  Kept Shared(size_t slot);
+  void Publish(size_t slot, const Kept& kept);
+  void RefreshAhead(size_t slot, Clock::time_point until, Clock::time_point now);
   // Retires the cached copies of the board a commit changed.
   void Forget(const std::string& poem, int level);
 
@@ -66,7 +78,16 @@ class Service {
   // copies on every thread and no other.
   const uint64_t instance_;
   std::unordered_map<std::string, size_t> titleSlots_;  // title -> its first board (level 0)
+  std::vector<std::string> slotTitles_;                  // slot / 3 -> title
   std::unique_ptr<std::atomic<uint64_t>[]> generations_;  // one a board
+  // Beside each thread's own copies, the latest read of each board for every thread, so that a
+  // board is read about once per expiry rather than once per thread.
+  struct SharedBoard {
+    std::mutex mutex;
+    Kept kept;
+    std::atomic<bool> refreshing{false};
+  };
+  std::unique_ptr<SharedBoard[]> shared_;
   std::unique_ptr<Committer> committer_;
   std::atomic<bool> stopped_{false};
 };

@@ -2,6 +2,8 @@
 // and its request handling over a real SQLite database.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <boost/asio.hpp>
 #include <filesystem>
 #include <fstream>
@@ -456,6 +458,45 @@ TEST_F(ServiceOnSqlite, ACommitRetiresTheCachedCopyOfTheBoardItChangedAndNoOther
   EXPECT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{"a1new"}) << "the changed board is read again";
   EXPECT_EQ(Names(Query("B", "B", "1")), std::vector<std::string>{"b1"}) << "another title's board is kept";
   EXPECT_EQ(Names(Query("A", "A", "0")), std::vector<std::string>{"a0"}) << "the same title's other level is kept";
+}
+
+// Another network thread is answered from the copy this thread read (one read a board, not one
+// a thread), and a busy board is read again before it expires, so its queries never wait for
+// the database. The store is changed behind the service's back so that a copy shows by its
+// contents.
+TEST_F(ServiceOnSqlite, ThreadsShareABoardsReadAndABusyBoardIsReadAgainBeforeItExpires) {
+  auto restart = [this](int cacheMs) {
+    service_.reset();
+    Config c;
+    c.rateLimit = 0;
+    c.cacheMs = cacheMs;
+    service_ = std::make_unique<Service>(c, OpenSqliteStore(dir_), Titles{"A", "B", "C"});
+  };
+  auto counter = [this](const std::string& name) {
+    const std::string text = service_->metrics().Render();
+    const size_t at = text.find("\n" + name + " ");
+    return at == std::string::npos ? -1L : std::stol(text.substr(at + name.size() + 2));
+  };
+  restart(60000);
+  Upload("A", 1, "old", 10, 60);
+  ASSERT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{"old"});
+  ASSERT_TRUE(service_->store().Delete(1));
+  std::vector<std::string> seen;
+  std::thread([&] { seen = Names(Query("A", "A", "1")); }).join();
+  EXPECT_EQ(seen, std::vector<std::string>{"old"}) << "another thread takes the shared copy";
+
+  // 4 s copies: a query in the last quarter of a copy's life reads the board again beside it.
+  restart(4000);
+  Upload("A", 1, "kept", 10, 60);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{"kept"});
+  ASSERT_EQ(counter("poem_tiles_board_cache_misses_total"), 1);
+  ASSERT_TRUE(service_->store().Delete(2));
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(3300));
+  EXPECT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{"kept"}) << "still fresh: answered from memory";
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(4300));
+  EXPECT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{}) << "the copy read ahead shows the delete";
+  EXPECT_EQ(counter("poem_tiles_board_cache_misses_total"), 1) << "and no query waited for the database";
 }
 
 }  // namespace
