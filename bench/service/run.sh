@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Service benchmarks with wrk (figures printed, nothing asserted):
 #   1. the query of a full board (10 records on each of two titles) against nginx serving the
-#      same reply bytes as a static file, same connections and threads;
+#      same reply bytes as a static file, same connections and threads, requests/s and the 99th
+#      percentile of both; then random boards (100 titles, 3 levels, all full) against nginx
+#      serving each board's reply as its own file; then the query rate while 2,000 uploads a
+#      second (PT_BENCH_UPLOAD_RATE) go to random boards beside it;
 #   2. durable uploads a second with their 99th percentile, on SQLite and on PostgreSQL;
 #   3. the server's memory idle and under load.
 # Usage: bench/service/run.sh [SECONDS]   (default 10 s a run; PT_BENCH_THREADS, PT_BENCH_CONNECTIONS)
@@ -27,7 +30,9 @@ cleanup() {
 trap cleanup EXIT
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-printf '靜夜思\n春曉\n' >"$work/titles.txt"
+# The two titles of the full-board query and 98 more for the random boards.
+{ printf '靜夜思\n春曉\n'; for i in $(seq -w 1 98); do echo "poem$i"; done; } >"$work/titles.txt"
+upload_rate=${PT_BENCH_UPLOAD_RATE:-2000}
 
 # Starts the server with the given store flags; sets port and pid.
 start_server() {
@@ -60,6 +65,64 @@ request = function()
   return wrk.format(nil, nil, nil, body)
 end
 LUA
+
+# Uploads paced to a rate: each wrk thread keeps its own schedule (args: ms between requests
+# of one thread), random title and level from titles.txt.
+cat >"$work/paced-upload.lua" <<'LUA'
+local ffi = require("ffi")
+ffi.cdef[[
+typedef struct { long tv_sec; long tv_nsec; } pt_timespec;
+int clock_gettime(int clk, pt_timespec *tp);
+]]
+local ts = ffi.new("pt_timespec")
+local function now_ms() ffi.C.clock_gettime(1, ts); return tonumber(ts.tv_sec) * 1000 + tonumber(ts.tv_nsec) / 1e6 end
+local interval, nextAt, n = 1, 0, 0
+local titles = {}
+function init(args)
+  interval = tonumber(args[1])
+  for line in io.lines(args[2]) do
+    titles[#titles + 1] = line:gsub("[^%w]", function(c) return string.format("%%%02X", c:byte()) end)
+  end
+  math.randomseed(math.floor(now_ms()) + tonumber(tostring({}):match("0x(%x+)") or "0", 16))
+end
+function delay()
+  local t = now_ms()
+  if nextAt < t then nextAt = t end
+  local d = nextAt - t
+  nextAt = nextAt + interval
+  return d
+end
+request = function()
+  n = n + 1
+  local body = "poem=" .. titles[math.random(#titles)] .. "&time=" .. (n % 600) .. "&score=" .. (n % 101) ..
+               "&playerName=paced" .. (n % 1000) .. "&level=" .. math.random(0, 2)
+  return wrk.format("POST", nil, {["Content-Type"] = "application/x-www-form-urlencoded"}, body)
+end
+LUA
+# Queries of random boards: one title on both sides, random title and level (args: titles.txt).
+cat >"$work/random-query.lua" <<'LUA'
+local titles = {}
+function init(args)
+  for line in io.lines(args[1]) do
+    titles[#titles + 1] = line:gsub("[^%w]", function(c) return string.format("%%%02X", c:byte()) end)
+  end
+end
+request = function()
+  local t = titles[math.random(#titles)]
+  return wrk.format("POST", nil, {["Content-Type"] = "application/x-www-form-urlencoded"},
+                    "P1=" .. t .. "&P2=" .. t .. "&level=" .. math.random(0, 2))
+end
+LUA
+# The same boards from nginx: the file board-<line>-<level> holds that board's reply.
+cat >"$work/random-file.lua" <<'LUA'
+local count = 0
+function init(args) for _ in io.lines(args[1]) do count = count + 1 end end
+request = function() return wrk.format("GET", "/board-" .. math.random(count) .. "-" .. math.random(0, 2)) end
+LUA
+# wrk's latencies (850.00us, 1.23ms, 2.00s) in microseconds.
+micros() { awk '{v=$1; if (v ~ /us$/) {sub(/us$/,"",v); print v} else if (v ~ /ms$/) {sub(/ms$/,"",v); print v*1000} else {sub(/s$/,"",v); print v*1000000}}'; }
+p99_us() { awk '$1=="99%" {print $2}' "$1" | micros; }
+rate_of() { awk '/Requests\/sec/ {print $2}' "$1"; }
 
 echo "== machine: $(nproc) cores; wrk -t$threads -c$conns -d${secs}s; server --threads $threads; nginx worker_processes $threads"
 
@@ -116,6 +179,54 @@ summary <"$work/wrk-query-$rounds.txt"
 echo "nginx, GET of the same bytes as a static file (last round):"
 summary <"$work/wrk-nginx-$rounds.txt"
 echo "median requests/s: server $ours, nginx $theirs; ratio server/nginx: $(python3 -c "print(f'{$ours / $theirs:.2f}')") (target >= 0.8)"
+ours99=$(for r in $(seq "$rounds"); do p99_us "$work/wrk-query-$r.txt"; done | median)
+theirs99=$(for r in $(seq "$rounds"); do p99_us "$work/wrk-nginx-$r.txt"; done | median)
+echo "median p99, one full board: server ${ours99}us, nginx ${theirs99}us; ratio server/nginx: $(python3 -c "print(f'{$ours99 / $theirs99:.2f}')") (target <= 1.5)"
+
+# ---- 1b. random boards: every title and level full, each board's reply also a file for nginx
+python3 - "$work/sqlite/records.sqlite3" "$work/titles.txt" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], timeout=30)
+titles = [t for t in open(sys.argv[2], encoding="utf-8").read().split("\n") if t]
+rows = [(t, level, "p%d" % i, 30 + i, 100 - i) for t in titles[2:] for level in range(3) for i in range(10)]
+rows += [(t, level, "p%d" % i, 30 + i, 100 - i) for t in titles[:2] for level in (0, 2) for i in range(10)]
+db.executemany("INSERT INTO records (poem, level, player_name, time_s, score) VALUES (?, ?, ?, ?, ?)", rows)
+db.commit()
+PY
+line=0
+while IFS= read -r title; do
+  line=$((line + 1))
+  for level in 0 1 2; do
+    curl -sf --data-urlencode "P1=$title" --data-urlencode "P2=$title" -d "level=$level" \
+      "http://127.0.0.1:$port/App/GetRecord_Game.php" >"$work/www/board-$line-$level"
+  done
+done <"$work/titles.txt"
+echo "random boards: $(cat "$work"/www/board-*-* | grep -o '&Record&' | wc -l) record markers in $(ls "$work"/www/board-*-* | wc -l) boards"
+for r in $(seq "$rounds"); do
+  wrk -t"$threads" -c"$conns" -d"${secs}s" --latency -s "$work/random-query.lua" "http://127.0.0.1:$port/App/GetRecord_Game.php" \
+    -- "$work/titles.txt" >"$work/wrk-rquery-$r.txt"
+  wrk -t"$threads" -c"$conns" -d"${secs}s" --latency -s "$work/random-file.lua" "http://127.0.0.1:$nport/" \
+    -- "$work/titles.txt" >"$work/wrk-rnginx-$r.txt"
+  echo "random boards, round $r: server $(rate_of "$work/wrk-rquery-$r.txt")/s p99 $(p99_us "$work/wrk-rquery-$r.txt")us;" \
+       "nginx $(rate_of "$work/wrk-rnginx-$r.txt")/s p99 $(p99_us "$work/wrk-rnginx-$r.txt")us"
+done
+rours99=$(for r in $(seq "$rounds"); do p99_us "$work/wrk-rquery-$r.txt"; done | median)
+rtheirs99=$(for r in $(seq "$rounds"); do p99_us "$work/wrk-rnginx-$r.txt"; done | median)
+echo "median p99, random boards: server ${rours99}us, nginx ${rtheirs99}us; ratio server/nginx: $(python3 -c "print(f'{$rours99 / $rtheirs99:.2f}')") (target <= 1.5)"
+
+# ---- 1c. the full-board query while uploads go to random boards at a steady rate
+up_threads=2
+interval=$(python3 -c "print($up_threads * 1000 / $upload_rate)")
+wrk -t"$up_threads" -c64 -d"$((secs + 2))s" -s "$work/paced-upload.lua" "http://127.0.0.1:$port/App/UploadRecord.php" \
+  -- "$interval" "$work/titles.txt" >"$work/wrk-paced.txt" &
+paced=$!
+sleep 1
+wrk -t"$threads" -c"$conns" -d"${secs}s" --latency -s "$work/query.lua" "http://127.0.0.1:$port/App/GetRecord_Game.php" \
+  >"$work/wrk-query-loaded.txt"
+wait "$paced"
+refused=$(awk '/Non-2xx/ {print $NF}' "$work/wrk-paced.txt")
+echo "full-board query with uploads beside it: $(rate_of "$work/wrk-query-loaded.txt")/s p99 $(p99_us "$work/wrk-query-loaded.txt")us" \
+     "(without: $ours/s); uploads $(rate_of "$work/wrk-paced.txt")/s of $upload_rate/s asked, ${refused:-0} refused"
 echo "server memory after the query load: $(rss_kb "$pid") kB RSS, peak $(hwm_kb "$pid") kB"
 
 # ---- 2. durable uploads on SQLite (same server, its own board)
