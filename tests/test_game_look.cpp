@@ -87,6 +87,7 @@ struct BackCase {
   bool play;      // press start first
   bool menuOpen;  // open the in-game menu first
   bool finish;    // solve the poem first
+  bool share;     // then open the share panel
   GameState after;
   bool menuAfter;
 };
@@ -104,6 +105,7 @@ TEST_P(BackKey, DoesWhatTheScreensOwnWayBackDoes) {
   if (c.finish) {
     while (gc().nowState == GameState::Start) ASSERT_NO_FATAL_FAILURE(SolvePart(gc().player1_));
   }
+  if (c.share) gc().OnShare();
   app.Step();
   const GameState before = gc().nowState;
   app.engine().KeyBack();
@@ -119,10 +121,11 @@ TEST_P(BackKey, DoesWhatTheScreensOwnWayBackDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, BackKey,
-    ::testing::Values(BackCase{"WaitingScreenIgnoresIt", false, false, false, GameState::Wait, false},
-                      BackCase{"DuringPlayItOpensTheMenu", true, false, false, GameState::Start, true},
-                      BackCase{"WithTheMenuOpenItClosesIt", true, true, false, GameState::Start, false},
-                      BackCase{"OnTheResultItLeavesForTheMenu", true, false, true, GameState::Loading, false}),
+    ::testing::Values(BackCase{"WaitingScreenIgnoresIt", false, false, false, false, GameState::Wait, false},
+                      BackCase{"DuringPlayItOpensTheMenu", true, false, false, false, GameState::Start, true},
+                      BackCase{"WithTheMenuOpenItClosesIt", true, true, false, false, GameState::Start, false},
+                      BackCase{"OnTheResultItLeavesForTheMenu", true, false, true, false, GameState::Loading, false},
+                      BackCase{"OnTheNamePanelItCancelsIt", true, false, true, true, GameState::Result, false}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(LookTest, BackKeyWhileTheMenuIsOpenStopsAndRestartsTheClockWhereItWas) {

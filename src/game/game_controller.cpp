@@ -249,6 +249,8 @@ void GameController::OnBackKey() {
     OnMenu();
   else if (nowState == GameState::Result)
     Tomenu();
+  else if (nowState == GameState::Share)
+    OnCancelShare();  // as the panel's own Back
 }
 
 void GameController::OnMusic() {

@@ -334,7 +334,7 @@ void ResultLabels(Common& c, Element* panel, PlayerBoard& b, float x, float top,
   c.words.Text(panel, "CorrectCaption", "正確率", "Correct", 52, {x - 160, top - 330}, {260, 90});
   b.CorrectTxt = kit::Text(panel, "CorrectTxt", "", 72, {x + 120, top - 330}, {320, 110});
   // Where the result stands on the leaderboard: its place, sent, kept to send, not in the top 10.
-  b.OutcomeTxt = kit::Text(panel, "OutcomeTxt", "", 40, {x, top - 428}, {width, 64}, kit::kJade);
+  b.OutcomeTxt = kit::Text(panel, "OutcomeTxt", "", 40, {x, top - 415}, {width, 60}, kit::kJade);
   b.OutcomeTxt->richText = false;  // it may hold the service's words
 }
 
@@ -397,12 +397,12 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   w.Text(rp, "Title", "成績", "Result", 96, {0, 390}, {600, 120});
   ResultLabels(c, rp, b, 0, 260, 1000);
   gc->WinTxt = kit::Text(rp, "WinTxt", "", 64, {0, -150}, {900, 100}, kit::kVermilion);  // two players only
-  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {0, -250}, {420, 110}, [gc] { gc->OnShare(); },
+  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {0, -262}, {420, 110}, [gc] { gc->OnShare(); },
                                kit::kJade);
   share->element()->SetShown(false);
   gc->ShareBtn = share->element();
   // In the share button's place: it is never offered while a share is kept or the board is unknown.
-  Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {0, -250}, {420, 110}, [gc] { gc->OnRetryShare(); },
+  Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {0, -262}, {420, 110}, [gc] { gc->OnRetryShare(); },
                                kit::kInk);
   retry->element()->SetShown(false);
   gc->RetryBtn = retry->element();
