@@ -21,6 +21,15 @@ const std::vector<Migration>& Migrations() {
        " deleted_at TIMESTAMPTZ);"
        "CREATE INDEX records_board ON records (poem, level, score DESC, time_s, id)"
        " WHERE deleted_at IS NULL;"},
+      // The board's reply read from the index alone: the name beside the sort columns, and for
+      // SQLite deleted_at too (it reads a column of the partial index's condition from the row).
+      {2,
+       "CREATE INDEX records_board_covering ON records (poem, level, score DESC, time_s, id, player_name, deleted_at)"
+       " WHERE deleted_at IS NULL;"
+       "DROP INDEX records_board;",
+       "CREATE INDEX records_board_covering ON records (poem, level, score DESC, time_s, id) INCLUDE (player_name)"
+       " WHERE deleted_at IS NULL;"
+       "DROP INDEX records_board;"},
   };
   return kAll;
 }

@@ -27,7 +27,11 @@ class Statement {
     if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK)
       throw StoreError(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
   }
-  ~Statement() { sqlite3_finalize(st_); }
+  ~Statement() { Finalize(); }
+  void Finalize() {
+    sqlite3_finalize(st_);
+    st_ = nullptr;
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   sqlite3_stmt* get() { return st_; }
@@ -107,25 +111,28 @@ class SqliteStore final : public Store {
     }
     checkpointWake_.notify_one();
     checkpointer_.join();
-    for (sqlite3* r : readers_) sqlite3_close(r);
+    readers_.clear();
     sqlite3_close(writer_);  // the last connection to close checkpoints what is left
   }
 
   std::vector<BoardEntry> Board(const std::string& poem, int level) override {
-    sqlite3* db = TakeReader();
+    std::unique_ptr<Reader> reader = TakeReader();
     std::vector<BoardEntry> out;
+    out.reserve(kBoardSize);
     try {
-      Statement st(db, kBoardSql);
+      Statement& st = reader->board;
       st.Text(1, poem);
       st.Int(2, level);
       st.Int(3, kBoardSize);
       while (st.Step() == SQLITE_ROW)
         out.push_back({st.ColInt(0), st.ColText(1), static_cast<int>(st.ColInt(2)), static_cast<int>(st.ColInt(3))});
+      st.Reset();
     } catch (...) {
-      GiveReader(db);
+      reader->board.Reset();
+      GiveReader(std::move(reader));
       throw;
     }
-    GiveReader(db);
+    GiveReader(std::move(reader));
     return out;
   }
 
@@ -156,15 +163,15 @@ class SqliteStore final : public Store {
   }
 
   void Ping() override {
-    sqlite3* db = TakeReader();
+    std::unique_ptr<Reader> reader = TakeReader();
     try {
-      Statement st(db, "SELECT count(*) FROM schema_migrations");
+      Statement st(reader->db, "SELECT count(*) FROM schema_migrations");
       st.Step();
     } catch (...) {
-      GiveReader(db);
+      GiveReader(std::move(reader));
       throw;
     }
-    GiveReader(db);
+    GiveReader(std::move(reader));
   }
 
   std::vector<AdminRow> List(const std::string& poem, int level) override {
@@ -238,27 +245,45 @@ class SqliteStore final : public Store {
     sqlite3_close(db);
   }
 
-  sqlite3* TakeReader() {
+  // A reading connection with the board's statement prepared once for its whole life; the
+  // database file mapped into memory, so a board's pages are read without a copy.
+  struct Reader {
+    sqlite3* db;
+    Statement board;
+    explicit Reader(sqlite3* d) : db(d), board((Exec(d, "PRAGMA mmap_size=268435456; PRAGMA cache_size=-8192"), d), kBoardSql) {}
+    ~Reader() {
+      board.Finalize();
+      sqlite3_close(db);
+    }
+  };
+
+  std::unique_ptr<Reader> TakeReader() {
     {
       std::lock_guard lock(readMutex_);
       if (!readers_.empty()) {
-        sqlite3* db = readers_.back();
+        std::unique_ptr<Reader> r = std::move(readers_.back());
         readers_.pop_back();
-        return db;
+        return r;
       }
     }
-    return OpenConnection(path_);
+    sqlite3* db = OpenConnection(path_);
+    try {
+      return std::make_unique<Reader>(db);
+    } catch (...) {
+      sqlite3_close(db);
+      throw;
+    }
   }
-  void GiveReader(sqlite3* db) {
+  void GiveReader(std::unique_ptr<Reader> r) {
     std::lock_guard lock(readMutex_);
-    readers_.push_back(db);
+    readers_.push_back(std::move(r));
   }
 
   std::string path_;
   sqlite3* writer_ = nullptr;
   std::mutex writeMutex_;
   std::mutex readMutex_;
-  std::vector<sqlite3*> readers_;
+  std::vector<std::unique_ptr<Reader>> readers_;
   std::mutex checkpointMutex_;
   std::condition_variable checkpointWake_;
   bool stopping_ = false;

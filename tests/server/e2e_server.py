@@ -460,7 +460,7 @@ def group_postgres(work):
         r = subprocess.run(pg.as_user + [os.path.join(os.path.dirname(pg.pg_ctl), "psql"), "-h", pg.sock, "-p", str(pg.port),
                                          "-U", "postgres", "-tAc", "SELECT max(version) FROM schema_migrations"],
                            capture_output=True, text=True)
-        check(r.stdout.strip() == "1", "the schema version table holds the applied migration (%s)" % r.stdout.strip())
+        check(r.stdout.strip() == "2", "the schema version table holds the last applied migration (%s)" % r.stdout.strip())
     finally:
         pg.stop()
 
