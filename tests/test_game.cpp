@@ -844,9 +844,19 @@ TEST_F(GameTest, LoadingWaitPlayAndBackToTheMenuInTime) {
   app.RunFor(1.0);
   EXPECT_NEAR(gc().gameTime, t1 + 1.0f, 0.1f);
 
-  // Back to the menu: cover in, play out, loading shown, the menu scene 3 s later.
+  // Back to the menu asks first while the game is under way; "keep playing" stays.
   app.Tap(gc().menuBtn);
   app.Tap(gc().menuObj->Find("Tomenu"));
+  EXPECT_EQ(gc().nowState, GameState::Start);
+  ASSERT_TRUE(gc().leaveAsk->shown());
+  app.Tap(gc().leaveAsk->Find("StayBtn"));
+  EXPECT_EQ(gc().nowState, GameState::Start);
+  EXPECT_FALSE(gc().leaveAsk->shown());
+  EXPECT_TRUE(gc().isMenu);
+  app.Tap(gc().menuObj->Find("Tomenu"));
+  // Leaving: cover in, play out, loading shown, the menu scene 3 s later.
+  app.Tap(gc().leaveAsk->Find("LeaveBtn"));
+  EXPECT_FALSE(gc().leaveAsk->shown());
   EXPECT_EQ(gc().nowState, GameState::Loading);
   EXPECT_FALSE(gc().isMenu);
   EXPECT_TRUE(gc().loadingObj->shown());

@@ -235,6 +235,7 @@ void GameController::OnStart2(Button* btn) {
 void GameController::OnMenu() {
   PlaySound(kClickSound);
   isMenu = !isMenu;
+  if (leaveAsk) leaveAsk->SetShown(false);  // the menu opens on its card again
 }
 
 void GameController::ClearSelection(PlayerBoard& b) {
@@ -257,7 +258,25 @@ void GameController::OnMusic() {
   if (Controller::instate) Controller::instate->SetMusic();
 }
 
+void GameController::OnLeaveGame() {
+  if (InPlay(nowState) && leaveAsk) {
+    PlaySound(kClickSound);
+    leaveAsk->SetShown(true);
+    return;
+  }
+  Tomenu();
+}
+
+void GameController::OnLeaveAnswer(bool leave) {
+  if (leaveAsk) leaveAsk->SetShown(false);
+  if (leave)
+    Tomenu();
+  else
+    PlaySound(kClickSound);
+}
+
 void GameController::Tomenu() {
+  if (leaveAsk) leaveAsk->SetShown(false);
   PlaySound(kClickSound);
   nowState = GameState::Loading;
   isLoading = true;

@@ -103,6 +103,8 @@ class GameController : public ComponentOf<GameController> {
   Panel* couldObj = nullptr;  // the cover while loading
   Element* menuBtn = nullptr;
   Element* menuObj = nullptr;
+  // Over the in-game menu: asks before a game under way is left (may be absent).
+  Element* leaveAsk = nullptr;
   Element* poemObj = nullptr;  // template: a preview line with a label
   Element* IntroObj = nullptr;  // carries a Panel
   Element* loadingObj = nullptr;
@@ -167,6 +169,10 @@ class GameController : public ComponentOf<GameController> {
   void OnStart2(Button* btn);
   void OnMenu();
   void OnMusic();
+  // The in-game menu's "back to menu": asks first while a game is under way.
+  void OnLeaveGame();
+  // The question's answer: leave (Tomenu) or keep playing (the question goes).
+  void OnLeaveAnswer(bool leave);
   void Tomenu();
   // A tap on no slot of board b: drops its pending selection.
   void ClearSelection(PlayerBoard& b);

@@ -275,8 +275,18 @@ void MenuOverlay(Common& c) {
   toggle->checkmark = check;
   toggle->onValueChanged.push_back([gc](bool) { gc->OnMusic(); });
   c.words.MakeButton(card, "Continue", "繼續", "Continue", {0, -80}, {440, 110}, [gc] { gc->OnMenu(); });
-  c.words.MakeButton(card, "Tomenu", "回主選單", "Back to menu", {0, -220}, {440, 110}, [gc] { gc->Tomenu(); },
+  c.words.MakeButton(card, "Tomenu", "回主選單", "Back to menu", {0, -220}, {440, 110}, [gc] { gc->OnLeaveGame(); },
                      kit::kVermilion);
+  // The question before a game under way is left, over the card.
+  Element* ask = Card(menu, "LeaveAsk", {0, 0}, {760, 640}, kit::kPaper);
+  c.words.Text(ask, "LeaveAskTxt", "離開這一局？成績不會保留", "Leave this game? Its result is lost", 52, {0, 150},
+               {680, 160});
+  c.words.MakeButton(ask, "LeaveBtn", "離開", "Leave", {0, -60}, {440, 110}, [gc] { gc->OnLeaveAnswer(true); },
+                     kit::kVermilion);
+  c.words.MakeButton(ask, "StayBtn", "繼續玩", "Keep playing", {0, -200}, {440, 110},
+                     [gc] { gc->OnLeaveAnswer(false); });
+  ask->SetShown(false);
+  gc->leaveAsk = ask;
   gc->menuObj = menu;
   gc->musicTog = toggle;
 }
