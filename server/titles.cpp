@@ -1,28 +1,18 @@
 #include "titles.h"
 
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include "poems/poem_library.h"
+#include "text/read_file.h"
 
 namespace pts {
-
-namespace {
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-}  // namespace
 
 Titles LoadTitlesFromAssets(const std::string& assetsDir) {
   std::string log;
   pt::JoinedLibrary joined = pt::LoadTextData(
-      [&](const std::string& name) { return ReadFile(assetsDir + "/" + name + ".txt"); },
+      [&](const std::string& name) { return pt::ReadFile(assetsDir + "/" + name + ".txt"); },
       [&](const std::string& line) { log = line; });
   pt::LibraryTables tables = pt::SplitLibrary(joined);
   Titles titles;
@@ -35,7 +25,7 @@ Titles LoadTitlesFromAssets(const std::string& assetsDir) {
 }
 
 Titles LoadTitlesFromFile(const std::string& file) {
-  std::optional<std::string> text = ReadFile(file);
+  std::optional<std::string> text = pt::ReadFile(file);
   if (!text) throw std::runtime_error("cannot read titles file " + file);
   Titles titles;
   std::istringstream in(*text);

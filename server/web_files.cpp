@@ -1,11 +1,10 @@
 #include "web_files.h"
 
 #include "form.h"
+#include "text/read_file.h"
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace pts {
@@ -37,14 +36,6 @@ bool AcceptsGzip(std::string_view acceptEncoding) {
 bool EtagMatches(std::string_view ifNoneMatch, const std::string& etag) {
   if (ifNoneMatch == "*") return true;
   return ifNoneMatch.find(etag) != std::string_view::npos;
-}
-
-std::optional<std::string> ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 }  // namespace
@@ -161,7 +152,7 @@ Reply WebFiles::Serve(const Request& request) const {
     reply.status = 304;
     return reply;
   }
-  std::optional<std::string> body = ReadAll(served);
+  std::optional<std::string> body = pt::ReadFile(served.string());
   if (!body) return notFound;
   reply.body = std::move(*body);
   return reply;

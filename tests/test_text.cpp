@@ -1,6 +1,11 @@
-// The shared string helpers: trimming, splitting into views, strict numbers, code points.
+// The shared string helpers: trimming, splitting into views, strict numbers, code points,
+// whole files.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "fixtures.h"
+#include "text/read_file.h"
 #include "text/strings.h"
 #include "text/utf.h"
 
@@ -58,6 +63,19 @@ TEST(CodePointCount, CountsCharactersNotBytes) {
   EXPECT_TRUE(IsValidUtf8("靜\U0001F600"));
   for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE9\x9D", "\x80"})
     EXPECT_FALSE(IsValidUtf8(bad)) << "overlong, surrogate, past U+10FFFF, cut short or a lone continuation byte";
+}
+
+TEST(ReadFile, GivesTheBytesAsTheyAreOrNothingWhenTheFileCannotBeOpened) {
+  fixtures::ScratchDir dir{"pt-read-file"};
+  constexpr char kBytes[] = "line\r\n\0after a NUL\n\xFF";
+  const std::string bytes(kBytes, sizeof kBytes - 1);
+  for (const auto& [name, contents] : {std::pair<std::string, std::string>{"mixed.bin", bytes}, {"empty.txt", ""}}) {
+    std::ofstream(dir / name, std::ios::binary) << contents;
+    const std::optional<std::string> read = ReadFile((dir / name).string());
+    ASSERT_TRUE(read) << name;
+    EXPECT_EQ(*read, contents) << name;  // an empty file is there, and empty
+  }
+  EXPECT_FALSE(ReadFile((dir / "missing.txt").string()));
 }
 
 }  // namespace

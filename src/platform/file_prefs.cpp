@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "text/read_file.h"
 #include "text/strings.h"
 
 namespace pt {
@@ -27,11 +27,9 @@ bool ValidKey(const std::string& k) {
 FilePrefs::FilePrefs(std::string path, Logger* log) : path_(std::move(path)), log_(log) { Load(); }
 
 void FilePrefs::Load() {
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return;  // first run
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
+  const std::optional<std::string> read = ReadFile(path_);
+  if (!read) return;  // first run
+  const std::string& text = *read;
   if (text.empty()) return;
   std::map<std::string, int> parsed;
   std::istringstream lines(text);
@@ -107,11 +105,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& body, std::
 std::optional<std::string> FileTextStore::Read(const std::string& name) {
   if (auto it = unwritten_.find(name); it != unwritten_.end()) return it->second;
   if (folder_.empty() || !ValidKey(name)) return std::nullopt;
-  std::ifstream in(folder_ + "/" + name + ".txt", std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return ReadFile(folder_ + "/" + name + ".txt");
 }
 
 bool FileTextStore::Write(const std::string& name, const std::string& text) {

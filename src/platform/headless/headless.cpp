@@ -1,10 +1,10 @@
 #include "platform/headless/headless.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
+
+#include "text/read_file.h"
 
 namespace pt {
 
@@ -17,11 +17,7 @@ std::optional<std::string> MemoryResources::LoadText(const std::string& name) {
 std::optional<std::string> MemoryResources::LoadBytes(const std::string& path) {
   if (auto it = files.find(path); it != files.end()) return it->second;
   if (folder_.empty()) return std::nullopt;
-  std::ifstream in(folder_ / path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return ReadFile((folder_ / path).string());
 }
 
 void HeadlessAudio::Source::Play() {
