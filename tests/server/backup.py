@@ -17,18 +17,12 @@ import threading
 import time
 import urllib.parse
 
+from checks import check, status
 from server_process import LSAN_SUPPRESSIONS, ServerProcess
 
 SERVER = os.path.abspath(sys.argv[1])
 LSAN = "suppressions=" + LSAN_SUPPRESSIONS
 TITLE = "靜夜思"
-FAILURES = []
-
-
-def check(cond, what):
-    print(("ok   " if cond else "FAIL ") + what, flush=True)
-    if not cond:
-        FAILURES.append(what)
 
 
 def run(*args):
@@ -152,10 +146,7 @@ def main():
         check(rc == 2 and "pg_dump" in err, "on PostgreSQL backup points at pg_dump (%s)" % err.strip())
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if FAILURES:
-        print("%d check(s) failed" % len(FAILURES))
-        return 1
-    return 0
+    return status()
 
 
 if __name__ == "__main__":

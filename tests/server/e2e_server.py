@@ -19,18 +19,12 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checks import check, status  # noqa: E402
 from server_process import ServerProcess  # noqa: E402
 
 SERVER = os.path.abspath(sys.argv[1])
 GROUP = sys.argv[2]
 TITLES = ["靜夜思", "春曉", "登鸛雀樓"]
-FAILURES = []
-
-
-def check(cond, what):
-    print(("ok   " if cond else "FAIL ") + what, flush=True)
-    if not cond:
-        FAILURES.append(what)
 
 
 class Server(ServerProcess):
@@ -607,9 +601,7 @@ def main():
          "hostile": group_hostile}[GROUP](work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if FAILURES:
-        print("%d check(s) failed" % len(FAILURES))
-        sys.exit(1)
+    sys.exit(status())
 
 
 if __name__ == "__main__":

@@ -16,17 +16,11 @@ import tempfile
 import time
 import urllib.parse
 
+from checks import check, status
 from server_process import LSAN_SUPPRESSIONS, ServerProcess
 
 SERVER = os.path.abspath(sys.argv[1])
 TITLE = "靜夜思"
-FAILURES = []
-
-
-def check(cond, what):
-    print(("ok   " if cond else "FAIL ") + what, flush=True)
-    if not cond:
-        FAILURES.append(what)
 
 
 def request(port, method, path, fields=None, conn=None):
@@ -214,10 +208,7 @@ def main():
         log_tests(work, titles)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if FAILURES:
-        print("%d check(s) failed" % len(FAILURES))
-        return 1
-    return 0
+    return status()
 
 
 if __name__ == "__main__":
