@@ -10,6 +10,7 @@
 #include "core/controller.h"
 #include "game/game_controller.h"
 #include "game/items.h"
+#include "menu/menu_controller.h"
 #include "poems/poem_text.h"
 #include "game_boot.h"
 #include "platform/headless/headless.h"
@@ -99,6 +100,7 @@ class BackKey : public LookTest, public ::testing::WithParamInterface<BackCase> 
 TEST_P(BackKey, DoesWhatTheScreensOwnWayBackDoes) {
   const BackCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Boot("Game"));
+  Controller::instate->isgame = true;  // as the menu's way into the game leaves it
   if (c.play) Play();
   if (c.menuOpen) app.Tap(gc().menuBtn);
   ASSERT_EQ(gc().isMenu, c.menuOpen);
@@ -115,13 +117,17 @@ TEST_P(BackKey, DoesWhatTheScreensOwnWayBackDoes) {
   EXPECT_EQ(gc().menuObj->shown(), c.menuAfter);
   if (c.after == GameState::Loading) {
     app.RunFor(3.1);
-    EXPECT_EQ(app.engine().sceneName(), "Menu");
+    ASSERT_EQ(app.engine().sceneName(), "Menu");
+    // From the waiting card the menu opens at the level choice, from the result at the themes.
+    app.Step();
+    EXPECT_EQ(MenuController::instate->nowState, c.play ? MenuState::Theme : MenuState::Level);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, BackKey,
-    ::testing::Values(BackCase{"WaitingScreenIgnoresIt", false, false, false, false, GameState::Wait, false},
+    ::testing::Values(BackCase{"WaitingScreenLeadsBackToTheLevelChoice", false, false, false, false, GameState::Loading,
+                               false},
                       BackCase{"DuringPlayItOpensTheMenu", true, false, false, false, GameState::Start, true},
                       BackCase{"WithTheMenuOpenItClosesIt", true, true, false, false, GameState::Start, false},
                       BackCase{"OnTheResultItLeavesForTheMenu", true, false, true, false, GameState::Loading, false},

@@ -41,6 +41,8 @@ class Controller : public ComponentOf<Controller> {
   int player2_PoemNo = 0;
   bool isMultiTheme = false;
   bool isgame = false;
+  // The game was left from its waiting card: the next menu opens at the level choice.
+  bool returnToLevel = false;
 
  private:
   std::string themeData;

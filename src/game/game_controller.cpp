@@ -252,10 +252,17 @@ void GameController::OnBackKey() {
     Tomenu();
   else if (nowState == GameState::Share)
     OnCancelShare();  // as the panel's own Back
+  else if (nowState == GameState::Wait || nowState == GameState::Intro)
+    OnBackToLevel();
 }
 
 void GameController::OnMusic() {
   if (Controller::instate) Controller::instate->SetMusic();
+}
+
+void GameController::OnBackToLevel() {
+  if (Controller::instate) Controller::instate->returnToLevel = true;
+  Tomenu();
 }
 
 void GameController::OnLeaveGame() {

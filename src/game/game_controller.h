@@ -173,6 +173,8 @@ class GameController : public ComponentOf<GameController> {
   void OnLeaveGame();
   // The question's answer: leave (Tomenu) or keep playing (the question goes).
   void OnLeaveAnswer(bool leave);
+  // From the waiting card (one player) or the Ready cards (two): back to the menu's level choice.
+  void OnBackToLevel();
   void Tomenu();
   // A tap on no slot of board b: drops its pending selection.
   void ClearSelection(PlayerBoard& b);

@@ -65,6 +65,13 @@ void MenuController::Start() {
     nowState = MenuState::Theme;
     LoadTheme();
     ToTop(themeParent);
+    if (c->returnToLevel) {
+      // Left from the game's waiting card: back at the level choice, the poems as chosen
+      // (Back from it shows the last chooser's poem list again).
+      c->returnToLevel = false;
+      nowPlayerSelect = player >= 2 && isMultiTheme ? 1 : 0;
+      nowState = MenuState::Level;
+    }
   }
   ChangeCanvas();
 }

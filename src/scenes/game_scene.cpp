@@ -395,6 +395,7 @@ void OnePlayerWaitPanel(Common& c, PlayerBoard& b) {
   b.PoemNameTxt = Poem(wp, "PoemNameTxt", 300, {0, 270}, {1200, 120});
   b.PoemParent = PreviewArea(wp, {0, -40}, {1240, 460}, 96);
   c.words.MakeButton(wp, "StartBtn", "開始", "Start", {0, -370}, {380, 116}, [gc] { gc->OnStart(); }, kit::kVermilion);
+  c.words.MakeButton(wp, "LevelBackBtn", "返回", "Back", {-470, -370}, {260, 116}, [gc] { gc->OnBackToLevel(); });
   gc->myCanvs[kWaitCanvas] = wait;
 }
 
@@ -511,6 +512,7 @@ void TwoPlayersIntroPanel(Common& c) {
                                  kit::kVermilion);
     ready->AddListener([gc, ready] { gc->OnStart2(ready); });
   }
+  w.MakeButton(ip, "LevelBackBtn", "返回", "Back", {0, 470}, {220, 84}, [gc] { gc->OnBackToLevel(); });
   gc->IntroObj = ip;
 }
 
