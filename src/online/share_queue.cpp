@@ -7,46 +7,6 @@ namespace pt {
 namespace {
 constexpr std::string_view kHeader = "poem-tiles-shares 1";
 
-// Texts go into one field of one line: "%", tab, line breaks and other control bytes
-// are written as %XX.
-std::string Escape(const std::string& s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7f || c == '%') {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::optional<std::string> Unescape(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size()) return std::nullopt;
-    const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
-}
-
 std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> out;
   for (;;) {
@@ -87,8 +47,8 @@ std::string ShareQueue::Write() const {
   std::string out = std::string(kHeader) + "\n";
   for (const PendingShare& s : shares_) {
     const Record& r = s.record;
-    out += Escape(s.key) + '\t' + Escape(s.poem) + '\t' + std::to_string(r.id) + '\t' + std::to_string(r.time) + '\t' +
-           std::to_string(r.score) + '\t' + std::to_string(r.level) + '\t' + Escape(r.playerName) + '\n';
+    out += EscapeField(s.key) + '\t' + EscapeField(s.poem) + '\t' + std::to_string(r.id) + '\t' + std::to_string(r.time) + '\t' +
+           std::to_string(r.score) + '\t' + std::to_string(r.level) + '\t' + EscapeField(r.playerName) + '\n';
   }
   return out;
 }
@@ -112,9 +72,9 @@ ShareQueue ShareQueue::Read(std::string_view text, std::vector<std::string>* pro
     const std::vector<std::string_view> f = Fields(line);
     PendingShare s;
     std::optional<std::string> key, poem, name;
-    bool ok = f.size() == 7 && (key = Unescape(f[0])) && !key->empty() && (poem = Unescape(f[1])) &&
+    bool ok = f.size() == 7 && (key = UnescapeField(f[0])) && !key->empty() && (poem = UnescapeField(f[1])) &&
               ParseNumber(f[2], s.record.id) && ParseNumber(f[3], s.record.time) && ParseNumber(f[4], s.record.score) &&
-              ParseNumber(f[5], s.record.level) && (name = Unescape(f[6])) && !name->empty();
+              ParseNumber(f[5], s.record.level) && (name = UnescapeField(f[6])) && !name->empty();
     if (!ok) {
       if (problems) problems->push_back("stored share on line " + std::to_string(lineNo) + " does not read; skipped");
       continue;

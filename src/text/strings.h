@@ -2,6 +2,7 @@
 // Small string helpers shared by the game, its tools and the leaderboard service.
 #include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -17,6 +18,12 @@ std::vector<std::string_view> SplitView(std::string_view s, std::string_view sep
 
 // A switch's value: true/false, 1/0, yes/no, on/off in any case; nullopt for anything else.
 std::optional<bool> ParseSwitch(std::string_view value);
+
+// A text made fit for one field of a line of tab-separated fields: "%", tab, line breaks
+// and the other control bytes are written as %XX. UnescapeField reads it back; nullopt for
+// a "%" without two hex digits after it.
+std::string EscapeField(std::string_view s);
+std::optional<std::string> UnescapeField(std::string_view s);
 
 // The whole of s as a number of type T: no white space, no "+", nothing left over, within
 // T's range ("-" only for signed and floating types). Floating values take fmt.
