@@ -67,6 +67,7 @@ void Controller::Awake() {
   NewGameKey();
   if (TextStore* store = engine().services().store) {
     if (std::optional<std::string> name = store->Read(kNameStore)) lastPlayerName_ = *name;
+    records_ = LoadRecordBook(*store, engine().services().log);
     if (std::optional<std::string> text = store->Read(kOwnStore)) own_ = ShareQueue::Read(*text, nullptr);
     if (std::optional<std::string> text = store->Read(kShareStore)) {
       std::vector<std::string> problems;
@@ -75,6 +76,21 @@ void Controller::Awake() {
       if (!shares_.empty()) engine().Log("shares: " + std::to_string(shares_.shares().size()) + " waiting to be sent");
     }
   }
+}
+
+CivilDate Controller::Today() const {
+  if (todayOverride) return *todayOverride;
+  return LocalDate(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+std::optional<GameRecord> Controller::KeepGame(GameRecord game) {
+  game.date = FormatCivilDate(Today());
+  std::optional<GameRecord> before = records_.Best(game.poem, game.level);
+  if (TextStore* store = engine().services().store)
+    AddGameRecord(records_, std::move(game), *store, engine().services().log);
+  else
+    records_.Add(std::move(game));
+  return before;
 }
 
 void Controller::Start() {
@@ -120,7 +136,10 @@ void Controller::ChooseGame(const GameChoice& g) {
   if (isMultiTheme) player2_PoemNo = g.poem2;
 }
 
-void Controller::Tomenu() { engine().LoadScene("Menu"); }
+void Controller::Tomenu() {
+  isDaily = false;
+  engine().LoadScene("Menu");
+}
 
 void Controller::SetMusic() {
   isMusic = !isMusic;

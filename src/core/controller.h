@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/game_choice.h"
+#include "core/records.h"
 #include "online/share_queue.h"
 #include "platform/element.h"
 #include "poems/record.h"
@@ -86,6 +87,17 @@ class Controller : public ComponentOf<Controller> {
   // The last name a share went up under, offered on the next share panel.
   const std::string& lastPlayerName() const { return lastPlayerName_; }
 
+  // The games finished on this device.
+  const RecordBook& records() const { return records_; }
+  // Keeps a finished game (its date is set to today's); returns the best game of its poem
+  // and level before it.
+  std::optional<GameRecord> KeepGame(GameRecord game);
+  // The player's local date; tests set todayOverride.
+  CivilDate Today() const;
+  std::optional<CivilDate> todayOverride;
+  // The game now played is the day's daily poem, started from "Today's poem".
+  bool isDaily = false;
+
  private:
   Task LoadingData();
   void LoadTextData();
@@ -104,6 +116,7 @@ class Controller : public ComponentOf<Controller> {
   Task RetryingLater();
 
   ShareQueue shares_;
+  RecordBook records_;
   std::map<std::string, ShareStatus> statuses_;  // by share key, this run's
   std::string lastPlayerName_;
   ShareQueue own_;  // the shares the service took from this device, newest last

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/result_text.h"
 #include "platform/services.h"
 #include "text/strings.h"
 
@@ -106,6 +107,35 @@ RecordBook RecordBook::Read(std::string_view text, std::vector<std::string>* pro
     book.games_.push_back(std::move(g));
   }
   return book;
+}
+
+std::string PoemProgressText(const RecordBook& book, std::string_view poem, bool eng) {
+  static const char* kChs[3] = {"簡單", "一般", "困難"};
+  static const char* kEng[3] = {"Easy", "Normal", "Hard"};
+  std::string levels;
+  std::optional<int> fastest;
+  for (int level = 0; level < 3; ++level) {
+    std::optional<GameRecord> best = book.Best(poem, level);
+    if (!best) continue;
+    levels += std::string(levels.empty() ? "" : " ") + (eng ? kEng[level] : kChs[level]);
+    for (const GameRecord& g : book.games())
+      if (g.poem == poem && g.level == level && (!fastest || g.time < *fastest)) fastest = g.time;
+  }
+  if (levels.empty()) return "";
+  return "✓ " + levels + " · " + (eng ? "best " : "最佳 ") + ResultTimeText(*fastest);
+}
+
+std::string ThemeProgressText(const RecordBook& book, const std::vector<std::string>& poems, bool eng) {
+  int solved = 0;
+  for (const std::string& p : poems) solved += book.SolvedAny(p) ? 1 : 0;
+  const std::string n = std::to_string(solved) + " / " + std::to_string(poems.size());
+  return eng ? n + " solved" : "已完成 " + n;
+}
+
+std::string BestResultText(const std::optional<GameRecord>& bestBefore, const GameRecord& game, bool eng) {
+  if (!bestBefore || BetterResult(game, *bestBefore)) return eng ? "New best" : "新紀錄";
+  const std::string best = ResultTimeText(bestBefore->time) + " · " + std::to_string(bestBefore->score) + "%";
+  return (eng ? "Best so far: " : "最佳紀錄：") + best;
 }
 
 RecordBook LoadRecordBook(TextStore& store, Logger* log) {

@@ -66,6 +66,15 @@ class RecordBook {
   std::vector<GameRecord> games_;
 };
 
+// The texts the screens show, in Chinese or English (eng).
+// A poem's row: the levels solved and the shortest time of any of them ("" when none).
+std::string PoemProgressText(const RecordBook& book, std::string_view poem, bool eng);
+// A theme's row: how many of its poems are solved at some level.
+std::string ThemeProgressText(const RecordBook& book, const std::vector<std::string>& poems, bool eng);
+// The result's line: "New best" when game beats the best before it (or there was none),
+// else the best so far.
+std::string BestResultText(const std::optional<GameRecord>& bestBefore, const GameRecord& game, bool eng);
+
 // Reads the book from the store. A stored text with problems is first written aside as
 // "records-corrupt-N" (the first N free), the problems and that name go to the log, and the
 // readable games are written back as the new book.

@@ -67,6 +67,9 @@ struct PlayerBoard {
   // Where the result stands on the leaderboard (its rank, sent, kept to send, not in the
   // top 10), on the result card (may be absent).
   Label* OutcomeTxt = nullptr;
+  // The result against this device's best of the poem and level (may be absent).
+  Label* BestTxt = nullptr;
+  int hints = 0;  // hints taken in this game
   bool shared = false;  // this board's share went up (or on its way) in this game
   int shareReplaceId = -1;
   std::optional<::pt::Record> Record;
@@ -229,6 +232,8 @@ class GameController : public ComponentOf<GameController> {
   void ShowSolved(PlayerBoard& b);
   std::string WinReason(size_t winner) const;
   void WriteBoardResult(PlayerBoard& b, int& secs, int& percent);
+  // Keeps the board's finished game on the device and says how it stands against the best.
+  void KeepBoardGame(PlayerBoard& b, int secs, int percent);
   // Checks the board's typed name; an accepted one is stored in the board and its record.
   bool TakeName(PlayerBoard& b);
   void Upload(PlayerBoard& b);

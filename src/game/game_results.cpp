@@ -61,6 +61,22 @@ void GameController::WriteBoardResult(PlayerBoard& b, int& secs, int& percent) {
                " correct=" + std::to_string(percent) + "%");
 }
 
+void GameController::KeepBoardGame(PlayerBoard& b, int secs, int percent) {
+  Controller* c = Controller::instate;
+  if (!c || !b.poemName) return;
+  GameRecord g;
+  g.poem = *b.poemName;
+  g.theme = nowTheme;
+  g.poemNo = b.PoemNo;
+  g.level = nowLevel;
+  g.time = secs;
+  g.score = percent;
+  g.hints = b.hints;
+  g.daily = c->isDaily && nowPlayer < 2;
+  const std::optional<GameRecord> before = c->KeepGame(g);
+  SetText(b.BestTxt, BestResultText(before, g, IsEnglish()));
+}
+
 void GameController::OnEnd() {
   StopSound();
   PlaySound(kEndSound);
@@ -68,9 +84,11 @@ void GameController::OnEnd() {
   int secs1 = 0, percent1 = 0;
   WriteBoardResult(player1_, secs1, percent1);
   if (nowPlayer < 1) return;
+  KeepBoardGame(player1_, secs1, percent1);
   if (nowPlayer >= 2) {
     int secs2 = 0, percent2 = 0;
     WriteBoardResult(player2_, secs2, percent2);
+    KeepBoardGame(player2_, secs2, percent2);
   }
   QualifyBoards();
   if (nowPlayer < 2) return;

@@ -324,6 +324,24 @@ void MenuController::GotoGame() {
 void MenuController::SetThemeLabels(const std::vector<std::string>& names) {
   for (size_t i = 0; i < names.size() && i < themeNameTextList.size(); ++i)
     if (themeNameTextList[i]) themeNameTextList[i]->text = names[i];
+  ShowProgress();
+}
+
+void MenuController::ShowProgress() {
+  const Controller* c = Controller::instate;
+  if (!c) return;
+  const bool eng = lng == Lng::Eng;
+  if (themeParent)
+    for (ThemeBtnController* t : themeParent->GetComponentsInChildren<ThemeBtnController>()) {
+      if (!t->progress || !c->poemName || t->themeNo < 0 || static_cast<size_t>(t->themeNo) >= c->poemName->size())
+        continue;
+      std::vector<std::string> titles;
+      for (const PoemTitle& p : PoemTitles((*c->poemName)[static_cast<size_t>(t->themeNo)])) titles.push_back(p.title);
+      t->progress->text = ThemeProgressText(c->records(), titles, eng);
+    }
+  if (poemParent)
+    for (PoemBtnController* p : poemParent->GetComponentsInChildren<PoemBtnController>())
+      if (p->progress) p->progress->text = PoemProgressText(c->records(), p->title, eng);
 }
 
 void MenuController::LoadTheme() {
@@ -349,6 +367,7 @@ void MenuController::LoadTheme() {
     if (auto* btn = copy->GetComponent<ThemeBtnController>()) btn->themeNo = static_cast<int>(i);
     themeNameTextList.push_back(label);
   }
+  ShowProgress();
 }
 
 void MenuController::RenewThemeBtnText() {
@@ -381,7 +400,12 @@ Task MenuController::LoadingPoem(uint64_t build) {
       std::vector<Label*> labels = copy->GetComponentsInChildren<Label>();
       if (labels.size() > 0) labels[0]->text = entries[i].title;
       if (labels.size() > 1) labels[1]->text = entries[i].author;
-      if (auto* btn = copy->GetComponent<PoemBtnController>()) btn->poemNo = static_cast<int>(i);
+      if (auto* btn = copy->GetComponent<PoemBtnController>()) {
+        btn->poemNo = static_cast<int>(i);
+        btn->title = entries[i].title;
+        if (Controller* ctl = Controller::instate)
+          if (btn->progress) btn->progress->text = PoemProgressText(ctl->records(), btn->title, lng == Lng::Eng);
+      }
     }
     co_await NextFrame{};
     if (build != poemBuild_) co_return;

@@ -119,6 +119,10 @@ class MenuController : public ComponentOf<MenuController> {
   void OnPlayer(int num);
   void OnMultiTheme(int num);
   void OnTheme(int num);
+  // The device's progress on the theme rows (poems solved) and the poem rows (levels
+  // solved, best time), in the language now shown.
+  void ShowProgress();
+
   void OnPoem(int num);
   void OnLevel(int num);
   void LoadTheme();
@@ -178,6 +182,8 @@ class RatingObjController : public ComponentOf<RatingObjController> {
 class ThemeBtnController : public ComponentOf<ThemeBtnController> {
  public:
   int themeNo = 0;
+  Label* progress = nullptr;  // how many of its poems are solved (may be absent)
+  void RemapReferences(const CloneMap& m) override { m.Remap(progress); }
   void OnTheme();
   bool HandlesClick() const override { return true; }
   void OnPointerClick(PointerEvent&) override { OnTheme(); }
@@ -186,6 +192,9 @@ class ThemeBtnController : public ComponentOf<ThemeBtnController> {
 class PoemBtnController : public ComponentOf<PoemBtnController> {
  public:
   int poemNo = 0;
+  std::string title;
+  Label* progress = nullptr;  // the levels solved and the best time (may be absent)
+  void RemapReferences(const CloneMap& m) override { m.Remap(progress); }
   void OnPoem();
   bool HandlesClick() const override { return true; }
   void OnPointerClick(PointerEvent&) override { OnPoem(); }

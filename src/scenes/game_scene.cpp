@@ -408,6 +408,8 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   w.Text(rp, "Title", "成績", "Result", 96, {0, 390}, {600, 120});
   ResultLabels(c, rp, b, 0, 260, 1000);
   gc->WinTxt = kit::Text(rp, "WinTxt", "", 64, {0, -150}, {900, 100}, kit::kVermilion);  // two players only
+  // Beside the time: a new best, or the best so far.
+  b.BestTxt = kit::Text(rp, "BestTxt", "", 34, {430, 50}, {300, 60}, kit::kVermilion);
   Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {0, -262}, {420, 110}, [gc] { gc->OnShare(); },
                                kit::kJade);
   share->element()->SetShown(false);

@@ -100,16 +100,21 @@ Element* CardTemplate(Engine& engine, const std::string& name, Vec2 size, float 
 
 Element* ThemeTemplate(Engine& engine) {
   Element* t = CardTemplate(engine, "themeObj", {780, 150}, 22, 3);
-  t->AddComponent<ThemeBtnController>();
+  auto* btn = t->AddComponent<ThemeBtnController>();
   kit::FaceByLanguage(kit::Text(t, "Text", "", 60, {0, 0}, {720, 120}, kit::kInk, FontFace::Poem));
+  btn->progress = kit::Text(t, "Progress", "", 26, {250, -52}, {260, 36}, kit::kJade);
+  btn->progress->hAlign = HAlign::Right;
   return t;
 }
 
 Element* PoemTemplate(Engine& engine) {
   Element* t = CardTemplate(engine, "poemObj", {800, 136}, 20, 2);
-  t->AddComponent<PoemBtnController>();
+  auto* btn = t->AddComponent<PoemBtnController>();
   kit::Text(t, "Title", "", 54, {0, 18}, {740, 76}, kit::kInk, FontFace::Poem);
   kit::Text(t, "Author", "", 36, {0, -40}, {740, 44}, kit::kInkSoft, FontFace::Poem);
+  // Right of the author: the levels solved on this device and the best time.
+  btn->progress = kit::Text(t, "Progress", "", 26, {245, -42}, {290, 40}, kit::kJade);
+  btn->progress->hAlign = HAlign::Right;
   return t;
 }
 
