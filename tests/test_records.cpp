@@ -169,5 +169,30 @@ TEST(RecordBook, AWriteCutShortOnDiskLeavesTheLastWholeBook) {
   EXPECT_TRUE(log.Contains("records-corrupt-1"));
 }
 
+TEST(RecordBook, TheSummaryCountsPerThemeAndLevelAndListsTheFastestBests) {
+  RecordBook book;
+  book.Add(Game("春曉", 0, 3700, 100, "2026-12-24", true));
+  book.Add(Game("春曉", 0, 30, 60));   // faster but a lower rate: not the best of its board
+  book.Add(Game("春曉", 2, 80, 100));
+  book.Add(Game("登鸛雀樓", 0, 50, 100, "2026-12-25", true));
+  const std::vector<ThemeTitles> themes = {{"Spring", {"春曉", "靜夜思"}}, {"Towers", {"登鸛雀樓"}}};
+  const std::string eng = RecordsSummaryText(book, themes, {2026, 12, 25}, true);
+  EXPECT_EQ(eng,
+            "Poems solved\n"
+            "Spring: Easy 1/2 · Normal 0/2 · Hard 1/2\n"
+            "Towers: Easy 1/1 · Normal 0/1 · Hard 0/1\n\n"
+            "Total play time: 1 h 4 min 20 s\n"
+            "Best times:\n"
+            "登鸛雀樓 (Easy) 00 : 50 · 100%\n"
+            "春曉 (Hard) 01 : 20 · 100%\n"
+            "春曉 (Easy) 61 : 40 · 100%\n\n"
+            "Daily streak: 2 now, longest 2");
+  const std::string chs = RecordsSummaryText(RecordBook{}, themes, {2026, 12, 25}, false);
+  EXPECT_NE(chs.find("Spring：簡單 0/2 · 一般 0/2 · 困難 0/2"), std::string::npos) << chs;
+  EXPECT_NE(chs.find("總遊戲時間：0 分 0 秒"), std::string::npos) << chs;
+  EXPECT_NE(chs.find("最佳時間：尚無"), std::string::npos) << chs;
+  EXPECT_NE(chs.find("每日連續：目前 0 天，最長 0 天"), std::string::npos) << chs;
+}
+
 }  // namespace
 }  // namespace pt

@@ -8,6 +8,8 @@
 #include "game_boot.h"
 #include "menu/menu_controller.h"
 #include "platform/headless/headless.h"
+#include "poems/poem_library.h"
+#include "scenes/scenes.h"
 
 namespace pt {
 namespace {
@@ -121,6 +123,104 @@ TEST_F(RecordsInPlay, AStartReadsTheBookOnTheDevice) {
   EXPECT_EQ(Controller::instate->records().games().size(), 2u);
   EXPECT_EQ(app.store.texts["records-corrupt-1"], earlier.Write() + "torn\t");
   EXPECT_TRUE(app.log.Contains("set aside as records-corrupt-1"));
+}
+
+class DailyInPlay : public RecordsInPlay {
+ protected:
+  Element* Find(const std::string& name) {
+    for (auto& r : app.engine().roots())
+      if (Element* e = r->Find(name)) return e;
+    return nullptr;
+  }
+  void ToTitle(const CivilDate& today) {
+    if (!Controller::instate) {
+      RegisterScenes(app.engine());
+      app.engine().LoadSceneNow(kFirstScene);
+      app.Step();
+    }
+    Controller::instate->todayOverride = today;
+    Controller::instate->lng = Lng::Eng;
+    Controller::instate->isgame = false;  // the menu opens on the title screen, as at a start
+    app.engine().LoadScene("Menu");
+    app.Step();
+    app.Step();
+    ASSERT_NE(MenuController::instate, nullptr);
+  }
+  // From the title screen: "Today's poem", then the game played to its result.
+  void PlayToday(const CivilDate& today, float secs) {
+    ToTitle(today);
+    Element* btn = Find("TodayBtn");
+    ASSERT_NE(btn, nullptr);
+    ASSERT_TRUE(btn->ActiveInHierarchy());
+    app.Tap(btn);
+    app.RunFor(1.0);
+    ASSERT_EQ(app.engine().sceneName(), "Game");
+    ASSERT_NE(GameController::instate, nullptr);
+    app.Step();
+    GameController& gc = *GameController::instate;
+    gc.nowState = GameState::Start;
+    gc.player1_.gameTime = secs;
+    gc.OnEnd();
+  }
+};
+
+TEST_F(DailyInPlay, TodaysPoemStartsTheDaysPoemAndLevelForOnePlayer) {
+  const CivilDate day{2026, 12, 26};
+  PlayToday(day, 70);
+  LibraryTables tables;
+  tables.poemName = Controller::instate->poemName;
+  const std::vector<CataloguePoem> catalogue = DailyCatalogue(tables);
+  const std::optional<DailyPick> pick = PickDaily(day, catalogue.size());
+  ASSERT_TRUE(pick);
+  const GameController& gc = *GameController::instate;
+  EXPECT_EQ(gc.nowPlayer, 1);
+  EXPECT_EQ(gc.nowLevel, pick->level);
+  EXPECT_EQ(gc.player1_.poemName.value_or(""), catalogue[pick->index].title);
+  const GameRecord& kept = Controller::instate->records().games().back();
+  EXPECT_TRUE(kept.daily);
+  EXPECT_EQ(kept.date, "2026-12-26");
+  EXPECT_EQ(kept.poem, catalogue[pick->index].title);
+  EXPECT_EQ(b1().StreakTxt->text, "Daily streak: 1 day");
+}
+
+TEST_F(DailyInPlay, TheStreakGrowsDayByDayAndShowsOnTheTitle) {
+  PlayToday({2026, 12, 30}, 70);
+  PlayToday({2026, 12, 31}, 70);
+  PlayToday({2027, 1, 1}, 70);
+  EXPECT_EQ(b1().StreakTxt->text, "Daily streak: 3 days");
+  // An ordinary game is no daily poem and its result names no streak.
+  Finish(0, 0, 30, 0, Lng::Eng);
+  EXPECT_EQ(b1().StreakTxt->text, "");
+  EXPECT_FALSE(Controller::instate->records().games().back().daily);
+  ToTitle({2027, 1, 2});  // today still open: the streak stands
+  ASSERT_NE(MenuController::instate->streakTxt, nullptr);
+  EXPECT_EQ(MenuController::instate->streakTxt->text, "Daily streak: 3 days");
+  ToTitle({2027, 1, 3});  // a day missed
+  EXPECT_EQ(MenuController::instate->streakTxt->text, "");
+  EXPECT_EQ(Controller::instate->Streak().longest, 3);
+}
+
+TEST_F(DailyInPlay, MyRecordsOpensFromThePullOutMenuAndBackClosesIt) {
+  PlayToday({2026, 12, 26}, 70);
+  ToTitle({2026, 12, 26});
+  app.Tap(Find("MenuBtn"));
+  app.RunFor(1.0);
+  Element* btn = Find("MyRecordsBtn");
+  ASSERT_NE(btn, nullptr);
+  app.Tap(btn);
+  app.Step();
+  Element* panel = Find("MyRecordsPanel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->ActiveInHierarchy());
+  EXPECT_FALSE(MenuController::instate->isMenu);
+  const std::string text = Find("RecordsTxt")->GetComponent<Label>()->text;
+  EXPECT_NE(text.find("Total play time: 1 min 10 s"), std::string::npos) << text;
+  EXPECT_NE(text.find("Daily streak: 1 now, longest 1"), std::string::npos) << text;
+  // Back closes it and leaves the title screen as it was.
+  MenuController::instate->OnBackKey();
+  app.Step();
+  EXPECT_FALSE(panel->ActiveInHierarchy());
+  EXPECT_EQ(MenuController::instate->nowState, MenuState::Wait);
 }
 
 }  // namespace

@@ -83,8 +83,31 @@ CivilDate Controller::Today() const {
   return LocalDate(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
+std::optional<Controller::DailyGame> Controller::TodaysPoem() const {
+  if (!poemName) return std::nullopt;
+  LibraryTables tables;
+  tables.poemName = poemName;
+  const std::vector<CataloguePoem> catalogue = DailyCatalogue(tables);
+  const CivilDate today = Today();
+  const std::optional<DailyPick> pick = PickDaily(today, catalogue.size());
+  if (!pick) return std::nullopt;
+  return DailyGame{today, catalogue[pick->index], pick->level};
+}
+
+bool Controller::StartDaily() {
+  const std::optional<DailyGame> d = TodaysPoem();
+  if (!d) return false;
+  ChooseGame(GameChoice{"Game", d->poem.theme, d->poem.poemNo, d->level, false, 0});
+  isDaily = true;
+  dailyDate_ = d->date;
+  engine().Log("daily poem " + FormatCivilDate(d->date) + ": " + d->poem.title + " level " + std::to_string(d->level));
+  ToGame();
+  return true;
+}
+
 std::optional<GameRecord> Controller::KeepGame(GameRecord game) {
-  game.date = FormatCivilDate(Today());
+  // The daily poem counts for the day it was started on, even when it ends past midnight.
+  game.date = FormatCivilDate(game.daily ? dailyDate_ : Today());
   std::optional<GameRecord> before = records_.Best(game.poem, game.level);
   if (TextStore* store = engine().services().store)
     AddGameRecord(records_, std::move(game), *store, engine().services().log);
@@ -128,6 +151,7 @@ void Controller::ToGame() {
 
 void Controller::ChooseGame(const GameChoice& g) {
   NewGameKey();
+  isDaily = false;
   player = g.twoPlayers() ? 2 : 1;
   theme = g.theme;
   level = g.level;

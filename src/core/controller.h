@@ -97,6 +97,16 @@ class Controller : public ComponentOf<Controller> {
   std::optional<CivilDate> todayOverride;
   // The game now played is the day's daily poem, started from "Today's poem".
   bool isDaily = false;
+  // The day's poem and level; nullopt before the library is loaded or when it is empty.
+  struct DailyGame {
+    CivilDate date;
+    CataloguePoem poem;
+    int level = 0;
+  };
+  std::optional<DailyGame> TodaysPoem() const;
+  // Starts today's poem for one player; false (nothing changes) when there is none.
+  bool StartDaily();
+  DailyStreak Streak() const { return records_.Streak(Today()); }
 
  private:
   Task LoadingData();
@@ -117,6 +127,7 @@ class Controller : public ComponentOf<Controller> {
 
   ShareQueue shares_;
   RecordBook records_;
+  CivilDate dailyDate_;  // the date of the daily poem now played
   std::map<std::string, ShareStatus> statuses_;  // by share key, this run's
   std::string lastPlayerName_;
   ShareQueue own_;  // the shares the service took from this device, newest last

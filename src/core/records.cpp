@@ -1,5 +1,6 @@
 #include "core/records.h"
 
+#include <algorithm>
 #include <set>
 
 #include "core/result_text.h"
@@ -136,6 +137,55 @@ std::string BestResultText(const std::optional<GameRecord>& bestBefore, const Ga
   if (!bestBefore || BetterResult(game, *bestBefore)) return eng ? "New best" : "新紀錄";
   const std::string best = ResultTimeText(bestBefore->time) + " · " + std::to_string(bestBefore->score) + "%";
   return (eng ? "Best so far: " : "最佳紀錄：") + best;
+}
+
+std::string StreakText(int days, bool eng) {
+  if (days <= 0) return "";
+  const std::string n = std::to_string(days);
+  return eng ? "Daily streak: " + n + (days == 1 ? " day" : " days") : "每日連續 " + n + " 天";
+}
+
+namespace {
+std::string PlayTimeText(int secs, bool eng) {
+  const int h = secs / 3600, m = secs / 60 % 60, sec = secs % 60;
+  const std::string mm = std::to_string(m), ss = std::to_string(sec);
+  if (eng) return (h > 0 ? std::to_string(h) + " h " : "") + mm + " min " + ss + " s";
+  return (h > 0 ? std::to_string(h) + " 小時 " : "") + mm + " 分 " + ss + " 秒";
+}
+}  // namespace
+
+std::string RecordsSummaryText(const RecordBook& book, const std::vector<ThemeTitles>& themes,
+                               const CivilDate& today, bool eng) {
+  static const char* kChs[3] = {"簡單", "一般", "困難"};
+  static const char* kEng[3] = {"Easy", "Normal", "Hard"};
+  std::string out = eng ? "Poems solved" : "已完成的詩";
+  for (const ThemeTitles& t : themes) {
+    out += "\n" + t.name + (eng ? ": " : "：");
+    for (int level = 0; level < 3; ++level) {
+      int solved = 0;
+      for (const std::string& p : t.poems) solved += book.Solved(p, level) ? 1 : 0;
+      out += std::string(level ? " · " : "") + (eng ? kEng[level] : kChs[level]) + " " + std::to_string(solved) + "/" +
+             std::to_string(t.poems.size());
+    }
+  }
+  out += "\n\n" + std::string(eng ? "Total play time: " : "總遊戲時間：") + PlayTimeText(book.TotalSeconds(), eng);
+  // The best game of each poem and level, the fastest of them first.
+  std::vector<GameRecord> bests;
+  for (const GameRecord& g : book.games()) {
+    bool seen = false;
+    for (const GameRecord& b : bests) seen = seen || (b.poem == g.poem && b.level == g.level);
+    if (!seen) bests.push_back(*book.Best(g.poem, g.level));
+  }
+  std::stable_sort(bests.begin(), bests.end(), [](const GameRecord& a, const GameRecord& b) { return a.time < b.time; });
+  out += "\n" + std::string(eng ? "Best times:" : "最佳時間：");
+  if (bests.empty()) out += eng ? " none yet" : "尚無";
+  for (size_t i = 0; i < bests.size() && i < kBestShown; ++i)
+    out += "\n" + bests[i].poem + " (" + (eng ? kEng[bests[i].level] : kChs[bests[i].level]) + ") " +
+           ResultTimeText(bests[i].time) + " · " + std::to_string(bests[i].score) + "%";
+  const DailyStreak s = book.Streak(today);
+  out += "\n\n" + (eng ? "Daily streak: " + std::to_string(s.current) + " now, longest " + std::to_string(s.longest)
+                         : "每日連續：目前 " + std::to_string(s.current) + " 天，最長 " + std::to_string(s.longest) + " 天");
+  return out;
 }
 
 RecordBook LoadRecordBook(TextStore& store, Logger* log) {

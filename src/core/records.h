@@ -75,6 +75,20 @@ std::string ThemeProgressText(const RecordBook& book, const std::vector<std::str
 // else the best so far.
 std::string BestResultText(const std::optional<GameRecord>& bestBefore, const GameRecord& game, bool eng);
 
+// The daily streak: "連續 3 天" / "Daily streak: 3 days"; "" while it is 0.
+std::string StreakText(int days, bool eng);
+
+// The "My records" screen's text: poems solved per theme and level, the total play time,
+// the best times (the kBestShown fastest solved poems, each at its level) and the daily
+// streak. themes holds each theme's name and its poems' titles.
+struct ThemeTitles {
+  std::string name;
+  std::vector<std::string> poems;
+};
+inline constexpr size_t kBestShown = 5;
+std::string RecordsSummaryText(const RecordBook& book, const std::vector<ThemeTitles>& themes,
+                               const CivilDate& today, bool eng);
+
 // Reads the book from the store. A stored text with problems is first written aside as
 // "records-corrupt-N" (the first N free), the problems and that name go to the log, and the
 // readable games are written back as the new book.

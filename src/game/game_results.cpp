@@ -75,6 +75,7 @@ void GameController::KeepBoardGame(PlayerBoard& b, int secs, int percent) {
   g.daily = c->isDaily && nowPlayer < 2;
   const std::optional<GameRecord> before = c->KeepGame(g);
   SetText(b.BestTxt, BestResultText(before, g, IsEnglish()));
+  SetText(b.StreakTxt, g.daily ? StreakText(c->Streak().current, IsEnglish()) : std::string());
 }
 
 void GameController::OnEnd() {

@@ -5,6 +5,7 @@
 #include "core/audio_controller.h"
 #include "poems/poem_library.h"
 #include "core/settings.h"
+#include "menu/my_records.h"
 #include "opening/language.h"
 #include "platform/engine.h"
 #include "platform/fade.h"
@@ -57,6 +58,7 @@ void MenuController::Start() {
   Controller* c = Controller::instate;
   if (c) lng = c->lng;
   Localise();
+  ShowProgress();
   if (c && c->isgame) {
     // Shown again after a game: back at the theme list with the previous choices.
     player = c->player;
@@ -113,6 +115,7 @@ void MenuController::UIController() {
     lng = c->lng;
     Localise();
     if (nowState == MenuState::Setting) RenewThemeBtnText();
+    ShowProgress();
   }
   if (MusicStatetog && c) MusicStatetog->SetIsOn(c->isMusic);
   if (MenuAnim) MenuAnim->SetBool("Open", isMenu);
@@ -175,6 +178,10 @@ void MenuController::ChangeCanvas() {
 // ---------------------------------------------------------------- Back, menu, settings
 
 void MenuController::OnBackKey() {
+  if (myRecords && myRecords->IsOpen()) {
+    myRecords->Close();
+    return;
+  }
   if (isMenu) {
     OnMenu();
     return;
@@ -241,6 +248,12 @@ void MenuController::PlaySound() {
 void MenuController::OnStart() {
   PlaySound();
   nowState = MenuState::Player;
+}
+
+void MenuController::OnToday() {
+  if (isloading) return;
+  PlaySound();
+  if (Controller* c = Controller::instate) c->StartDaily();
 }
 
 void MenuController::OnPlayer(int num) {
@@ -331,6 +344,7 @@ void MenuController::ShowProgress() {
   const Controller* c = Controller::instate;
   if (!c) return;
   const bool eng = lng == Lng::Eng;
+  if (streakTxt) streakTxt->text = StreakText(c->Streak().current, eng);
   if (themeParent)
     for (ThemeBtnController* t : themeParent->GetComponentsInChildren<ThemeBtnController>()) {
       if (!t->progress || !c->poemName || t->themeNo < 0 || static_cast<size_t>(t->themeNo) >= c->poemName->size())

@@ -119,6 +119,10 @@ class MenuController : public ComponentOf<MenuController> {
   void OnPlayer(int num);
   void OnMultiTheme(int num);
   void OnTheme(int num);
+  // "Today's poem" on the title screen: the day's poem for one player, straight away.
+  void OnToday();
+  Label* streakTxt = nullptr;  // the daily streak on the title screen (may be absent)
+  class MyRecordsController* myRecords = nullptr;  // the "My records" screen (may be absent)
   // The device's progress on the theme rows (poems solved) and the poem rows (levels
   // solved, best time), in the language now shown.
   void ShowProgress();

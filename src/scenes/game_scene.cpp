@@ -410,6 +410,8 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   gc->WinTxt = kit::Text(rp, "WinTxt", "", 64, {0, -150}, {900, 100}, kit::kVermilion);  // two players only
   // Beside the time: a new best, or the best so far.
   b.BestTxt = kit::Text(rp, "BestTxt", "", 34, {430, 50}, {300, 60}, kit::kVermilion);
+  // Beside the correct rate, after the daily poem: the streak of days.
+  b.StreakTxt = kit::Text(rp, "StreakTxt", "", 34, {430, -70}, {300, 60}, kit::kJade);
   Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {0, -262}, {420, 110}, [gc] { gc->OnShare(); },
                                kit::kJade);
   share->element()->SetShown(false);

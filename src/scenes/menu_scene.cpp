@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "menu/menu_controller.h"
+#include "menu/my_records.h"
 #include "opening/language.h"
 #include "platform/scroll_view.h"
 #include "scenes/scenes.h"
@@ -172,6 +173,11 @@ Element* TitleScreen(Build& b, Element* root, Language_ImageController* images) 
   }
   b.w.MakeButton(
       wait, "StartBtn", "開始", "Start", {0, -300}, {560, 150}, [m] { m->OnStart(); }, kit::kVermilion);
+  // The day's poem for one player, with the streak of days it was solved beside it.
+  b.w.MakeButton(wait, "TodayBtn", "今日一詩", "Today's poem", {0, -450}, {460, 110}, [m] { m->OnToday(); },
+                 kit::kJade);
+  m->streakTxt = kit::Text(wait, "StreakTxt", "", 40, {500, -450}, {420, 70}, kit::kJade);
+  m->streakTxt->hAlign = HAlign::Left;
   return wait;
 }
 
@@ -357,11 +363,32 @@ void PullOutMenu(Build& b, Element* root, MenuSceneFeel* feel) {
     m->OnSetting();
     if (m->isMenu) m->OnMenu();
   });
+  b.w.MakeButton(drawer, "MyRecordsBtn", "我的紀錄", "My records", {0, -170}, {420, 124}, [m] {
+    if (m->myRecords) m->myRecords->Open();
+    if (m->isMenu) m->OnMenu();
+  });
   m->menuBtn =
       b.w.MakeButton(
              root, "MenuBtn", "選單", "Menu", {800, 455}, {260, 112}, [m] { m->OnMenu(); }, kit::kInk, kit::kPaper, 52)
           ->element();
   m->MenuAnim = anim;
+}
+
+// "My records": over the screens and the drawer, closed by its button or Back.
+void MyRecordsScreen(Build& b, Element* root) {
+  Element* screen = kit::Box(root, "MyRecordsPanel", {0, 0}, {kDesignWidth, kDesignHeight}, kit::kPaper);
+  screen->stretch = true;
+  auto* records = screen->AddComponent<MyRecordsController>();
+  kit::Box(screen, "Card", {0, -20}, {1500, 960}, kCardLight)->GetComponent<Image>()->cornerRadius = 24;
+  b.Heading(b.w.Text(screen, "Title", "我的紀錄", "My records", 80, {0, 400}, {900, 110}, kit::kInk, FontFace::Poem));
+  records->body = kit::Text(screen, "RecordsTxt", "", 36, {0, -40}, {1360, 700}, kit::kInk);
+  records->body->hAlign = HAlign::Left;
+  records->body->vAlign = VAlign::Top;
+  records->body->richText = false;  // poem titles as they stand
+  b.w.MakeButton(screen, "MyRecordsCloseBtn", "返回", "Back", {0, -430}, {380, 110}, [records] { records->Close(); },
+                 kit::kVermilion);
+  screen->SetShown(false);
+  b.m->myRecords = records;
 }
 
 // The loading indicator, over everything.
@@ -395,6 +422,7 @@ void BuildMenuScene(Engine& engine) {
   PlayerCaption(b, root, feel);
   TopBar(b, root);
   PullOutMenu(b, root, feel);
+  MyRecordsScreen(b, root);
   LoadingIndicator(b, root, feel);
 
   m->themeObj = ThemeTemplate(engine);
