@@ -3,7 +3,10 @@
 #include <utility>  // boost/asio/awaitable.hpp uses std::exchange without it
 #include <boost/asio.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <exception>
+#include <stdexcept>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -32,6 +35,50 @@ asio::awaitable<R> RunOn(asio::thread_pool& pool, const std::function<R()>* job)
           auto ex = asio::get_associated_executor(handler);
           asio::post(ex, [handler = std::move(handler), error, result = std::move(result)]() mutable {
             handler(error, std::move(result));
+          });
+        });
+      },
+      asio::use_awaitable);
+}
+
+// Runs *job on the pool like RunOn, but completes with std::runtime_error("timed out") when
+// it takes longer than limit; the job then goes on running and its result is dropped, so it
+// must own everything it touches (hence the shared pointer, which the pool keeps a copy of).
+template <class R>
+asio::awaitable<R> RunOnWithin(asio::thread_pool& pool, const std::shared_ptr<const std::function<R()>>* shared,
+                               std::chrono::milliseconds limit) {
+  co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, R)>(
+      [&pool, shared, limit](auto handler) {
+        // Copied here, not captured: the initiation is a temporary in the co_await above.
+        std::shared_ptr<const std::function<R()>> job = *shared;
+        using Handler = decltype(handler);
+        using Executor = decltype(asio::get_associated_executor(handler));
+        Executor ex = asio::get_associated_executor(handler);
+        struct State {
+          explicit State(Handler h, Executor e) : handler(std::move(h)), timer(e) {}
+          std::atomic<bool> done{false};
+          Handler handler;
+          asio::steady_timer timer;
+        };
+        auto state = std::make_shared<State>(std::move(handler), ex);
+        state->timer.expires_after(limit);
+        state->timer.async_wait([state](const boost::system::error_code& ec) {
+          if (ec || state->done.exchange(true)) return;
+          state->handler(std::make_exception_ptr(std::runtime_error("timed out")), R{});
+        });
+        asio::post(pool, [state, job, ex]() mutable {
+          std::exception_ptr error;
+          R result{};
+          try {
+            result = (*job)();
+          } catch (...) {
+            error = std::current_exception();
+          }
+          // The state (and its timer) is let go on the caller's executor, never on the pool.
+          asio::post(ex, [state = std::move(state), error, result = std::move(result)]() mutable {
+            if (state->done.exchange(true)) return;
+            state->timer.cancel();
+            state->handler(error, std::move(result));
           });
         });
       },

@@ -27,6 +27,9 @@ struct Config {
   int threads = 0;  // 0: one per core
   int dbThreads = 4;
   int maxConnections = 1024;
+  int maxPerAddress = 64;  // open connections from one client address; 0: no limit
+  int dbTimeoutMs = 5000;  // database work of one request at most (statement, lock and busy waits)
+  int stopTimeoutMs = 15000;  // after SIGTERM, connections still open after this are cut
   int headerTimeoutMs = 10000;
   int bodyTimeoutMs = 10000;
   int idleTimeoutMs = 30000;

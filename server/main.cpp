@@ -2,6 +2,8 @@
 #include <utility>  // boost/asio/awaitable.hpp uses std::exchange without it
 #include <boost/asio.hpp>
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -10,6 +12,7 @@
 #include "backup.h"
 #include "config.h"
 #include "http_server.h"
+#include "log.h"
 #include "metrics.h"
 #include "service.h"
 #include "web_files.h"
@@ -24,9 +27,10 @@ namespace {
 
 using namespace pts;
 
-std::unique_ptr<Store> OpenStore(const Config& c) {
-  if (!c.dbUrl.empty()) return OpenPostgresStore(c.dbUrl, c.dbThreads + 1);
-  return OpenSqliteStore(c.dataDir);
+std::unique_ptr<Store> OpenStore(const Config& c, StoreOptions options = {}) {
+  options.timeoutMs = c.dbTimeoutMs;
+  if (!c.dbUrl.empty()) return OpenPostgresStore(c.dbUrl, c.dbThreads + 1, options);
+  return OpenSqliteStore(c.dataDir, options);
 }
 
 // A stored text as one tab-separated field: backslash, tab, newline, carriage return and
@@ -65,18 +69,11 @@ int Admin(const Config& c) {
     return 2;
   };
   if (a.empty()) return usage();
-  // Backups work on the SQLite file itself and never create or migrate a database.
-  if (a[0] == "backup" || a[0] == "restore" || a[0] == "check") {
-    if (!c.dbUrl.empty()) {
-      std::fprintf(stderr, "admin %s is for SQLite; for PostgreSQL use pg_dump and pg_restore\n", a[0].c_str());
-      return 2;
-    }
-    if (a[0] == "backup" && a.size() == 2) return BackupSqlite(c.dataDir, a[1]);
-    if (a[0] == "restore" && a.size() == 2) return RestoreSqlite(a[1], c.dataDir);
-    if (a[0] == "check" && a.size() == 1) return CheckSqlite(c.dataDir);
-    return usage();
-  }
-  std::unique_ptr<Store> store = OpenStore(c);
+  // An operator's command never creates a database; list and export only read.
+  StoreOptions options;
+  options.create = false;
+  options.readOnly = a[0] == "list" || a[0] == "export";
+  std::unique_ptr<Store> store = OpenStore(c, options);
   if (a[0] == "list" && a.size() == 3) {
     std::optional<int> level = ParseInt(a[2], 0, 2);
     if (!level) return usage();
@@ -102,13 +99,44 @@ int Admin(const Config& c) {
   return usage();
 }
 
-int Serve(const Config& c) {
+// Descriptors besides the connections': listening sockets, database files, logs, spares.
+int ReservedDescriptors(const Config& c, unsigned threads) {
+  return static_cast<int>(threads) + 4 * (c.dbThreads + 3) + 64;
+}
+
+// Raises the soft descriptor limit to the hard one, and lowers the connection cap (saying so)
+// when even that cannot hold it; false when not even a few connections fit.
+bool FitDescriptors(Config& c, unsigned threads) {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return true;
+  if (lim.rlim_cur < lim.rlim_max) {
+    lim.rlim_cur = lim.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &lim);
+    getrlimit(RLIMIT_NOFILE, &lim);
+  }
+  // A connection serving a file holds a second descriptor while it does.
+  const int perConnection = c.webDir.empty() ? 1 : 2;
+  const long long room = (static_cast<long long>(lim.rlim_cur) - ReservedDescriptors(c, threads)) / perConnection;
+  if (room >= c.maxConnections) return true;
+  if (room < 8) {
+    std::fprintf(stderr, "poem-tiles-server: the descriptor limit %llu is too small to serve (raise ulimit -n)\n",
+                 static_cast<unsigned long long>(lim.rlim_cur));
+    return false;
+  }
+  std::fprintf(stderr, "poem-tiles-server: the descriptor limit %llu holds %lld connections: --max-connections lowered from %d\n",
+               static_cast<unsigned long long>(lim.rlim_cur), room, c.maxConnections);
+  c.maxConnections = static_cast<int>(room);
+  return true;
+}
+
+int Serve(Config c) {
+  const unsigned n = c.threads > 0 ? static_cast<unsigned>(c.threads) : std::max(1u, std::thread::hardware_concurrency());
+  if (!FitDescriptors(c, n)) return 1;
   Titles titles = !c.titlesFile.empty() ? LoadTitlesFromFile(c.titlesFile)
                                         : LoadTitlesFromAssets(c.assetsDir.empty() ? PT_ASSETS_DIR : c.assetsDir);
   Service service(c, OpenStore(c), std::move(titles));
   // The main thread handles signals; each network thread runs its own context and accepts its
   // own connections, so a connection's work never crosses threads.
-  const unsigned n = c.threads > 0 ? static_cast<unsigned>(c.threads) : std::max(1u, std::thread::hardware_concurrency());
   asio::io_context ioc(1);
   std::vector<std::unique_ptr<asio::io_context>> workers;
   std::vector<asio::io_context*> workerPtrs;
@@ -135,13 +163,23 @@ int Serve(const Config& c) {
     std::printf("metrics on %s:%u\n", c.metricsHost.c_str(), metrics->Port());
   }
   std::fflush(stdout);
+  // From here on nothing waits for whoever reads the output.
+  Log().Start();
 
   asio::signal_set signals(ioc, SIGINT, SIGTERM);
+  asio::signal_set reload(ioc, SIGHUP);
   asio::steady_timer poll(ioc);
   Clock::time_point giveUp;
-  // After a stop, run() ends once the last connection has closed (or at giveUp).
+  bool cut = false;
+  // After a stop, run() ends once the last connection has closed; at giveUp the ones left
+  // are cut, and a moment later the threads end whatever remains.
   std::function<void()> waitForConnections = [&] {
-    if (server.OpenConnections() == 0 || Clock::now() > giveUp) {
+    const auto now = Clock::now();
+    if (!cut && now > giveUp) {
+      cut = true;
+      server.CancelAll();
+    }
+    if (server.OpenConnections() == 0 || now > giveUp + std::chrono::seconds(2)) {
       guards.clear();
       for (auto& w : workers) w->stop();
       ioc.stop();
@@ -156,17 +194,33 @@ int Serve(const Config& c) {
     if (ec) return;
     server.Stop();  // first, so that whoever reads the line below finds new replies closing
     if (metrics) metrics->Stop();
-    std::printf("stopping: answering the requests in flight\n");
-    std::fflush(stdout);
-    giveUp = Clock::now() + std::chrono::seconds(15);
+    LogOut("stopping: answering the requests in flight\n");
+    giveUp = Clock::now() + std::chrono::milliseconds(c.stopTimeoutMs);
     waitForConnections();
   });
+  std::function<void()> onReload = [&] {
+    reload.async_wait([&](const boost::system::error_code& ec, int) {
+      if (ec) return;
+      std::string error;
+      if (server.ReloadTls(&error)) LogOut("reloaded the certificate for new connections\n");
+      else LogErr("poem-tiles-server: the certificate could not be reloaded, the old one stays: " + error + "\n");
+      onReload();
+    });
+  };
+  onReload();
   std::vector<std::thread> threads;
   for (auto& w : workers) threads.emplace_back([&ctx = *w] { ctx.run(); });
   ioc.run();
   for (auto& t : threads) t.join();
+  // Work still queued for the database finishes (or fails) before the connections it would
+  // answer go; then the listening sockets, then the contexts with the connections they hold,
+  // all while the server they report to still exists.
   service.Stop();
-  std::printf("stopped\n");
+  service.Drain();
+  server.CloseAcceptors();
+  workers.clear();
+  LogOut("stopped\n");
+  Log().Stop();
   return 0;
 }
 

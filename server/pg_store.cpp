@@ -1,5 +1,6 @@
 #include <pqxx/pqxx>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -29,7 +30,8 @@ AdminRow ReadAdminRow(const pqxx::row& r) {
 
 class PostgresStore final : public Store {
  public:
-  PostgresStore(std::string url, int connections) : url_(std::move(url)), max_(connections) {
+  PostgresStore(std::string url, int connections, StoreOptions options)
+      : url_(WithConnectTimeout(std::move(url), options.timeoutMs)), max_(connections), options_(options) {
     auto c = Connect();
     Migrate(*c);
     Give(std::move(c));
@@ -67,6 +69,11 @@ class PostgresStore final : public Store {
       t.exec("SELECT 1");
       return 0;
     });
+  }
+
+  std::string Problem() override {
+    Ping();
+    return {};
   }
 
   std::vector<AdminRow> List(const std::string& poem, int level) override {
@@ -110,6 +117,9 @@ class PostgresStore final : public Store {
   std::unique_ptr<pqxx::connection> Connect() {
     try {
       auto c = std::make_unique<pqxx::connection>(url_);
+      // No statement and no lock wait of ours outlasts the request that asked for it.
+      const std::string ms = std::to_string(options_.timeoutMs);
+      pqxx::nontransaction(*c).exec("SET statement_timeout = " + ms + "; SET lock_timeout = " + ms);
       c->prepare("board",
                  "SELECT id, player_name, time_s, score FROM records"
                  " WHERE poem = $1 AND level = $2 AND deleted_at IS NULL"
@@ -156,34 +166,48 @@ class PostgresStore final : public Store {
     if (static_cast<int>(idle_.size()) < max_) idle_.push_back(std::move(c));
   }
 
-  // Runs f on a pooled connection; a connection that failed is dropped, not reused.
+  // Runs f on a pooled connection; a connection that failed is dropped, not reused. A pooled
+  // connection found broken (the server restarted since) is replaced by a fresh one and f
+  // runs once more: f's transaction cannot have committed, as it never reached the server.
   template <class F>
   auto With(F&& f) -> decltype(f(std::declval<pqxx::connection&>())) {
-    std::unique_ptr<pqxx::connection> c = Take();
-    try {
-      auto result = f(*c);
-      Give(std::move(c));
-      return result;
-    } catch (const pqxx::broken_connection& e) {
-      throw StoreError(std::string("postgresql connection lost: ") + e.what());
-    } catch (const StoreError&) {
-      throw;
-    } catch (const std::exception& e) {
-      if (c->is_open()) Give(std::move(c));
-      throw StoreError(std::string("postgresql: ") + e.what());
+    for (int attempt = 0;; ++attempt) {
+      std::unique_ptr<pqxx::connection> c = attempt == 0 ? Take() : Connect();
+      try {
+        auto result = f(*c);
+        Give(std::move(c));
+        return result;
+      } catch (const pqxx::in_doubt_error& e) {
+        throw StoreError(std::string("postgresql connection lost while committing: ") + e.what());
+      } catch (const pqxx::broken_connection& e) {
+        if (attempt == 0) continue;
+        throw StoreError(std::string("postgresql connection lost: ") + e.what());
+      } catch (const StoreError&) {
+        throw;
+      } catch (const std::exception& e) {
+        if (c->is_open()) Give(std::move(c));
+        throw StoreError(std::string("postgresql: ") + e.what());
+      }
     }
+  }
+
+  static std::string WithConnectTimeout(std::string url, int timeoutMs) {
+    if (url.find("connect_timeout=") != std::string::npos) return url;
+    url += url.find('?') == std::string::npos ? '?' : '&';
+    return url + "connect_timeout=" + std::to_string(std::max(1, (timeoutMs + 999) / 1000));
   }
 
   std::string url_;
   int max_;
+  StoreOptions options_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<pqxx::connection>> idle_;
 };
 
 }  // namespace
 
-std::unique_ptr<Store> OpenPostgresStore(const std::string& url, int connections) {
-  return std::make_unique<PostgresStore>(url, connections);
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url, int connections, StoreOptions options) {
+  return std::make_unique<PostgresStore>(url, connections, options);
 }
 
 }  // namespace pts

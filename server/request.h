@@ -1,5 +1,6 @@
 #pragma once
 // A request as the handlers see it, whatever connection it came on, and their reply.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,10 +22,15 @@ struct Request {
 };
 
 struct Reply {
+  Reply() = default;
+  Reply(int s, std::string text) : status(s), body(std::move(text)) {}
   int status = 200;
   std::string body;
   // Sent as they are; a reply without Content-Type is sent as text/plain; charset=utf-8.
   std::vector<std::pair<std::string, std::string>> headers;
+  // When set, the body is this file's (fileSize bytes), streamed in pieces instead of body.
+  std::string file;
+  uint64_t fileSize = 0;
 };
 
 // The path of a target, without its query.

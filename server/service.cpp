@@ -1,12 +1,13 @@
 #include "service.h"
 
+#include "log.h"
 #include "poems/wire.h"
 
 namespace pts {
 
 namespace {
 
-Reply Text(int status, std::string body) { return Reply{status, std::move(body), {}}; }
+Reply Text(int status, std::string body) { return Reply{status, std::move(body)}; }
 
 // The form of a POST body, or the 400 that refuses it.
 std::variant<Form, Reply> BodyForm(const Request& request) {
@@ -54,6 +55,32 @@ Service::~Service() {
 void Service::Stop() {
   stopped_ = true;
   committer_->Stop();
+}
+
+void Service::Drain() { dbPool_.join(); }
+
+void Service::WriteFailed(const std::string& why) {
+  std::lock_guard lock(healthMutex_);
+  writeProblem_ = why;
+  writeFailedAt_ = Clock::now();
+  writeFailing_ = true;
+}
+
+void Service::WriteSucceeded() {
+  if (!writeFailing_.load(std::memory_order_relaxed)) return;
+  std::lock_guard lock(healthMutex_);
+  writeProblem_.clear();
+  writeFailing_ = false;
+}
+
+// Built outside the coroutines (g++ 12 destroys their temporaries twice). A job owns what it
+// reads: after the deadline the request is answered and gone while the job may still run.
+std::shared_ptr<const Service::BoardJob> Service::ReadBoardJob(size_t slot) {
+  return std::make_shared<const BoardJob>([this, slot] { return ReadBoard(slot); });
+}
+
+std::shared_ptr<const Service::ProblemJob> Service::FindProblemJob() {
+  return std::make_shared<const ProblemJob>([this] { return store_->Problem(); });
 }
 
 std::optional<size_t> Service::BoardSlot(const std::string& poem, int level) const {
@@ -128,8 +155,8 @@ asio::awaitable<std::shared_ptr<const std::string>> Service::BoardList(size_t sl
     co_return shared.list;
   }
   metrics_.BoardCache(false);
-  const std::function<std::shared_ptr<const std::string>()> read = [this, slot] { return ReadBoard(slot); };
-  std::shared_ptr<const std::string> list = co_await RunOn(dbPool_, &read);
+  const std::shared_ptr<const BoardJob> read = ReadBoardJob(slot);
+  std::shared_ptr<const std::string> list = co_await RunOnWithin(dbPool_, &read, Deadline());
   // Kept only when no commit changed this board since the read began; the coroutine resumes
   // on the thread it started on, so tBoards is still this thread's.
   if (config_.cacheMs > 0 && generation == generations_[slot].load(std::memory_order_acquire) &&
@@ -175,33 +202,44 @@ asio::awaitable<Reply> Service::Upload(const Request& request) {
   }
   if (stopped_) co_return Text(503, "the server is stopping");
   int64_t id = -1;
+  std::string why;
   try {
     const pts::Upload& u = std::get<pts::Upload>(checked);
     const std::function<void(Committer::Done)> add = [this, &u](Committer::Done done) { committer_->Add(u, std::move(done)); };
     id = co_await AwaitCallback<int64_t>(&add);
-  } catch (const StoreError&) {
+  } catch (const std::exception& e) {
     metrics_.DatabaseError();
-    id = -1;
+    why = e.what();
   }
-  if (id < 0) co_return Text(503, "the record could not be stored");
+  if (id < 0) {
+    // One line for each failed upload, with the database's reason (never the upload's fields).
+    LogErr("poem-tiles-server: an upload could not be stored: " + why + "\n");
+    if (!stopped_) WriteFailed(why);
+    co_return Text(503, "the record could not be stored");
+  }
+  WriteSucceeded();
   co_return Text(200, "saved " + std::to_string(id));
 }
 
 asio::awaitable<Reply> Service::Version(const Request&) { co_return Text(200, config_.versionReply); }
 
 asio::awaitable<Reply> Service::Health(const Request&) {
-  bool ok = true;
-  try {
-    const std::function<int()> ping = [this] {
-      store_->Ping();
-      return 0;
-    };
-    co_await RunOn(dbPool_, &ping);
-  } catch (const StoreError&) {
-    metrics_.DatabaseError();
-    ok = false;
+  if (writeFailing_.load(std::memory_order_relaxed)) {
+    // Until an upload succeeds, or for a few seconds: the database check below tells
+    // whether what broke the write is still there.
+    std::lock_guard lock(healthMutex_);
+    if (writeFailing_ && Clock::now() - writeFailedAt_ < std::chrono::seconds(5))
+      co_return Text(503, "uploads are failing: " + writeProblem_);
   }
-  co_return ok ? Text(200, "ok") : Text(503, "database unavailable");
+  std::string problem;
+  try {
+    const std::shared_ptr<const ProblemJob> check = FindProblemJob();
+    problem = co_await RunOnWithin(dbPool_, &check, Deadline());
+  } catch (const std::exception& e) {
+    metrics_.DatabaseError();
+    problem = std::string("database unavailable: ") + e.what();
+  }
+  co_return problem.empty() ? Text(200, "ok") : Text(503, problem);
 }
 
 std::span<const Service::Route> Service::Routes() {
@@ -222,13 +260,23 @@ asio::awaitable<Reply> Service::Handle(const Request& request) {
   const std::string_view path = PathOf(request.target);
   for (const Route& route : Routes()) {
     if (path != route.path) continue;
-    if (request.method != route.method) {
+    // HEAD is a GET whose body is not sent (the connection leaves it out).
+    const bool get = route.method == "GET";
+    if (request.method != route.method && !(get && request.method == "HEAD")) {
       Reply r = Text(405, "method not allowed");
-      r.headers.emplace_back("Allow", std::string(route.method));
+      r.headers.emplace_back("Allow", get ? "GET, HEAD" : std::string(route.method));
       co_return r;
     }
-    Reply r = co_await (this->*route.handler)(request);
-    co_return r;
+    std::string failure;
+    try {
+      Reply r = co_await (this->*route.handler)(request);
+      co_return r;
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    // A database fault (or a deadline passed) is answered, and logged once with its cause.
+    LogErr("poem-tiles-server: " + std::string(path) + " answered 503: " + failure + "\n");
+    co_return Text(503, "the leaderboard is unavailable; try again later");
   }
   co_return Text(404, "not found");
 }

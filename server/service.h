@@ -42,6 +42,8 @@ class Service {
   asio::awaitable<Reply> Handle(const Request& request);
   // Lets the queued uploads finish; later uploads get 503.
   void Stop();
+  // Waits for the database work in flight (after Stop, before the network contexts go).
+  void Drain();
   Store& store() { return *store_; }
   Metrics& metrics() { return metrics_; }
 
@@ -66,6 +68,13 @@ class Service {
   void RefreshAhead(size_t slot, Clock::time_point until, Clock::time_point now);
   // Retires the cached copies of the board a commit changed.
   void Forget(const std::string& poem, int level);
+  using BoardJob = std::function<std::shared_ptr<const std::string>()>;
+  using ProblemJob = std::function<std::string()>;
+  std::shared_ptr<const BoardJob> ReadBoardJob(size_t slot);
+  std::shared_ptr<const ProblemJob> FindProblemJob();
+  std::chrono::milliseconds Deadline() const { return std::chrono::milliseconds(config_.dbTimeoutMs + 1000); }
+  void WriteFailed(const std::string& why);
+  void WriteSucceeded();
 
   Config config_;
   Metrics metrics_;
@@ -90,6 +99,11 @@ class Service {
   std::unique_ptr<SharedBoard[]> shared_;
   std::unique_ptr<Committer> committer_;
   std::atomic<bool> stopped_{false};
+  // The last upload's fate: /healthz says 503 while uploads fail.
+  std::atomic<bool> writeFailing_{false};
+  std::mutex healthMutex_;
+  std::string writeProblem_;
+  Clock::time_point writeFailedAt_{};
 };
 
 }  // namespace pts

@@ -1,4 +1,9 @@
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <condition_variable>
 #include <filesystem>
@@ -68,17 +73,77 @@ void Exec(sqlite3* db, const char* sql) {
   }
 }
 
-sqlite3* OpenConnection(const std::string& path) {
+sqlite3* OpenRaw(const std::string& path, int flags, int timeoutMs) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);
     throw StoreError("cannot open " + path + ": " + msg);
   }
-  sqlite3_busy_timeout(db, 5000);
-  Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+  sqlite3_busy_timeout(db, timeoutMs);
   return db;
+}
+
+// A connection of a database already checked by Open; switching to WAL waits for a lock
+// like any statement, but SQLite does not apply the busy timeout to it, so it is retried.
+sqlite3* OpenConnection(const std::string& path, int timeoutMs) {
+  sqlite3* db = OpenRaw(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, timeoutMs);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    try {
+      Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+      return db;
+    } catch (const StoreError&) {
+      const int code = sqlite3_errcode(db);
+      if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() > giveUp) {
+        sqlite3_close(db);
+        throw;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+}
+
+int LatestVersion() {
+  int v = 0;
+  for (const Migration& m : Migrations()) v = std::max(v, m.version);
+  return v;
+}
+
+// Looks at what a file holds before anything writes to it: nothing, or our tables at a
+// version this program knows, and a clean integrity check. Throws otherwise.
+void CheckFile(const std::string& path, int timeoutMs) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0) return;  // a new database
+  sqlite3* db = OpenRaw(path, SQLITE_OPEN_READONLY, timeoutMs);
+  struct Close {
+    sqlite3* db;
+    ~Close() { sqlite3_close(db); }
+  } close{db};
+  std::vector<std::string> tables;
+  {
+    Statement st(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+    while (st.Step() == SQLITE_ROW) tables.push_back(st.ColText(0));
+  }
+  if (tables.empty()) return;  // a new database
+  if (std::find(tables.begin(), tables.end(), "schema_migrations") == tables.end())
+    throw StoreError(path + " is not a poem-tiles-server database (it has no schema_migrations table); it was left as it is");
+  {
+    Statement st(db, "SELECT coalesce(max(version), 0) FROM schema_migrations");
+    st.Step();
+    const int found = static_cast<int>(st.ColInt(0));
+    if (found > LatestVersion())
+      throw StoreError(path + " is at schema version " + std::to_string(found) + ", newer than this server's " +
+                       std::to_string(LatestVersion()) + ": run the newer server (the file was left as it is)");
+  }
+  Statement check(db, "PRAGMA quick_check");
+  std::string verdict;
+  while (check.Step() == SQLITE_ROW) {
+    if (!verdict.empty()) verdict += "; ";
+    verdict += check.ColText(0);
+  }
+  if (verdict != "ok") throw StoreError(path + " is damaged (quick_check: " + verdict + "); restore it from a backup");
 }
 
 AdminRow ReadAdminRow(Statement& st) {
@@ -97,14 +162,24 @@ AdminRow ReadAdminRow(Statement& st) {
 
 class SqliteStore final : public Store {
  public:
-  explicit SqliteStore(std::string path) : path_(std::move(path)) {
-    writer_ = OpenConnection(path_);
+  SqliteStore(std::string path, StoreOptions options) : path_(std::move(path)), options_(options) {
+    if (options_.readOnly) {
+      // The operator's reading: the file as it is, even a read-only copy.
+      writer_ = OpenRaw(path_, SQLITE_OPEN_READONLY, options_.timeoutMs);
+      return;
+    }
+    CheckFile(path_, options_.timeoutMs);
+    writer_ = OpenConnection(path_, options_.timeoutMs);
     Migrate();
     // Passive checkpoints beside the writer copy most of the WAL back into the database, so the
     // writer's own automatic checkpoint (which lets the WAL start over) has little left to do.
     checkpointer_ = std::thread([this] { Checkpoints(); });
   }
   ~SqliteStore() override {
+    if (!checkpointer_.joinable()) {
+      sqlite3_close(writer_);
+      return;
+    }
     {
       std::lock_guard lock(checkpointMutex_);
       stopping_ = true;
@@ -174,6 +249,16 @@ class SqliteStore final : public Store {
     GiveReader(std::move(reader));
   }
 
+  std::string Problem() override {
+    Ping();
+    if (::access(path_.c_str(), W_OK) != 0) return path_ + " is not writable";
+    struct statvfs fs {};
+    // A page or two is not enough for a commit; under a few hundred kilobytes uploads fail.
+    if (::statvfs(path_.c_str(), &fs) == 0 && static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < 256 * 1024)
+      return "the disk of " + path_ + " is full";
+    return {};
+  }
+
   std::vector<AdminRow> List(const std::string& poem, int level) override {
     std::lock_guard lock(writeMutex_);
     Statement st(writer_, (std::string(kAdminColumns) +
@@ -232,7 +317,7 @@ class SqliteStore final : public Store {
   void Checkpoints() {
     sqlite3* db = nullptr;
     try {
-      db = OpenConnection(path_);
+      db = OpenConnection(path_, options_.timeoutMs);
     } catch (const StoreError&) {
       return;  // commits then only grow the WAL; the next start checkpoints it
     }
@@ -266,7 +351,7 @@ class SqliteStore final : public Store {
         return r;
       }
     }
-    sqlite3* db = OpenConnection(path_);
+    sqlite3* db = OpenConnection(path_, options_.timeoutMs);
     try {
       return std::make_unique<Reader>(db);
     } catch (...) {
@@ -280,6 +365,7 @@ class SqliteStore final : public Store {
   }
 
   std::string path_;
+  StoreOptions options_;
   sqlite3* writer_ = nullptr;
   std::mutex writeMutex_;
   std::mutex readMutex_;
@@ -292,11 +378,16 @@ class SqliteStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& dataDir) {
+std::unique_ptr<Store> OpenSqliteStore(const std::string& dataDir, StoreOptions options) {
+  const std::string path = dataDir + "/records.sqlite3";
   std::error_code ec;
+  if (options.readOnly || !options.create) {
+    if (!std::filesystem::is_regular_file(path, ec)) throw StoreError("no database at " + path);
+    return std::make_unique<SqliteStore>(path, options);
+  }
   std::filesystem::create_directories(dataDir, ec);
   if (ec) throw StoreError("cannot create " + dataDir + ": " + ec.message());
-  return std::make_unique<SqliteStore>(dataDir + "/records.sqlite3");
+  return std::make_unique<SqliteStore>(path, options);
 }
 
 }  // namespace pts

@@ -38,6 +38,9 @@ class Store {
   // new record ids in the same order.
   virtual std::vector<int64_t> AddAll(const std::vector<Upload>& uploads) = 0;
   virtual void Ping() = 0;
+  // Why the database cannot take uploads now, found cheaply ("" when it can): for SQLite a
+  // read, the file writable and room on its disk; for PostgreSQL a round trip.
+  virtual std::string Problem() = 0;
   // Operator tools. Delete keeps the row (audits see it) but every reply leaves it out.
   virtual std::vector<AdminRow> List(const std::string& poem, int level) = 0;
   virtual bool Delete(int64_t id) = 0;
@@ -45,10 +48,17 @@ class Store {
   virtual int SchemaVersion() = 0;
 };
 
-// Opens (creating when needed) DIR/records.sqlite3 in WAL mode and brings its schema up to date.
-std::unique_ptr<Store> OpenSqliteStore(const std::string& dataDir);
+struct StoreOptions {
+  int timeoutMs = 5000;  // longest wait for a lock (busy_timeout, lock_timeout) or a statement
+  bool readOnly = false; // the operator's list and export: never creates or changes anything
+  bool create = true;    // false: a database that is not there is an error (the operator's commands)
+};
+// Opens (creating when needed, unless readOnly) DIR/records.sqlite3 in WAL mode and brings
+// its schema up to date. Refuses a file that is not ours, one from a newer version and one
+// that fails its integrity check, without changing it.
+std::unique_ptr<Store> OpenSqliteStore(const std::string& dataDir, StoreOptions options = {});
 // Connects to a postgresql:// URL and brings the schema up to date.
-std::unique_ptr<Store> OpenPostgresStore(const std::string& url, int connections);
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url, int connections, StoreOptions options = {});
 
 // Numbered schema changes, applied in order; each store keeps the applied numbers in its
 // schema_migrations table.

@@ -5,13 +5,22 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pts {
 
 namespace {
 
-bool AcceptsGzip(std::string_view acceptEncoding) {
+bool SameCoding(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// Whether Accept-Encoding takes coding (names compared without regard to case, RFC 9110 §8.4.1).
+bool Accepts(std::string_view acceptEncoding, std::string_view wanted) {
   size_t at = 0;
   while (at < acceptEncoding.size()) {
     size_t end = acceptEncoding.find(',', at);
@@ -22,7 +31,7 @@ bool AcceptsGzip(std::string_view acceptEncoding) {
     const size_t semi = item.find(';');
     std::string_view coding = item.substr(0, semi);
     while (!coding.empty() && coding.back() == ' ') coding.remove_suffix(1);
-    if (coding != "gzip" && coding != "*") continue;
+    if (!SameCoding(coding, wanted) && coding != "*") continue;
     if (semi == std::string_view::npos) return true;
     std::string_view q = item.substr(semi + 1);
     while (!q.empty() && q.front() == ' ') q.remove_prefix(1);
@@ -112,8 +121,8 @@ std::optional<std::string> WebFiles::SafeRelativePath(std::string_view target) {
 }
 
 Reply WebFiles::Serve(const Request& request) const {
-  const Reply notFound{404, "not found", {}};
-  if (request.method != "GET") return notFound;
+  const Reply notFound{404, "not found"};
+  if (request.method != "GET" && request.method != "HEAD") return notFound;
   const std::string_view acceptEncoding = request.Header("Accept-Encoding");
   const std::string_view ifNoneMatch = request.Header("If-None-Match");
   std::optional<std::string> rel = SafeRelativePath(request.target);
@@ -128,33 +137,41 @@ Reply WebFiles::Serve(const Request& request) const {
   if (realText.rfind(rootText, 0) != 0 || !std::filesystem::is_regular_file(real, ec))
     return notFound;
 
+  // A compressed copy beside the file (brotli first, then gzip) when the client takes it.
   std::filesystem::path served = real;
-  const std::filesystem::path gz = real.string() + ".gz";
-  const bool hasGz = std::filesystem::is_regular_file(gz, ec) &&
-                     std::filesystem::canonical(gz, ec).string().rfind(rootText, 0) == 0;
-  const bool useGz = hasGz && AcceptsGzip(acceptEncoding);
-  if (useGz) served = gz;
+  const char* encoding = nullptr;
+  bool hasCopy = false;
+  for (const auto& [suffix, coding] : {std::pair<const char*, const char*>{".br", "br"}, {".gz", "gzip"}}) {
+    const std::filesystem::path copy = real.string() + suffix;
+    if (!std::filesystem::is_regular_file(copy, ec) || std::filesystem::canonical(copy, ec).string().rfind(rootText, 0) != 0)
+      continue;
+    hasCopy = true;
+    if (!encoding && Accepts(acceptEncoding, coding)) {
+      encoding = coding;
+      served = copy;
+    }
+  }
   struct stat st {};
   if (::stat(served.c_str(), &st) != 0) return notFound;
   char etag[64];
   std::snprintf(etag, sizeof etag, "\"%llx-%llx%s\"", static_cast<unsigned long long>(st.st_size),
                 static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull + static_cast<unsigned long long>(st.st_mtim.tv_nsec),
-                useGz ? "-gz" : "");
+                encoding ? (std::string("-") + encoding).c_str() : "");
   Reply reply;
   std::vector<std::pair<std::string, std::string>>& headers = reply.headers;
   headers.emplace_back("Content-Type", std::string(ContentType(real.filename().string())));
   headers.emplace_back("ETag", etag);
   headers.emplace_back("X-Content-Type-Options", "nosniff");
   headers.emplace_back("Cache-Control", IsHashedName(real.filename().string()) ? "public, max-age=31536000, immutable" : "no-cache");
-  if (hasGz) headers.emplace_back("Vary", "Accept-Encoding");
-  if (useGz) headers.emplace_back("Content-Encoding", "gzip");
+  if (hasCopy) headers.emplace_back("Vary", "Accept-Encoding");
+  if (encoding) headers.emplace_back("Content-Encoding", encoding);
   if (!ifNoneMatch.empty() && EtagMatches(ifNoneMatch, etag)) {
     reply.status = 304;
     return reply;
   }
-  std::optional<std::string> body = pt::ReadFile(served.string());
-  if (!body) return notFound;
-  reply.body = std::move(*body);
+  // Streamed by the connection in pieces: a reply costs the same memory whatever the file's size.
+  reply.file = served.string();
+  reply.fileSize = static_cast<uint64_t>(st.st_size);
   return reply;
 }
 

@@ -237,6 +237,28 @@ def group_https(work):
     check(closed_within(silent, 3.0), "a client that never starts the TLS handshake is cut off")
     silent.close()
     check(request(s.port, "GET", "/healthz", tls_ctx=ctx)[0] == 200, "the server still answers after those clients")
+    # Only forward-secret key exchange with authenticated encryption on TLS 1.2.
+    for cipher, ok in [("ECDHE-RSA-AES128-GCM-SHA256", True), ("ECDHE-RSA-CHACHA20-POLY1305", True),
+                       ("AES128-GCM-SHA256", False), ("AES128-SHA256", False), ("ECDHE-RSA-AES128-SHA256", False),
+                       ("ECDHE-RSA-AES256-SHA", False)]:
+        r = subprocess.run(["openssl", "s_client", "-connect", "127.0.0.1:%d" % s.port, "-tls1_2", "-cipher", cipher],
+                           input=b"", capture_output=True, timeout=20)
+        agreed = b"Cipher is " + cipher.encode() in r.stdout
+        check(agreed == ok, "TLS 1.2 with %s is %s" % (cipher, "offered" if ok else "refused"))
+    # SIGHUP reads the certificate again for new connections; the server goes on.
+    def served_cert():
+        raw = ssl.create_default_context(cafile=cert)
+        with socket.create_connection(("127.0.0.1", s.port), timeout=10) as t:
+            with raw.wrap_socket(t, server_hostname="localhost") as tls:
+                return tls.getpeercert(binary_form=True)
+    old_cert = served_cert()
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
+                    "-subj", "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"],
+                   check=True, capture_output=True)
+    s.proc.send_signal(signal.SIGHUP)
+    check(wait_until(lambda: any("reloaded the certificate" in l for l in s.lines), 10) and s.proc.poll() is None,
+          "SIGHUP reloads the certificate and the server goes on")
+    check(served_cert() != old_cert, "new connections get the renewed certificate")
     rc = s.stop()
     check(rc == 0, "the HTTPS server stops cleanly (rc %s%s)" % (rc, "" if rc == 0 else ": " + open(s.log_path, errors="replace").read()[:6000]))
 
@@ -282,19 +304,27 @@ def group_limits(work):
 
     s.stop()
 
-    # Connection cap: with four open, a fifth is closed at once; after one closes, there is room.
-    s = Server(work, "--data", os.path.join(work, "data3"), "--max-connections", "4")
+    # Connection cap: with four busy (headers still coming), a fifth is closed at once; with
+    # four idle kept-alive ones, the one idle the longest makes room for it.
+    s = Server(work, "--data", os.path.join(work, "data3"), "--max-connections", "4", "--header-timeout-ms", "20000")
     held = [raw_socket(s.port) for _ in range(4)]
-    for h in held:  # a reply proves the server has counted the connection
+    for h in held:
+        h.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")
+    time.sleep(0.5)
+    extra = raw_socket(s.port)
+    check(closed_within(extra, 2.0), "a connection past the cap of busy ones is closed at once")
+    extra.close()
+    for h in held:
+        h.close()
+    check(wait_until(lambda: s.proc.poll() is None and answers(s.port), 10), "a connection is accepted again once they close")
+    idle = [raw_socket(s.port) for _ in range(4)]
+    for h in idle:  # a reply proves the server has counted the connection
         h.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
         h.recv(4096)
-    extra = raw_socket(s.port)
-    check(closed_within(extra, 2.0), "a connection past the cap is closed at once")
-    extra.close()
-    held.pop().close()
-    # The server frees the place when it reads the close, which a loaded machine may delay.
-    check(wait_until(lambda: answers(s.port), 10), "a connection is accepted again once one closes")
-    for h in held:
+        time.sleep(0.05)
+    check(answers(s.port), "past the cap, a new client is served by closing an idle connection")
+    check(closed_within(idle[0], 3.0) and not closed_within(idle[3], 0.3), "the connection idle the longest is the one closed")
+    for h in idle:
         h.close()
     s.stop()
 
@@ -431,6 +461,9 @@ def group_postgres(work):
         st_h = request(a.port, "GET", "/healthz")[0]
         st_u = upload(a.port, "春曉", "while-down", 10, 70)[0]
         check(st_h == 503 and st_u == 503, "with PostgreSQL down healthz and uploads answer 503 (%s, %s)" % (st_h, st_u))
+        st_q, body_q, _ = query(a.port, "登鸛雀樓", "登鸛雀樓")
+        check(st_q == 503 and body_q != "", "with PostgreSQL down a query is answered 503 with a reason (%s %r)" % (st_q, body_q))
+        check("answered 503" in a.log_text(), "and the failure is logged with its cause")
         pg.start()
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline and request(a.port, "GET", "/healthz")[0] != 200:
@@ -451,6 +484,24 @@ def group_postgres(work):
             return set(l.split("\t")[3] for l in out.splitlines()[1:])
 
         durability_rounds(work, ["--db", pg.url], exported, rounds=2)
+        # Another session holds a lock on the records: uploads and queries answer 503 in time
+        # instead of hanging, and healthz still answers.
+        c = Server(work, "--db", pg.url, "--rate-limit", "0", "--db-timeout-ms", "1000", "--cache-ms", "0")
+        locker = subprocess.Popen(pg.as_user + [os.path.join(os.path.dirname(pg.pg_ctl), "psql"), "-h", pg.sock, "-p",
+                                                 str(pg.port), "-U", "postgres", "-q"],
+                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
+        locker.stdin.write("BEGIN; LOCK TABLE records IN ACCESS EXCLUSIVE MODE;\n")
+        locker.stdin.flush()
+        time.sleep(1)
+        t0 = time.monotonic()
+        st_u = upload(c.port, "春曉", "locked", 10, 70)[0]
+        st_q = query(c.port, "靜夜思", "靜夜思")[0]
+        took = time.monotonic() - t0
+        check(st_u == 503 and st_q == 503 and took < 8, "with the records locked an upload and a query answer 503 in %.1f s (%s, %s)"
+              % (took, st_u, st_q))
+        locker.stdin.close()
+        locker.wait(10)
+        check(c.stop() == 0, "and the server stops cleanly after")
         r = subprocess.run(pg.as_user + [os.path.join(os.path.dirname(pg.pg_ctl), "psql"), "-h", pg.sock, "-p", str(pg.port),
                                          "-U", "postgres", "-tAc", "SELECT max(version) FROM schema_migrations"],
                            capture_output=True, text=True)
@@ -507,6 +558,193 @@ def group_hostile(work):
     check(rc == 0 and len(lines) == 4 and all(len(l.split("\t")) == 9 for l in lines) and
           "x\\ty\\n9\\tfake\t1\t1\tc\\r\\nd\\\\\t" in out,
           "export writes one line of nine fields a record, with escapes (%s)" % lines[-1:])
+
+
+def group_attacks(work):
+    # One address cannot take every connection.
+    s = Server(work, "--data", os.path.join(work, "per"), "--max-per-address", "5", "--max-connections", "50",
+               "--header-timeout-ms", "20000")
+    hogs = []
+    for _ in range(8):
+        h = raw_socket(s.port)
+        h.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")  # slowloris: headers never end
+        hogs.append(h)
+    time.sleep(0.5)
+    check(sum(closed_within(h, 0.3) for h in hogs) == 3, "past --max-per-address the address's connections are closed at once")
+    other = socket.socket()
+    other.bind(("127.0.0.2", 0))
+    other.settimeout(5)
+    other.connect(("127.0.0.1", s.port))
+    other.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+    check(read_all(other).startswith(b"HTTP/1.1 200"), "a second address is served while the first holds its limit")
+    other.close()
+    for h in hogs:
+        h.close()
+    s.stop()
+
+    # Request framing: anything but "chunked" alone is refused and the connection closed, so
+    # the bytes after it are never read as a request of their own.
+    s = Server(work, "--data", os.path.join(work, "te"), "--rate-limit", "0")
+    smuggled = b"GET /App/Version.php HTTP/1.1\r\nHost: x\r\n\r\n"
+    for te, version, want in [("gzip", "1.1", b"400"), ("xchunked", "1.1", b"400"), ("chunked, gzip", "1.1", b"400"),
+                              ("identity", "1.1", b"400"), ("gzip, chunked", "1.1", b"501"), ("chunked", "1.0", b"400")]:
+        for length in ("", "Content-Length: 5\r\n"):
+            sock = raw_socket(s.port)
+            sock.sendall(("POST /App/GetRecord_Game.php HTTP/%s\r\nHost: x\r\nTransfer-Encoding: %s\r\n%s\r\n"
+                          % (version, te, length)).encode() + b"0\r\n\r\n" + smuggled)
+            data = read_all(sock, 5)
+            sock.close()
+            wanted = [want] if not length else [want, b"400"]  # a length beside it is refused as malformed
+            check(data.split(b" ")[1:2][0:1] and data.split(b" ")[1] in wanted and data.count(b"HTTP/1.") == 1,
+                  "Transfer-Encoding %r on HTTP/%s%s: %s, one reply" % (te, version, " with a length" if length else "",
+                                                                         data.split(b"\r\n")[0].decode()))
+    # HTTP details: HEAD, Host, Expect.
+    st, body, hdr = request(s.port, "HEAD", "/App/Version.php")
+    check(st == 200 and body == "" and hdr.get("Content-Length") == "9", "HEAD is a GET without the body (%s %r %s)" % (st, body, hdr.get("Content-Length")))
+    sock = raw_socket(s.port)
+    sock.sendall(b"GET /healthz HTTP/1.1\r\n\r\n")
+    check(read_all(sock, 5).startswith(b"HTTP/1.1 400"), "an HTTP/1.1 request without Host is refused")
+    sock.close()
+    sock = raw_socket(s.port)
+    form = b"P1=%E6%98%A5%E6%9B%89&P2=%E6%98%A5%E6%9B%89&level=1"
+    sock.sendall(b"POST /App/GetRecord_Game.php HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nConnection: close\r\n"
+                 b"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + str(len(form)).encode() + b"\r\n\r\n")
+    sock.settimeout(3)
+    try:
+        interim = sock.recv(4096)
+    except socket.timeout:
+        interim = b""
+    check(interim.startswith(b"HTTP/1.1 100"), "Expect: 100-continue is answered with 100 before the body")
+    sock.sendall(form)
+    check(b"HTTP/1.1 200" in read_all(sock, 5), "and the request is answered after it")
+    sock.close()
+
+    s.stop()
+    # An export for the checks below.
+    rc, out, err = admin("--data", os.path.join(work, "te"), "admin", "export")
+
+    # Operator commands never create a database, and read a read-only copy.
+    rc, out, err = admin("--data", os.path.join(work, "mistyped"), "admin", "export")
+    check(rc != 0 and not os.path.exists(os.path.join(work, "mistyped", "records.sqlite3")),
+          "admin on a mistyped --data fails without creating a database (%d %s)" % (rc, err.strip()))
+    ro = os.path.join(work, "ro")
+    os.makedirs(ro)
+    shutil.copy(os.path.join(work, "te", "records.sqlite3"), ro)
+    os.chmod(os.path.join(ro, "records.sqlite3"), 0o444)
+    os.chmod(ro, 0o555)
+    rc, out, err = admin("--data", ro, "admin", "export")
+    check(rc == 0 and out.count("\n") >= 1, "admin export reads a read-only copy (%d %s)" % (rc, err.strip()[:200]))
+    os.chmod(ro, 0o755)
+
+    # A foreign SQLite file, or one from a newer version, stops the start and is left as it was.
+    for label, sql in [("foreign", "CREATE TABLE notes (x TEXT); INSERT INTO notes VALUES ('keep')"),
+                       ("newer", "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL);"
+                                 "INSERT INTO schema_migrations VALUES (99, 'later')")]:
+        d = os.path.join(work, label)
+        os.makedirs(d)
+        f = os.path.join(d, "records.sqlite3")
+        db = sqlite3.connect(f)
+        db.executescript(sql)
+        db.close()
+        before = open(f, "rb").read()
+        try:
+            Server(work, "--data", d).stop()
+            started = True
+        except RuntimeError as e:
+            started = False
+            why = str(e)
+        check(not started and open(f, "rb").read() == before and not os.path.exists(f + "-wal"),
+              "a %s database stops the start untouched%s" % (label, "" if started else ": " + why.split(": ")[-1][:120].strip()))
+    # A damaged file stops the start with a clear message.
+    d = os.path.join(work, "damaged")
+    shutil.copytree(os.path.join(work, "te"), d)
+    f = os.path.join(d, "records.sqlite3")
+    for extra in ("-wal", "-shm"):
+        if os.path.exists(f + extra):
+            os.remove(f + extra)
+    size = os.path.getsize(f)
+    with open(f, "r+b") as fh:  # every page but the first (the schema) overwritten
+        fh.seek(4096)
+        fh.write(b"\xa5" * (size - 4096))
+    try:
+        Server(work, "--data", d).stop()
+        why = "started"
+    except RuntimeError as e:
+        why = str(e)
+    check("damaged" in why or "malformed" in why, "a damaged database stops the start (%s)" % why.split(": ")[-1][:120].strip())
+
+    # The log: a stalled reader does not stop the server.
+    stalled = ServerProcess(SERVER, work, "--data", os.path.join(work, "log2"), "--titles", os.path.join(work, "titles.txt"),
+                            "--rate-limit", "0")
+    stalled.reader = threading.Thread()  # the request log is never read from here on
+    r, w = os.pipe()
+    conn = http.client.HTTPConnection("127.0.0.1", stalled.port, timeout=10)
+    answered = 0
+    t0 = time.monotonic()
+    while answered < 3000 and time.monotonic() - t0 < 60:
+        conn.request("GET", "/healthz")
+        resp = conn.getresponse()
+        resp.read()
+        answered += resp.status == 200
+    conn.close()
+    check(answered == 3000, "with nobody reading its log it answered %d of 3000 requests" % answered)
+    stalled.proc.send_signal(signal.SIGTERM)
+    try:
+        rc = stalled.proc.wait(20)
+    except subprocess.TimeoutExpired:
+        stalled.proc.kill()
+        rc = "hung"
+    check(rc == 0, "and SIGTERM stops it (%s)" % rc)
+
+    # Twenty servers started at once on one fresh folder all start.
+    fresh = os.path.join(work, "fresh")
+    titles = os.path.join(work, "titles.txt")
+    procs = [subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", "--titles", titles, "--data", fresh, "--quiet"],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE) for _ in range(20)]
+    started = 0
+    for p in procs:
+        started += b"listening on" in p.stdout.readline()
+    for p in procs:
+        p.send_signal(signal.SIGTERM)
+    errors = set()
+    for p in procs:
+        p.wait(30)
+        errors |= set(l for l in p.stderr.read().decode(errors="replace").splitlines() if "locked" in l)
+    check(started == 20, "twenty servers started at once on one fresh --data all start (%d; %s)" % (started, sorted(errors)[:1]))
+
+    # A full disk: uploads fail, and healthz says so instead of "ok".
+    full = os.path.join(work, "full")
+    os.makedirs(full)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", full], capture_output=True).returncode != 0:
+        print("     skipped the full-disk case: this machine lets no test mount a small file system")
+    else:
+        s = None
+        try:
+            s = Server(work, "--data", full, "--rate-limit", "0", "--quiet")
+            fd = os.open(os.path.join(full, "filler"), os.O_WRONLY | os.O_CREAT)
+            try:
+                while os.write(fd, b"\0" * 4096) > 0:
+                    pass
+            except OSError:
+                pass
+            os.close(fd)
+            sts = [upload(s.port, "春曉", "n%d" % i, 1, 1)[0] for i in range(40)]
+            st, body, _ = request(s.port, "GET", "/healthz")
+            check(503 in sts and st == 503, "with the disk full healthz answers 503 (%s %r)" % (st, body))
+            os.remove(os.path.join(full, "filler"))
+        finally:
+            if s:
+                s.stop()
+            subprocess.run(["umount", full], capture_output=True)
+
+    # SIGTERM with a connection still open past the stop timeout: cut, exit 0.
+    s = Server(work, "--data", os.path.join(work, "term"), "--stop-timeout-ms", "500", "--header-timeout-ms", "60000")
+    slow = raw_socket(s.port)
+    slow.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")
+    time.sleep(0.3)
+    rc = s.stop()
+    check(rc == 0, "SIGTERM with a connection open past the stop timeout exits 0 (%s)" % rc)
+    slow.close()
 
 
 def group_web(work):
@@ -590,6 +828,68 @@ def group_web(work):
     check(upload(s.port, "春曉", "web", 10, 80)[0] == 200 and names(query(s.port, "春曉", "春曉")[1]) == ["web"],
           "the API is served next to the files")
     check(request(s.port, "GET", "/healthz")[0] == 200, "healthz is still the service's")
+    # HTTP details: HEAD, a bare 304, codings without regard to case, brotli when a copy exists.
+    st, body, hdr = request(s.port, "HEAD", "/poem-tiles.wasm")
+    check(st == 200 and body == "" and hdr.get("Content-Length") == str(len(files["poem-tiles.wasm"][0])),
+          "HEAD of a file gives its headers and length without the body (%s %s)" % (st, hdr.get("Content-Length")))
+    sock = raw_socket(s.port)
+    sock.sendall(b"GET /poem-tiles.3f9a2b1c.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\nIf-None-Match: *\r\n\r\n")
+    head = read_all(sock).split(b"\r\n\r\n")[0].lower()
+    check(head.startswith(b"http/1.1 304") and b"content-length" not in head, "a 304 carries no Content-Length")
+    st, body, hdr = get("/poem-tiles.wasm", {"Accept-Encoding": "GZIP"})
+    check(hdr.get("content-encoding") == "gzip", "Accept-Encoding is matched without regard to case")
+    with open(os.path.join(www, "poem-tiles.wasm.br"), "wb") as f:
+        f.write(b"brotli bytes")
+    st, body, hdr = get("/poem-tiles.wasm", {"Accept-Encoding": "gzip, br"})
+    check(hdr.get("content-encoding") == "br" and body == b"brotli bytes", "a .br copy is offered to a client that takes br")
+    s.stop()
+
+    # Big files: memory does not grow with the file for clients that do not read, and a slow
+    # reader gets the whole file (the limit is on each piece, not the transfer).
+    big = os.urandom(3 * 1024 * 1024)
+    with open(os.path.join(www, "big.wasm"), "wb") as f:
+        f.write(big)
+    s = Server(work, "--data", os.path.join(work, "data-big"), "--web", www, "--quiet", "--body-timeout-ms", "3000",
+               "--max-per-address", "0")
+
+    def hwm_kb():
+        with open("/proc/%d/status" % s.proc.pid) as f:
+            return int(re.search(r"VmHWM:\s+(\d+)", f.read()).group(1))
+
+    base = hwm_kb()
+    stalled = []
+    for _ in range(100):
+        sock = raw_socket(s.port)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        sock.sendall(b"GET /big.wasm HTTP/1.1\r\nHost: x\r\n\r\n")
+        stalled.append(sock)
+    time.sleep(1.5)
+    grown = (hwm_kb() - base) / 1024
+    print("     peak memory grew %.1f MB with 100 clients not reading a 3 MB file" % grown)
+    check(grown < 100, "100 clients not reading a 3 MB file do not cost a copy each (%.1f MB)" % grown)
+    for sock in stalled:
+        sock.close()
+    slow = raw_socket(s.port)
+    slow.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16384)
+    slow.sendall(b"GET /big.wasm HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+    got = b""
+    t0 = time.monotonic()
+    slow.settimeout(10)
+    while True:  # about 600 KB/s: five seconds, longer than the body timeout
+        try:
+            chunk = slow.recv(16384)
+        except socket.timeout:
+            break
+        if not chunk:
+            break
+        got += chunk
+        ahead = len(got) / 600000 - (time.monotonic() - t0)
+        if ahead > 0:
+            time.sleep(ahead)
+    slow.close()
+    body = got.split(b"\r\n\r\n", 1)[-1]
+    print("     a slow reader got %d of %d bytes in %.1f s" % (len(body), len(big), time.monotonic() - t0))
+    check(body == big, "a reader slower than the body timeout allows for the whole file gets all of it")
     s.stop()
 
 
@@ -598,7 +898,7 @@ def main():
     try:
         {"sqlite": group_sqlite, "https": group_https, "limits": group_limits,
          "durability": group_durability, "postgres": group_postgres, "web": group_web,
-         "hostile": group_hostile}[GROUP](work)
+         "hostile": group_hostile, "attacks": group_attacks}[GROUP](work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     sys.exit(status())

@@ -408,8 +408,12 @@ TEST_F(ServiceOnSqlite, EveryRouteAnswersItsMethodAndNamesItInAllowOtherwise) {
     const std::string other = route.method == "GET" ? "POST" : "GET";
     Reply wrong = Send(other, std::string(route.path), "");
     EXPECT_EQ(wrong.status, 405) << route.path;
-    EXPECT_EQ(wrong.headers, (std::vector<std::pair<std::string, std::string>>{{"Allow", std::string(route.method)}}))
-        << route.path;
+    // A GET route also answers HEAD, and says so.
+    const std::string allow = route.method == "GET" ? "GET, HEAD" : std::string(route.method);
+    EXPECT_EQ(wrong.headers, (std::vector<std::pair<std::string, std::string>>{{"Allow", allow}})) << route.path;
+    if (route.method == "GET") {
+      EXPECT_EQ(Send("HEAD", std::string(route.path), "").status, 200) << route.path;
+    }
     EXPECT_NE(Send(std::string(route.method), std::string(route.path), "").status, 405) << route.path;
   }
   EXPECT_FALSE(Service::Serves("/index.html"));
