@@ -69,6 +69,17 @@ int Admin(const Config& c) {
     return 2;
   };
   if (a.empty()) return usage();
+  // Backups work on the SQLite file itself and never create or migrate a database.
+  if (a[0] == "backup" || a[0] == "restore" || a[0] == "check") {
+    if (!c.dbUrl.empty()) {
+      std::fprintf(stderr, "admin %s is for SQLite; for PostgreSQL use pg_dump and pg_restore\n", a[0].c_str());
+      return 2;
+    }
+    if (a[0] == "backup" && a.size() == 2) return BackupSqlite(c.dataDir, a[1]);
+    if (a[0] == "restore" && a.size() == 2) return RestoreSqlite(a[1], c.dataDir);
+    if (a[0] == "check" && a.size() == 1) return CheckSqlite(c.dataDir);
+    return usage();
+  }
   // An operator's command never creates a database; list and export only read.
   StoreOptions options;
   options.create = false;
