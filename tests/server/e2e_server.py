@@ -323,7 +323,8 @@ def group_limits(work):
         h.recv(4096)
         time.sleep(0.05)
     check(answers(s.port), "past the cap, a new client is served by closing an idle connection")
-    check(closed_within(idle[0], 3.0) and not closed_within(idle[3], 0.3), "the connection idle the longest is the one closed")
+    check(closed_within(idle[0], 3.0), "the connection idle the longest is the one closed")
+    check(not closed_within(idle[3], 0.3), "the newest idle connection stays open")
     for h in idle:
         h.close()
     s.stop()
