@@ -107,6 +107,7 @@ void GameController::ReportState(StateReport& report) const {
         .Add(p + "isComplete", b.isComplete)
         .Add(p + "Wrong", b.Wrong)
         .Add(p + "gameTime", b.gameTime)
+        .Add(p + "hintsUsed", b.hintsUsed)
         .Add(p + "CorrectTxt", LabelText(b.CorrectTxt));
   }
 }
@@ -149,7 +150,7 @@ void GameController::UIController() {
   SetText(player1_.ProcessTxt, Progress(player1_));
   // The clock shows on either screen: the result reports a time and the leaderboard ranks by it.
   if (TimerObj) TimerObj->SetShown(InPlay(nowState));
-  if (TimerTxt) TimerTxt->text = ClockText(gameTime);
+  if (TimerTxt) TimerTxt->text = ClockText(ClockTime());
   if (nowPlayer >= 2) {
     SetText(player2_.ProcessTxt, Progress(player2_));
     if (player1_.ShareObj) player1_.ShareObj->SetShown(nowSharePlayer == 0);

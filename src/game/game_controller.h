@@ -94,7 +94,18 @@ struct PlayerBoard {
   // part is spread evenly over as many lines as it needs.
   int ansPerLine = 0;
   float ansSlotSpacing = 16;  // between the slots of one line
+
+  // Hints taken in this game, and the seconds they added to the board's time.
+  int hintsUsed = 0;
+  float hintPenalty = 0;
+  Label* HintPenaltyTxt = nullptr;  // shown for a moment as a hint's seconds are added (may be absent)
+  Label* ResultHintsTxt = nullptr;  // the hints used, on the result card (may be absent)
+  // The slot a hint is flashing, while it flashes.
+  Ref<ItemSlotController> hintFlash;
 };
+
+// Seconds a hint adds to its board's time.
+inline constexpr float kHintPenaltySeconds = 10;
 
 // The game's design fixes these names, spelling included: instate, myCanvs, couldObj, LevelNomal, Tomenu.
 class GameController : public ComponentOf<GameController> {
@@ -187,6 +198,12 @@ class GameController : public ComponentOf<GameController> {
   // Tiles and slots.
   void OnSelect(ItemSlotController* item);
   void OnCheck(ItemSlotController* item);
+  // A hint for board b: one right tile of the current part goes into its slot, or, when
+  // that move would finish the part, the slot flashes instead. Either way the board's time
+  // gains kHintPenaltySeconds and the hint is counted.
+  void OnHint(PlayerBoard& b);
+  // The time the clock shows: the game's time and, with one player, the hints' seconds.
+  float ClockTime() const;
   // Results and sharing.
   void OnEnd();
   void OnShare();
@@ -231,6 +248,7 @@ class GameController : public ComponentOf<GameController> {
   void ClearPart(PlayerBoard& b);
   Element* MakeTile(Element* slot, char16_t ch, int textNO, bool locked);
   void ShowSolved(PlayerBoard& b);
+  Task FlashHint(PlayerBoard& b, ItemSlotController* slot);
   std::string WinReason(size_t winner) const;
   void WriteBoardResult(PlayerBoard& b, int& secs, int& percent);
   // Keeps the board's finished game on the device and says how it stands against the best.

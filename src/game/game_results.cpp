@@ -6,6 +6,7 @@
 #include "core/controller.h"
 #include "core/result_text.h"
 #include "game/game_text.h"
+#include "game/hints.h"
 #include "online/leaderboard.h"
 #include "poems/name_filter.h"
 #include "platform/engine.h"
@@ -57,8 +58,9 @@ void GameController::WriteBoardResult(PlayerBoard& b, int& secs, int& percent) {
   SetText(b.ShareTimeTxt, ResultTimeText(secs));
   SetText(b.CorrectTxt, std::to_string(percent) + "%");
   SetText(b.CorrectTxt_Share, std::to_string(percent) + "%");
+  SetText(b.ResultHintsTxt, HintsUsedText(b.hintsUsed, b.hintPenalty, IsEnglish()));
   engine().Log("result: board=" + std::string(&b == &player1_ ? "1" : "2") + " time=" + ResultTimeText(secs) +
-               " correct=" + std::to_string(percent) + "%");
+               " correct=" + std::to_string(percent) + "% hints=" + std::to_string(b.hintsUsed));
 }
 
 void GameController::KeepBoardGame(PlayerBoard& b, int secs, int percent) {

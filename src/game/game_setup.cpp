@@ -156,7 +156,7 @@ void GameController::BuildPart(PlayerBoard& b) {
     // Nothing to play: a poem without parts is finished as soon as play starts.
     if (!b.isComplete) {
       b.isComplete = true;
-      b.gameTime = gameTime;
+      b.gameTime = gameTime + b.hintPenalty;
     }
     return;
   }

@@ -115,7 +115,7 @@ void GameController::OnCheck(ItemSlotController* item) {
     StartTask(b == &player1_ ? LoadingPlayer1PoemContent() : LoadingPlayer2PoemContent());
   } else {
     b->isComplete = true;
-    b->gameTime = gameTime;
+    b->gameTime = gameTime + b->hintPenalty;
   }
   if (b->isWrong) {
     b->isWrong = false;

@@ -306,6 +306,17 @@ void Clock(Common& c, Vec2 pos, Vec2 box) {
   c.gc->TimerObj = timer;
 }
 
+// A board's hint button, and the seconds it adds shown at penaltyPos as they are added.
+void HintButton(Common& c, Element* panel, PlayerBoard& b, Vec2 pos, Vec2 box, Vec2 penaltyPos) {
+  GameController* gc = c.gc;
+  c.words.MakeButton(panel, "HintBtn", "提示", "Hint", pos, box, [gc, &b] { gc->OnHint(b); }, kit::kJade);
+  Label* penalty = kit::Text(panel, "HintPenaltyTxt", "", 52, penaltyPos, {240, 70}, kit::kVermilion);
+  penalty->element()->AddComponent<Panel>()->takesInput = false;
+  penalty->element()->AddComponent<FadeAway>()->seconds = 1.5f;
+  penalty->element()->SetShown(false);
+  b.HintPenaltyTxt = penalty;
+}
+
 // Behind a board's rows: a tap there drops the board's pending selection.
 void EmptySpace(Common& c, Element* panel, PlayerBoard& b, Vec2 pos, Vec2 box) {
   GameController* gc = c.gc;
@@ -343,6 +354,7 @@ void ResultLabels(Common& c, Element* panel, PlayerBoard& b, float x, float top,
   b.ResultTimeTxt = kit::Text(panel, "ResultTimeTxt", "", 72, {x + 120, top - 210}, {320, 110});
   c.words.Text(panel, "CorrectCaption", "正確率", "Correct", 52, {x - 160, top - 330}, {260, 90});
   b.CorrectTxt = kit::Text(panel, "CorrectTxt", "", 72, {x + 120, top - 330}, {320, 110});
+  b.ResultHintsTxt = kit::Text(panel, "ResultHintsTxt", "", 36, {x + 120, top - 270}, {420, 50}, kit::kInkSoft);
   // Where the result stands on the leaderboard: its place, sent, kept to send, not in the top 10.
   b.OutcomeTxt = kit::Text(panel, "OutcomeTxt", "", 40, {x, top - 415}, {width, 60}, kit::kJade);
   b.OutcomeTxt->richText = false;  // it may hold the service's words
@@ -371,6 +383,7 @@ void OnePlayerPlayPanel(Common& c, PlayerBoard& b) {
   b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {-250, 470}, {940, 100});
   w.Text(p, "ProcessCaption", "進度", "Part", 44, {720, 470}, {100, 70}, kit::kInkSoft);
   b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 60, {850, 470}, {140, 84});
+  HintButton(c, p, b, {320, 470}, {180, 84}, {540, 395});
   Card(p, "AnsBack", {kPlayX, 150}, {kPlayW, 420});
   b.AnsParent = Row(p, "AnsParent", {kPlayX, 150}, {kPlayW - 40, 380}, LayoutGroup::Direction::Vertical, 56);
   b.SolvedMark = SolvedMark(p, {kPlayX, 150}, {kPlayW, 420});
@@ -468,6 +481,7 @@ void TwoPlayersPlayPanel(Common& c) {
     b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {headX, 478}, {kHeaderW, 84});
     w.Text(p, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 44, {headX - 110, 398}, {240, 64}, kit::kInkSoft);
     b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 52, {headX + 110, 398}, {180, 70});
+    HintButton(c, p, b, {headX + 300, 398}, {180, 70}, {x + 340, 215});
     b.SolvedTxt = Poem(p, "SolvedTxt", 40, {x, 300}, {880, 80}, kit::kInkSoft);
     b.solvedTxtLines = 2;
     b.solvedTxtPaired = true;
