@@ -306,11 +306,16 @@ void Clock(Common& c, Vec2 pos, Vec2 box) {
   c.gc->TimerObj = timer;
 }
 
-// A board's hint button, and the seconds it adds shown at penaltyPos as they are added.
-void HintButton(Common& c, Element* panel, PlayerBoard& b, Vec2 pos, Vec2 box, Vec2 penaltyPos) {
+// A board's hint button.
+void HintButton(Common& c, Element* panel, PlayerBoard& b, Vec2 pos, Vec2 box) {
   GameController* gc = c.gc;
   c.words.MakeButton(panel, "HintBtn", "提示", "Hint", pos, box, [gc, &b] { gc->OnHint(b); }, kit::kJade);
-  Label* penalty = kit::Text(panel, "HintPenaltyTxt", "", 52, penaltyPos, {240, 70}, kit::kVermilion);
+}
+
+// The seconds a hint adds, shown for a moment as they are added; made after the cards it
+// stands over.
+void HintPenalty(Element* panel, PlayerBoard& b, Vec2 pos) {
+  Label* penalty = kit::Text(panel, "HintPenaltyTxt", "", 52, pos, {240, 70}, kit::kVermilion);
   penalty->element()->AddComponent<Panel>()->takesInput = false;
   penalty->element()->AddComponent<FadeAway>()->seconds = 1.5f;
   penalty->element()->SetShown(false);
@@ -354,7 +359,7 @@ void ResultLabels(Common& c, Element* panel, PlayerBoard& b, float x, float top,
   b.ResultTimeTxt = kit::Text(panel, "ResultTimeTxt", "", 72, {x + 120, top - 210}, {320, 110});
   c.words.Text(panel, "CorrectCaption", "正確率", "Correct", 52, {x - 160, top - 330}, {260, 90});
   b.CorrectTxt = kit::Text(panel, "CorrectTxt", "", 72, {x + 120, top - 330}, {320, 110});
-  b.ResultHintsTxt = kit::Text(panel, "ResultHintsTxt", "", 36, {x + 120, top - 270}, {420, 50}, kit::kInkSoft);
+  b.ResultHintsTxt = kit::Text(panel, "ResultHintsTxt", "", 40, {x + 120, top - 270}, {420, 50}, kit::kInkSoft);
   // Where the result stands on the leaderboard: its place, sent, kept to send, not in the top 10.
   b.OutcomeTxt = kit::Text(panel, "OutcomeTxt", "", 40, {x, top - 415}, {width, 60}, kit::kJade);
   b.OutcomeTxt->richText = false;  // it may hold the service's words
@@ -383,7 +388,7 @@ void OnePlayerPlayPanel(Common& c, PlayerBoard& b) {
   b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {-250, 470}, {940, 100});
   w.Text(p, "ProcessCaption", "進度", "Part", 44, {720, 470}, {100, 70}, kit::kInkSoft);
   b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 60, {850, 470}, {140, 84});
-  HintButton(c, p, b, {320, 470}, {180, 84}, {540, 395});
+  HintButton(c, p, b, {320, 470}, {180, 84});
   Card(p, "AnsBack", {kPlayX, 150}, {kPlayW, 420});
   b.AnsParent = Row(p, "AnsParent", {kPlayX, 150}, {kPlayW - 40, 380}, LayoutGroup::Direction::Vertical, 56);
   b.SolvedMark = SolvedMark(p, {kPlayX, 150}, {kPlayW, 420});
@@ -396,6 +401,7 @@ void OnePlayerPlayPanel(Common& c, PlayerBoard& b) {
   w.Text(p, "SolvedCaption", "已完成的詩句", "The poem so far", 44, {kSideX, 340}, {kSideW - 40, 64}, kit::kInkSoft);
   b.SolvedTxt = Poem(p, "SolvedTxt", 60, {kSideX, -80}, {kSideW - 40, 720});
   b.SolvedTxt->vAlign = VAlign::Top;
+  HintPenalty(p, b, {540, 395});
   c.gc->myCanvs[kPlayCanvas] = play;
 }
 
@@ -481,7 +487,7 @@ void TwoPlayersPlayPanel(Common& c) {
     b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {headX, 478}, {kHeaderW, 84});
     w.Text(p, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 44, {headX - 110, 398}, {240, 64}, kit::kInkSoft);
     b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 52, {headX + 110, 398}, {180, 70});
-    HintButton(c, p, b, {headX + 300, 398}, {180, 70}, {x + 340, 215});
+    HintButton(c, p, b, {headX + 300, 398}, {180, 70});
     b.SolvedTxt = Poem(p, "SolvedTxt", 40, {x, 300}, {880, 80}, kit::kInkSoft);
     b.solvedTxtLines = 2;
     b.solvedTxtPaired = true;
@@ -492,6 +498,7 @@ void TwoPlayersPlayPanel(Common& c) {
     b.SelectParent = Row(p, "SelectParent", {x, -270}, {900, 150}, LayoutGroup::Direction::Horizontal, 12);
     w.Text(p, "Hint", "把字塊拖到空格，或輕觸兩格交換", "Drag a tile into a blank, or tap two slots to swap", 34,
            {x, -440}, {860, 60}, kit::kInkSoft);
+    HintPenalty(p, b, {x + 340, 215});
   }
   for (int i = 0; i < 2; ++i) {
     Element* done = kit::Box(p, "CompleteObj", {kBoardX[i], 0}, {956, 1080}, kVeil);  // takes the board's input
