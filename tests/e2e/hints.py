@@ -30,7 +30,7 @@ def answer_row(game):
 
 def play(binary, work, lang, size, penalty_text, hints_text):
     game = Game(binary, work, "--size", size, "--scene", "Game", "--theme", "0", "--poem", "0", "--level", "0",
-                env={"LANG": lang, "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": ""})
+                env={"POEM_TILES_FIRST_LANGUAGE": "system", "LANG": lang, "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": ""})
     game.ask("until WaitPanel/StartBtn shown 20")
     game.ask("wait 1")
     game.ask("tap WaitPanel/StartBtn")
@@ -82,7 +82,7 @@ def play(binary, work, lang, size, penalty_text, hints_text):
 def two_players(binary, work, lang, size):
     """Player two takes a hint: the count and the "+10" are player two's alone."""
     game = Game(binary, work, "--size", size, "--scene", "GameMultiPlay", "--theme", "0", "--poem", "0",
-                "--level", "0", env={"LANG": lang, "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": ""})
+                "--level", "0", env={"POEM_TILES_FIRST_LANGUAGE": "system", "LANG": lang, "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": ""})
     game.ask("until IntroObj/ReadyBtn[1] shown 20")
     game.ask("wait 1")
     game.ask("tap IntroObj/ReadyBtn[0]")
