@@ -70,7 +70,6 @@ struct PlayerBoard {
   // The result against this device's best of the poem and level (may be absent).
   Label* BestTxt = nullptr;
   Label* StreakTxt = nullptr;  // the daily streak, after the daily poem (may be absent)
-  int hints = 0;  // hints taken in this game
   bool shared = false;  // this board's share went up (or on its way) in this game
   int shareReplaceId = -1;
   std::optional<::pt::Record> Record;

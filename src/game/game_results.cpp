@@ -73,7 +73,7 @@ void GameController::KeepBoardGame(PlayerBoard& b, int secs, int percent) {
   g.level = nowLevel;
   g.time = secs;
   g.score = percent;
-  g.hints = b.hints;
+  g.hints = b.hintsUsed;
   g.daily = c->isDaily && nowPlayer < 2;
   const std::optional<GameRecord> before = c->KeepGame(g);
   SetText(b.BestTxt, BestResultText(before, g, IsEnglish()));
