@@ -18,6 +18,17 @@
 
 namespace pt {
 
+// A row of slots as its characters, "_" for an empty slot: "甲 _ 丙".
+inline std::string Row(const std::vector<ItemSlotController*>& slots) {
+  std::string out;
+  for (ItemSlotController* s : slots) {
+    if (!out.empty()) out += " ";
+    itemController* t = s->Tile();
+    out += t ? t->TxtObj->text : "_";
+  }
+  return out;
+}
+
 inline void BootGameScene(HeadlessApp& app, const GameChoice& g, Lng lng = Lng::Chs) {
   RegisterScenes(app.engine());
   app.engine().LoadSceneNow(kFirstScene);

@@ -26,16 +26,6 @@ constexpr const char* kQuoted = "問答\u3000無名|甲曰：「乙丙丁，戊�
 constexpr const char* kOnePart = "一句\u3000無名|甲乙丙丁戊。";
 constexpr const char* kNoMark = "無句\u3000無名|春眠不覺曉";
 
-std::string Row(const std::vector<ItemSlotController*>& slots) {
-  std::string out;
-  for (ItemSlotController* s : slots) {
-    if (!out.empty()) out += " ";
-    itemController* t = s->Tile();
-    out += t ? t->TxtObj->text : "_";
-  }
-  return out;
-}
-
 // Theme 0 holds the given poems; the other themes one plain poem each.
 void AddThemes(MemoryResources& res, const std::vector<std::string>& poems) { fixtures::AddThemes(res, poems, {kSpring}); }
 

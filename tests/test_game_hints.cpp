@@ -22,16 +22,6 @@ constexpr const char* kSpring = "春曉\u3000孟浩然|春眠不覺曉，處處�
 constexpr const char* kOnePart = "一句\u3000無名|甲乙丙丁戊。";
 constexpr const char* kStems = "天干\u3000無名|甲乙丙丁戊，己庚辛壬癸。「子丑」寅卯辰。";
 
-std::string Row(const std::vector<ItemSlotController*>& slots) {
-  std::string out;
-  for (ItemSlotController* s : slots) {
-    if (!out.empty()) out += " ";
-    itemController* t = s->Tile();
-    out += t ? t->TxtObj->text : "_";
-  }
-  return out;
-}
-
 class HintTest : public GameFixture {
  protected:
   // One player on 甲乙丙丁戊。 at the easy level: 甲 and 丁 given, 丙 乙 戊 to place.
