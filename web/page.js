@@ -50,9 +50,8 @@
     // Settles when those the service worker installs with the game are in (or failed).
     late: {},
     fetchLate() {
-      return fetch('late.json')
-        .then((r) => (r.ok ? r.json() : Promise.reject(new Error('late.json: HTTP status ' + r.status))))
-        .then((manifest) => Promise.all(manifest.files.map((entry) => {
+      return manifest
+        .then((m) => Promise.all(m.files.map((entry) => {
           const late = page.late[entry.role] = { file: entry.file, state: 'loading', bytes: null };
           const fetched = fetch(entry.file).then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
             .then((buf) => { late.bytes = new Uint8Array(buf); late.state = 'fetched'; })
@@ -108,6 +107,23 @@
       if (settle) settle(line);
     },
 
+    // The opening cards come one language at a time (late.json's "cards"): WebP, decoded
+    // here into the PNG the game reads, written at the game's path. Until a language's own
+    // are in, the placeholder stands in for them (a card missing altogether makes the game
+    // show its words instead).
+    cards: { written: {}, lang: null },
+    languageIs(lang) {
+      document.documentElement.lang = lang === 'eng' ? 'en' : 'zh-Hant';
+      page.cards.lang = lang;
+      if (page.cards.written[lang]) return;
+      manifest.then((m) => fetchCards(m, lang)).then((files) => {
+        if (!files.length) return;
+        for (const [where, bytes] of files) Module.FS.writeFile(where, bytes);
+        page.cards.written[lang] = true;
+        Module.ccall('pt_pictures_changed', null, [], []);
+      }).catch((e) => console.log('cards: ' + e));
+    },
+
     hideText() {
       if (!page.text.shown) return;
       page.text.shown = false;
@@ -155,7 +171,66 @@
   }
 
 
+  // late.json, fetched beside the game: the cards are wanted before its first frame.
+  const manifest = fetch('late.json').then((r) => (r.ok ? r.json() : Promise.reject(new Error('late.json: HTTP status ' + r.status))));
+  const decodeCard = async (file) => {
+    const r = await fetch(file);
+    if (!r.ok) throw new Error(file + ': HTTP status ' + r.status);
+    const picture = await createImageBitmap(await r.blob());
+    let png;
+    if (typeof OffscreenCanvas !== 'undefined') {
+      const c = new OffscreenCanvas(picture.width, picture.height);
+      c.getContext('2d').drawImage(picture, 0, 0);
+      png = await c.convertToBlob({ type: 'image/png' });
+    } else {
+      const c = document.createElement('canvas');
+      c.width = picture.width;
+      c.height = picture.height;
+      c.getContext('2d').drawImage(picture, 0, 0);
+      png = await new Promise((resolve) => c.toBlob(resolve, 'image/png'));
+    }
+    picture.close();
+    return new Uint8Array(await png.arrayBuffer());
+  };
+  // [path in the game's files, PNG bytes] of a language's cards; none unless all came.
+  const fetchCards = (m, lang) => Promise.all((m.cards ? m.cards.files : []).filter((c) => c.lang === lang)
+    .map((c) => decodeCard(c.file).then((bytes) => ['/' + c.as, bytes])));
+  const fetchBytes = (file) => fetch(file).then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(file + ': ' + r.status))))
+    .then((b) => new Uint8Array(b));
+  // The language the game will start in: the one stored, else Chinese for a Chinese browser
+  // or one that names no language (as the game chooses a first run's); the game says which
+  // it took on its first frame, and a wrong guess only fetches the other cards then.
+  const startLanguage = (() => {
+    try {
+      const stored = localStorage.getItem('poem-tiles/Lng');
+      if (stored === '0' || stored === '1') return stored === '1' ? 'eng' : 'chs';
+    } catch (e) { /* no storage: a first run */ }
+    const said = (navigator.languages && navigator.languages[0]) || navigator.language || '';
+    return !said || /^zh([^a-z]|$)/i.test(said) ? 'chs' : 'eng';
+  })();
+  const startCards = manifest.then((m) => Promise.all([
+    fetchCards(m, startLanguage).catch((e) => { console.log('cards: ' + e); return []; }),
+    m.cards && m.cards.placeholder ? fetchBytes(m.cards.placeholder).catch(() => null) : null,
+    m]));
+  startCards.catch((e) => console.log('cards: ' + e));
+
   window.Module = {
+    preRun: [() => {
+      Module.addRunDependency('opening-cards');
+      startCards.then(([own, placeholder, m]) => {
+        Module.FS.mkdirTree('/assets/pictures');
+        if (own.length) {
+          for (const [where, bytes] of own) Module.FS.writeFile(where, bytes);
+          page.cards.written[startLanguage] = true;
+        }
+        // The other language's stand in as paper; with none of the start language's, the
+        // cards stay missing and the game draws their words.
+        if (own.length && placeholder)
+          for (const c of m.cards.files)
+            if (c.lang !== startLanguage) Module.FS.writeFile('/' + c.as, placeholder);
+      }).catch((e) => console.log('cards: ' + e))
+        .finally(() => Module.removeRunDependency('opening-cards'));
+    }],
     canvas: canvas,
     arguments: query.getAll('arg'),
     print: (t) => console.log(t),

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Lays out the browser build's site: the page files, the linked game and its data, the
 files fetched after the first frame with late.json, their list (written by stage.py), a
-service worker stamped with the build's version and file lists, and a gzip copy of each
-file that compresses (served when the browser accepts it).
+service worker stamped with the build's version and file lists, and a gzip and a brotli
+copy of each file that compresses (served when the browser accepts them).
 
-build.json beside them lists every file with its size and gzip size, for the benchmark.
+The same input lays out the same bytes: the loader's package id, random in each link, is
+replaced by a hash of the packed data.
+
+build.json beside them lists every file with its size and compressed sizes, for the benchmark.
 """
 import argparse
 import gzip
@@ -12,6 +15,7 @@ import hashlib
 import json
 import re
 import shutil
+import subprocess
 import sys
 from pathlib import Path
 
@@ -25,13 +29,35 @@ PRECACHE_EXCLUDE = {"build.json"}
 SITE_LINE = re.compile(r"^const SITE = .*;$", re.M)
 
 
-def gzip_copy(path):
+PACKAGE_UUID = re.compile(rb'"package_uuid":\s*"[^"]*"')
+
+
+def compressed_copies(path):
+    """Writes PATH.gz and PATH.br where they save something; returns their sizes (or the file's)."""
     data = path.read_bytes()
+    sizes = {}
     packed = gzip.compress(data, compresslevel=9, mtime=0)
+    sizes["gzip"] = len(data)
     if len(packed) < len(data) * 0.95:
         path.with_name(path.name + ".gz").write_bytes(packed)
-        return len(packed)
-    return len(data)
+        sizes["gzip"] = len(packed)
+    br = path.with_name(path.name + ".br")
+    subprocess.run(["brotli", "-q", "11", "-f", "-n", "-o", str(br), str(path)], check=True)
+    br.chmod(0o644)
+    sizes["brotli"] = br.stat().st_size
+    if sizes["brotli"] >= len(data) * 0.95:
+        br.unlink()
+        sizes["brotli"] = len(data)
+    return sizes
+
+
+def stable_loader(path, data_file):
+    """The loader names its packed data by a random id; the data's hash stands in for it."""
+    text = path.read_bytes()
+    digest = hashlib.sha256(data_file.read_bytes()).hexdigest()
+    fixed, n = PACKAGE_UUID.subn(b'"package_uuid":"sha256-' + digest.encode() + b'"', text)
+    if n:
+        path.write_bytes(fixed)
 
 
 def main():
@@ -48,12 +74,15 @@ def main():
     shutil.copytree(args.page, out)
     for name in GAME_FILES:
         shutil.copy2(args.build / name, out / name)
+    stable_loader(out / "poem-tiles.js", out / "poem-tiles.data")
     manifest = json.loads((args.stage / "late" / "late.json").read_text(encoding="utf-8"))
     late = [entry["file"] for entry in manifest["files"]]
     cached_when_fetched = {entry["file"] for entry in manifest["files"] if entry["cache"] == "fetched"}
     for name in late + ["late.json"]:
         (out / name).parent.mkdir(parents=True, exist_ok=True)
         shutil.copy2(args.stage / "late" / name, out / name)
+    if (args.stage / "cards").is_dir():
+        shutil.copytree(args.stage / "cards", out / "cards")
 
     template = (out / "sw.js").read_text(encoding="utf-8")
     files = sorted(str(p.relative_to(out)) for p in out.rglob("*") if p.is_file())
@@ -72,10 +101,10 @@ def main():
 
     listing = {}
     for p in sorted(out.rglob("*")):
-        if p.is_file() and not p.name.endswith(".gz"):
+        if p.is_file() and p.suffix not in (".gz", ".br"):
             size = p.stat().st_size
-            packed = gzip_copy(p) if p.suffix in COMPRESSIBLE else size
-            listing[str(p.relative_to(out))] = {"bytes": size, "gzip": packed}
+            packed = compressed_copies(p) if p.suffix in COMPRESSIBLE else {"gzip": size, "brotli": size}
+            listing[str(p.relative_to(out))] = {"bytes": size, **packed}
     (out / "build.json").write_text(json.dumps({"build": build, "late": late, "files": listing}, indent=1),
                                     encoding="utf-8")
     print(f"site: build {build}, {len(listing)} files in {out}")

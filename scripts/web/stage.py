@@ -4,6 +4,10 @@
 OUT/assets  the game's assets; a big picture that ships a window-sized copy
             ("card@1280.png") is replaced by that copy under its own name, so the
             first download carries one card per picture, not two.
+OUT/cards   the opening cards of both languages as WebP, which the page decodes and writes
+            into the game's file system: the current language's before the game starts,
+            the other's when the language changes (until then a paper-coloured card of
+            the same size, placeholder.png, stands in). late.json lists them.
 OUT/fonts   the two typefaces cut down to what the game shows: the poem face to the
             characters of the theme files, the interface face to the characters of
             the game's own texts; both keep printable ASCII.
@@ -19,7 +23,9 @@ import os
 import re
 import shutil
 import subprocess
+import struct
 import sys
+import zlib
 from pathlib import Path
 
 POEM_FONT = ("/usr/share/fonts/truetype/arphic/ukai.ttc", 2)  # AR PL UKai TW
@@ -38,6 +44,12 @@ LATE = [
     {"file": "assets/sounds/music.ogg", "role": "music", "cache": "install"},
     {"file": "fonts/names.otf", "role": "names-face", "cache": "fetched"},
 ]
+# The pictures that come in one copy per language ("<name>_chs.png" and "<name>_eng.png");
+# they are not packed with the game, so a first visit downloads one language's.
+CARDS = ("opening_title", "opening_howto")
+CARD_LANGUAGES = ("chs", "eng")
+CARD_QUALITY = 80
+PAPER = (0xEF, 0xE7, 0xD3)
 COPY_SUFFIX = re.compile(r"^(?P<stem>.+)@(?P<width>\d+)(?P<ext>\.png)$")
 
 
@@ -95,6 +107,50 @@ def stage_assets(src, out):
             os.replace(copy, full)
 
 
+def plain_png(width, height, rgb):
+    """A picture of one colour, a few kilobytes whatever its size."""
+    row = b"\0" + bytes(rgb) * width
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(row * height, 9)) + chunk(b"IEND", b""))
+
+
+def png_size(path):
+    data = path.read_bytes()[:24]
+    return struct.unpack(">II", data[16:24])
+
+
+def stage_cards(assets, out):
+    """Moves the cards out of the packed assets into OUT/cards as WebP; returns their list."""
+    tool = shutil.which("cwebp")
+    if not tool:
+        sys.exit("stage: cwebp is missing (apt-get install webp)")
+    out.mkdir(parents=True, exist_ok=True)
+    cards, size = [], None
+    for name in CARDS:
+        for lang in CARD_LANGUAGES:
+            png = assets / "pictures" / f"{name}_{lang}.png"
+            if not png.exists():
+                continue
+            this = png_size(png)
+            if size and this != size:
+                sys.exit(f"stage: {png.name} is {this[0]} x {this[1]}, the other cards {size[0]} x {size[1]}")
+            size = this
+            webp = out / f"{name}_{lang}.webp"
+            result = subprocess.run([tool, "-quiet", "-q", str(CARD_QUALITY), "-metadata", "none", str(png), "-o", str(webp)],
+                                    capture_output=True, text=True)
+            if result.returncode != 0:
+                sys.exit(f"stage: cwebp failed for {png}: {result.stderr.strip()}")
+            png.unlink()
+            cards.append({"file": f"cards/{webp.name}", "as": f"assets/pictures/{png.name}", "lang": lang})
+    if not cards:
+        return {"files": [], "placeholder": None}
+    (out / "placeholder.png").write_bytes(plain_png(size[0], size[1], PAPER))
+    return {"files": cards, "placeholder": "cards/placeholder.png"}
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--source", required=True, type=Path, help="the repository")
@@ -102,6 +158,10 @@ def main():
     args = ap.parse_args()
     src = args.source
     stage_assets(src / "assets", args.out / "assets")
+    cards_dir = args.out / "cards"
+    if cards_dir.exists():
+        shutil.rmtree(cards_dir)
+    cards = stage_cards(args.out / "assets", cards_dir)
 
     themes = sorted((src / "assets").glob("*.txt"))
     code = sorted(p for p in (src / "src").rglob("*") if p.suffix in (".cpp", ".h"))
@@ -120,7 +180,7 @@ def main():
         out = late / entry["file"]
         out.parent.mkdir(parents=True, exist_ok=True)
         makers[entry["role"]](out)
-    (late / "late.json").write_text(json.dumps({"files": LATE}, indent=1) + "\n", encoding="utf-8")
+    (late / "late.json").write_text(json.dumps({"files": LATE, "cards": cards}, indent=1) + "\n", encoding="utf-8")
     subset(UI_FONT, ui_chars, args.out / "fonts" / "ui.otf")
     for f in sorted(args.out.rglob("*")):
         if f.is_file():

@@ -229,6 +229,11 @@ void GameApp::UseFontFile(bool poem, const std::string& path) {
   p_->log.Log(std::string("font: the ") + (poem ? "poem" : "interface") + " face is now " + path);
 }
 
+void GameApp::PicturesChanged() {
+  p_->renderer.DropCaches();
+  p_->redraw = true;
+}
+
 void GameApp::UseMusic(const std::string& asset) {
   Audio* audio = p_->engine.services().audio;
   if (!audio || !AudioController::instate) return;

@@ -52,6 +52,8 @@ class GameApp {
   void UsePoemFont(const std::string& path);
   // The music from an asset that arrived after the first frame: it plays if music is on.
   void UseMusic(const std::string& asset);
+  // Picture files were replaced: the drawn copies are dropped and read again.
+  void PicturesChanged();
   // Frames presented so far.
   uint64_t presentCount() const;
   // The driver of --automation, null without it. On the desktop it reads standard input;

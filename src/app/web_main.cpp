@@ -14,6 +14,7 @@
 #include "app/automation.h"
 #include "app/game_app.h"
 #include "app/platform.h"
+#include "core/controller.h"
 #include "platform/engine.h"
 #include "platform/web/browser_calls.h"
 #include "platform/web/text_proxy.h"
@@ -70,6 +71,7 @@ struct Runner {
   };
   double lastStart = 0;
   bool first = true;
+  int language = -1;  // the one the page was last told of
 };
 
 Runner* runner = nullptr;  // lives as long as the page
@@ -83,6 +85,11 @@ void Frame() {
     r.text.Sync(r.app->engine(), w, h);
   for (LateRole& late : r.late)
     if (more && !late.done) late.done = TakeLate(*r.app, late);
+  // The page sets its lang and brings this language's pictures.
+  if (const Controller* c = Controller::instate; more && c && static_cast<int>(c->lng) != r.language) {
+    r.language = static_cast<int>(c->lng);
+    pt_page_language(c->lng == Lng::Eng ? 1 : 0);
+  }
   const double end = emscripten_get_now();
   if (r.first) {
     r.first = false;
@@ -123,6 +130,12 @@ int RunOnPlatform(const Options& options) {
 }
 
 }  // namespace pt::app
+
+// The page has written new pictures over those at their paths: they are read again.
+extern "C" EMSCRIPTEN_KEEPALIVE void pt_pictures_changed() {
+  using pt::app::runner;
+  if (runner && runner->app) runner->app->PicturesChanged();
+}
 
 // window.poemTiles(line): one command for the --automation driver; 0 when the game runs without it.
 extern "C" EMSCRIPTEN_KEEPALIVE int pt_automation_send(const char* line) {

@@ -5,7 +5,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('fs');
 const path = require('path');
+const { PNG } = require('pngjs');
 const { launch, PHONE } = require('./browser');
 const { GamePage, pictureDistance } = require('./game_page');
 
@@ -14,6 +16,28 @@ const ARTEFACTS = process.env.PT_WEB_ARTEFACTS || path.join(__dirname, 'artefact
 const GAME_URL = new URL('?arg=--automation&arg=--log&arg=--seed&arg=3', BASE).href;
 // 婷 is in no font of the first download, only in the fuller one fetched after the first frame.
 const PLAYER = '詩友小婷';
+
+// The page's fullscreen button lies over no control of the screen shown (it takes the touch).
+async function assertFullscreenClear(g, where) {
+  const button = await g.page.evaluate(() => {
+    const b = document.getElementById('fullscreen');
+    if (getComputedStyle(b).display === 'none') return null;
+    const r = b.getBoundingClientRect();
+    return [r.left, r.top, r.right, r.bottom];
+  });
+  assert.ok(button, `${where}: the fullscreen button is not shown`);
+  for (const e of await g.tree()) {
+    if (!e.input) continue;
+    const [x, y, w, h] = e.rect;
+    const a = await g.fromWindow(x, y), b = await g.fromWindow(x + w, y + h);
+    const apart = b.x <= button[0] || a.x >= button[2] || b.y <= button[1] || a.y >= button[3];
+    assert.ok(apart, `${where}: the fullscreen button ${JSON.stringify(button)} covers ${e.path} ${JSON.stringify([a, b])}`);
+  }
+}
+
+// The paths of the opening cards the page has fetched so far.
+const cardsFetched = (g) => g.page.evaluate(() => performance.getEntriesByType('resource').map((r) => new URL(r.name).pathname)
+  .filter((p) => /\/cards\//.test(p)));
 
 const centre = (e) => [e.rect[0] + e.rect[2] / 2, e.rect[1] + e.rect[3] / 2];
 
@@ -49,8 +73,18 @@ test('the game in a phone browser', async (t) => {
     assert.deepEqual(size, [844 * 3, 390 * 3]);
     assert.equal((await g.ask('state')).scene, 'Opening');
     await g.page.waitForTimeout(800);
-    await g.shot('01-opening');
+    const opening = await g.shot('01-opening');
     assert.deepEqual(g.errors, []);
+    // Only this language's cards came before the first frame, and they are drawn: the
+    // title card is no plain paper (the stand-in for the other language's).
+    const cards = await cardsFetched(g);
+    assert.ok(cards.some((p) => /_chs\.webp$/.test(p)), `cards fetched: ${cards}`);
+    assert.ok(!cards.some((p) => /_eng\.webp$/.test(p)), `cards fetched: ${cards}`);
+    const shot = PNG.sync.read(fs.readFileSync(opening));
+    let inked = 0;
+    for (let i = 0; i < shot.data.length; i += 4) if (shot.data[i] < 150 && shot.data[i + 1] < 150) inked++;
+    assert.ok(inked > shot.width * shot.height * 0.002, `only ${inked} dark pixels on the opening`);
+    assert.equal(await g.page.evaluate(() => document.documentElement.lang), 'zh-Hant');
   });
 
   let chinese, english;
@@ -58,6 +92,7 @@ test('the game in a phone browser', async (t) => {
     await g.ask('until MenuCanvas/WaitPanel/StartBtn shown 20');
     await g.ask('wait 1');
     chinese = await g.shot('02-menu-chinese');
+    await assertFullscreenClear(g, 'the menu');
   });
 
   await t.test('a drag on the canvas neither scrolls nor zooms the page', async () => {
@@ -74,6 +109,13 @@ test('the game in a phone browser', async (t) => {
     assert.equal((await g.state()).Controller.lng, 'Eng');
     english = await g.shot('03-menu-english');
     assert.ok(pictureDistance(chinese, english) > 2, 'the menu did not change');
+    assert.equal(await g.page.evaluate(() => document.documentElement.lang), 'en');
+    // The English cards come now, and are written over their stand-ins.
+    await g.page.waitForFunction(() => window.ptPage.cards.written.eng === true, null, { timeout: 20000 });
+    assert.ok((await cardsFetched(g)).some((p) => /_eng\.webp$/.test(p)));
+    const sizes = await g.page.evaluate(() => ['opening_title_eng', 'opening_title_chs']
+      .map((n) => Module.FS.stat('/assets/pictures/' + n + '.png').size));
+    assert.ok(sizes[0] > 20000 && sizes[1] > 20000, `card sizes in the game's files: ${sizes}`);
   });
 
   await t.test('a poem is solved by touch drags', async () => {
@@ -82,6 +124,7 @@ test('the game in a phone browser', async (t) => {
     await g.ask('until couldObj hidden 5');
     assert.equal((await g.state()).GameController.nowState, 'Start');
     await g.shot('04-game');
+    await assertFullscreenClear(g, 'the game');
     for (let parts = 0; (await g.state()).GameController.nowState === 'Start'; parts++) {
       assert.ok(parts < 40, 'the poem does not end');
       const before = (await g.state()).GameController.player1_nowPoemPart;
@@ -168,6 +211,7 @@ test('the game in a phone browser', async (t) => {
       assert.equal((await g.ask('state')).scene, 'Menu');
       assert.ok(!(await g.tree()).some((e) => /\/Rating\d+\/NameTxt$/.test(e.path)), 'rows shown offline');
       assert.deepEqual(g.errors, []);
+      assert.deepEqual(g.refused, []);
       await g.shot('09-offline-leaderboard');
     } finally {
       await g.page.context().setOffline(false);

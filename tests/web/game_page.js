@@ -15,7 +15,11 @@ class GamePage {
     this.artefacts = artefacts;
     this.log = [];
     this.errors = [];
-    page.on('console', (m) => this.log.push(m.text()));
+    this.refused = [];  // what the page's Content-Security-Policy stopped
+    page.on('console', (m) => {
+      this.log.push(m.text());
+      if (/Content Security Policy/.test(m.text())) this.refused.push(m.text());
+    });
     page.on('pageerror', (e) => this.errors.push(e.message));
     this.cdp = null;
   }

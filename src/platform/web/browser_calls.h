@@ -6,6 +6,9 @@ extern "C" {
 // ---------------------------------------------------------------- the page (web/page.js)
 // The first frame is on the screen: the page hides its loading bar and fetches the late files.
 void pt_page_first_frame();
+// The game's language is now English (1) or Chinese (0): the page's lang follows, and the
+// page brings that language's pictures (pt_pictures_changed once they are written).
+void pt_page_language(int english);
 // A later frame's length and the part of it the game used, in ms.
 void pt_page_frame(double interval, double work);
 // One JSON answer of the automation driver, for the page's waiting promise.

@@ -35,6 +35,12 @@ mergeInto(LibraryManager.library, {
     if (page) page.automationAnswer(UTF8ToString(json));
   },
 
+  pt_page_language__deps: ['$ptGetPage'],
+  pt_page_language: function (english) {
+    const page = ptGetPage();
+    if (page) page.languageIs(english ? 'eng' : 'chs');
+  },
+
   pt_page_take_late__deps: ['$ptGetPage', '$ptNewString', 'malloc'],
   pt_page_take_late: function (role, size, file) {
     const page = ptGetPage();

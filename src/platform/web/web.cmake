@@ -44,7 +44,7 @@ target_link_options(poem-tiles PRIVATE
   -sFETCH=1
   # SDL's audio calls these JavaScript helpers; a file keeps their '$' away from the shell.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/src/platform/web/library_funcs.json
-  "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','UTF8ToString']"
+  "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','UTF8ToString','FS','addRunDependency','removeRunDependency']"
   "SHELL:--pre-js ${PT_WEB_PRE_JS}"
   "SHELL:--js-library ${PT_WEB_JS_LIBRARY}"
   "SHELL:--preload-file ${PT_WEB_STAGE}/assets@/assets"
