@@ -47,6 +47,18 @@ bool EtagMatches(std::string_view ifNoneMatch, const std::string& etag) {
   return ifNoneMatch.find(etag) != std::string_view::npos;
 }
 
+// The page runs only its own scripts and WebAssembly, is framed by no one and tells no one
+// where it was.
+constexpr std::pair<const char*, const char*> kPageHeaders[] = {
+    {"Content-Security-Policy",
+     "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self' blob: data:; "
+     "font-src 'self'; connect-src 'self'; worker-src 'self'; manifest-src 'self'; media-src 'self' blob:; "
+     "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
+    {"Referrer-Policy", "no-referrer"},
+    {"Permissions-Policy", "camera=(), microphone=(), geolocation=(), payment=(), usb=(), fullscreen=(self)"},
+    {"X-Frame-Options", "DENY"},
+};
+
 }  // namespace
 
 WebFiles::WebFiles(const std::string& dir) {
@@ -163,6 +175,7 @@ Reply WebFiles::Serve(const Request& request) const {
   headers.emplace_back("ETag", etag);
   headers.emplace_back("X-Content-Type-Options", "nosniff");
   headers.emplace_back("Cache-Control", IsHashedName(real.filename().string()) ? "public, max-age=31536000, immutable" : "no-cache");
+  for (const auto& [name, value] : kPageHeaders) headers.emplace_back(name, value);
   if (hasCopy) headers.emplace_back("Vary", "Accept-Encoding");
   if (encoding) headers.emplace_back("Content-Encoding", encoding);
   if (!ifNoneMatch.empty() && EtagMatches(ifNoneMatch, etag)) {

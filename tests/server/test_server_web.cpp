@@ -1,7 +1,10 @@
 // Paths, types and cache rules of the browser build's files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <unistd.h>
 
 #include "web_files.h"
 
@@ -41,6 +44,45 @@ TEST(WebFileNames, TypesFollowTheExtension) {
   EXPECT_EQ(WebFiles::ContentType("site.webmanifest"), "application/manifest+json");
   EXPECT_EQ(WebFiles::ContentType("kai.woff2"), "font/woff2");
   EXPECT_EQ(WebFiles::ContentType("noextension"), "application/octet-stream");
+}
+
+// A folder with a page.
+class WebFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("pt-web-files-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ / "index.html", std::ios::binary) << "<!doctype html>";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  pts::Reply Get(std::string_view target, std::string_view acceptEncoding) const {
+    pts::Request r;
+    r.method = "GET";
+    r.target = target;
+    if (!acceptEncoding.empty()) r.headers.emplace_back("Accept-Encoding", acceptEncoding);
+    return WebFiles(dir_.string()).Serve(r);
+  }
+  static std::string HeaderOf(const pts::Reply& reply, std::string_view name) {
+    for (const auto& [n, v] : reply.headers)
+      if (n == name) return v;
+    return "";
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(WebFolder, ThePageMayRunOnlyItsOwnCodeAndIsFramedByNoOne) {
+  const pts::Reply reply = Get("/", "gzip");
+  ASSERT_EQ(reply.status, 200);
+  const std::string csp = HeaderOf(reply, "Content-Security-Policy");
+  for (const char* part : {"default-src 'self'", "script-src 'self' 'wasm-unsafe-eval';", "frame-ancestors 'none'",
+                           "object-src 'none'", "base-uri 'none'"})
+    EXPECT_NE(csp.find(part), std::string::npos) << part << " in " << csp;
+  EXPECT_EQ(csp.find("unsafe-inline"), std::string::npos) << csp;
+  EXPECT_EQ(HeaderOf(reply, "Referrer-Policy"), "no-referrer");
+  EXPECT_NE(HeaderOf(reply, "Permissions-Policy").find("camera=()"), std::string::npos);
+  EXPECT_EQ(HeaderOf(reply, "X-Frame-Options"), "DENY");
 }
 
 }  // namespace
