@@ -26,15 +26,27 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
+// The page from the network while it answers within PAGE_WAIT_MS, else the kept copy (a
+// connection that connects and never answers must not hold the start); a late answer still
+// refreshes the copy for the next start.
+const PAGE_WAIT_MS = 3000;
 async function pageFirstFromNetwork(request) {
   const cache = await caches.open(CACHE);
-  try {
-    const response = await fetch(request);
+  const fromNetwork = fetch(request).then(async (response) => {
     if (response.ok) await cache.put(scope.href, response.clone());
     return response;
+  });
+  const kept = () => cache.match(scope.href);
+  const late = new Promise((resolve) => setTimeout(resolve, PAGE_WAIT_MS, null));
+  try {
+    const first = await Promise.race([fromNetwork, late]);
+    if (first) return first;
+    fromNetwork.catch(() => {});
+    const copy = await kept();
+    return copy || (await fromNetwork);
   } catch (e) {
-    const kept = await cache.match(scope.href);
-    if (kept) return kept;
+    const copy = await kept();
+    if (copy) return copy;
     throw e;
   }
 }

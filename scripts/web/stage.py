@@ -38,11 +38,11 @@ EXTRA = set("，。、：；！？「」『』（）《》〈〉…—·‧－�
 # file is for (it writes the file at the same path in its own file system); "cache" tells the
 # service worker to keep it from its install on ("install": the page waits for these before
 # registering the worker, so that the worker's copies are revalidations), or only once the
-# page has fetched it ("fetched": the names face is large and only a leaderboard needs it).
+# page has fetched it ("fetched").
 LATE = [
     {"file": "fonts/poem.ttf", "role": "poem-face", "cache": "install"},
     {"file": "assets/sounds/music.ogg", "role": "music", "cache": "install"},
-    {"file": "fonts/names.otf", "role": "names-face", "cache": "fetched"},
+    {"file": "fonts/names.otf", "role": "names-face", "cache": "install"},
 ]
 # The pictures that come in one copy per language ("<name>_chs.png" and "<name>_eng.png");
 # they are not packed with the game, so a first visit downloads one language's.

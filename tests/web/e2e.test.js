@@ -5,6 +5,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+// The service worker's own requests go through the context's routes too (the hanging network).
+process.env.PW_EXPERIMENTAL_SERVICE_WORKER_NETWORK_EVENTS = '1';
 const fs = require('fs');
 const path = require('path');
 const { PNG } = require('pngjs');
@@ -215,6 +217,25 @@ test('the game in a phone browser', async (t) => {
       await g.shot('09-offline-leaderboard');
     } finally {
       await g.page.context().setOffline(false);
+    }
+  });
+
+  await t.test('with a network that connects and never answers, the game still starts', async () => {
+    const held = [];
+    const hang = (route) => { held.push(route); };  // neither answered nor failed
+    await g.page.context().route('**/*', hang);
+    try {
+      g.log.length = 0;
+      g.errors.length = 0;
+      await g.page.reload({ waitUntil: 'commit', timeout: 30000 });
+      await g.page.waitForFunction(() => window.ptPage && window.ptPage.firstFrameAt > 0, null, { timeout: 30000 });
+      await g.ask('until MenuCanvas/WaitPanel/StartBtn shown 20');
+      assert.ok(held.length > 0, 'no request reached the network');
+      assert.ok(held.some((r) => new URL(r.request().url()).pathname === '/'), 'the page was not asked of the network');
+      assert.deepEqual(g.errors, []);
+    } finally {
+      await g.page.context().unroute('**/*', hang);
+      for (const r of held) await r.abort().catch(() => {});
     }
   });
 
