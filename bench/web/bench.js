@@ -54,6 +54,32 @@ async function visit(browser, warmContext) {
   return { page, context, firstFrame, atFirstFrame, total: bytes, files };
 }
 
+// A phone on mobile data: the CPU four times slower, 1.6 Mbps down, 150 ms round trip. Times
+// after navigation to the first frame, to the menu's Start button shown, and to the poem
+// face in the game (the opening cards and the interface face are in the first download).
+async function mobileVisit(browser) {
+  const context = await browser.newContext(PHONE);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions',
+    { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  let poemFace = 0;
+  page.on('console', (m) => {
+    if (!poemFace && /font: the poem face is now/.test(m.text())) poemFace = Date.now();
+  });
+  await page.goto(new URL('?arg=--automation&arg=--log', URL_).href);
+  await page.waitForFunction(() => window.ptPage && window.ptPage.firstFrameAt > 0, null, { timeout: 300000, polling: 50 });
+  const [firstFrame, origin] = await page.evaluate(() => [window.ptPage.firstFrameAt, performance.timeOrigin]);
+  await page.evaluate(() => window.poemTiles('until MenuCanvas/WaitPanel/StartBtn shown 120'));
+  const menu = await page.evaluate(() => performance.now());
+  for (let i = 0; i < 3000 && poemFace === 0; i++) await page.waitForTimeout(100);
+  const face = poemFace ? poemFace - origin : NaN;
+  await context.close();
+  return { firstFrame, menu, face };
+}
+
 function desktopStart() {
   if (!DESKTOP) return [];
   const times = [];
@@ -82,11 +108,14 @@ function desktopStart() {
     warm.push(again.firstFrame);
     await v.context.close();
   }
-  console.log(`first visit: ${mb(first.atFirstFrame)} compressed before the first frame, ${mb(first.total)} in all (target: at most 3 MB)`);
+  console.log(`first visit: ${mb(first.atFirstFrame)} compressed before the first frame, ${mb(first.total)} in all (target: at most 1.5 MB)`);
   for (const [u, n] of [...first.files].sort((a, b) => b[1] - a[1]).slice(0, 12))
     console.log(`  ${mb(n).padStart(9)}  ${u.replace(/^https?:\/\/[^/]+\//, '')}`);
   console.log(`navigation to first frame, headless Chromium as a phone: cold median ${median(cold).toFixed(0)} ms ` +
               `(${cold.map((x) => x.toFixed(0)).join(', ')}), from the service worker median ${median(warm).toFixed(0)} ms`);
+  const mobile = await mobileVisit(browser);
+  console.log(`mobile profile (CPU x4, 1.6 Mbps, 150 ms RTT), first visit: first frame ${(mobile.firstFrame / 1000).toFixed(1)} s, ` +
+              `menu ${(mobile.menu / 1000).toFixed(1)} s, poem face in ${(mobile.face / 1000).toFixed(1)} s`);
   const desk = desktopStart();
   if (desk.length)
     console.log(`desktop binary, spawn to exit after 2 frames (dummy video): median ${median(desk).toFixed(0)} ms (${desk.map((x) => x.toFixed(0)).join(', ')})`);
