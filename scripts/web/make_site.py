@@ -13,6 +13,7 @@ import argparse
 import gzip
 import hashlib
 import json
+import os
 import re
 import shutil
 import subprocess
@@ -49,6 +50,22 @@ def compressed_copies(path):
         br.unlink()
         sizes["brotli"] = len(data)
     return sizes
+
+
+# File times from 2001 on, one second apart per step of a content hash.
+TIME_BASE = 1_000_000_000
+TIME_STEPS = 1 << 30
+
+
+def content_times(out):
+    """Gives each file of the site a time made from its bytes: servers that tag a file by its
+    size and time (ours, nginx's default) then keep a file's tag across builds that wrote it
+    again unchanged, and a deploy re-downloads only what changed."""
+    for p in out.rglob("*"):
+        if p.is_file():
+            digest = hashlib.sha256(p.read_bytes()).digest()
+            t = TIME_BASE + int.from_bytes(digest[:8], "big") % TIME_STEPS
+            os.utime(p, (t, t))
 
 
 def stable_loader(path, data_file):
@@ -107,6 +124,7 @@ def main():
             listing[str(p.relative_to(out))] = {"bytes": size, **packed}
     (out / "build.json").write_text(json.dumps({"build": build, "late": late, "files": listing}, indent=1),
                                     encoding="utf-8")
+    content_times(out)
     print(f"site: build {build}, {len(listing)} files in {out}")
 
 
