@@ -76,6 +76,19 @@ class GameFixture : public ::testing::Test {
     return nullptr;
   }
 
+  // Both Ready buttons of the two-player introduction, and play under way. Board 1: walk
+  // 3, pattern "2,1,3"; board 2: walk 0, pattern "3,2,1".
+  void PressBothReady() {
+    app.random.Push({3, 1, 0, 0});
+    Button* first = nullptr;
+    Button* second = nullptr;
+    for (auto& ch : gc().IntroObj->children())
+      if (ch->name() == "ReadyBtn") (first ? second : first) = ch->GetComponent<Button>();
+    app.Tap(first->element());
+    app.Tap(second->element());
+    app.RunFor(1.0);
+  }
+
   // Drags the right tile onto each wrong answer slot until the part is done.
   void SolvePart(PlayerBoard& b) {
     const int part = b.nowPoemPart;

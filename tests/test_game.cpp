@@ -614,17 +614,7 @@ class TwoBoards : public GameTest {
     app.random.Push({0, 0, 0, 0, 0, 0});  // both boards' decoy pools
     ToWaiting();
   }
-  void PressReady() {
-    // Board 1: walk 3, pattern "2,1,3"; board 2: walk 0, pattern "3,2,1".
-    app.random.Push({3, 1, 0, 0});
-    Button* first = nullptr;
-    Button* second = nullptr;
-    for (auto& ch : gc().IntroObj->children())
-      if (ch->name() == "ReadyBtn") (first ? second : first) = ch->GetComponent<Button>();
-    app.Tap(first->element());
-    app.Tap(second->element());
-    app.RunFor(1.0);
-  }
+  void PressReady() { PressBothReady(); }
 };
 
 TEST_F(TwoBoards, SamePoemIndependentRowsAndSelections) {

@@ -149,14 +149,7 @@ class TwoBoardHints : public GameFixture {
     ASSERT_NO_FATAL_FAILURE(Boot("GameMultiPlay", 0, 0));
     app.random.Push({0, 0, 0, 0, 0, 0});
     ToWaiting();
-    app.random.Push({3, 1, 0, 0});
-    Button* first = nullptr;
-    Button* second = nullptr;
-    for (auto& ch : gc().IntroObj->children())
-      if (ch->name() == "ReadyBtn") (first ? second : first) = ch->GetComponent<Button>();
-    app.Tap(first->element());
-    app.Tap(second->element());
-    app.RunFor(1.0);
+    PressBothReady();
     for (auto& ch : gc().myCanvs[kPlayCanvas]->element()->children())
       if (ch->name() == "HintBtn") hintBtn.push_back(ch.get());
     ASSERT_EQ(hintBtn.size(), 2u);
