@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 namespace pts {
 
@@ -18,6 +19,16 @@ namespace asio = boost::asio;
 // g++ 12 destroys temporaries with destructors twice when they appear in a co_await
 // expression, so these helpers take a pointer to a named job in the caller's frame.
 
+// Runs job, catching what it throws: its result, or its exception and R{}.
+template <class R>
+std::pair<std::exception_ptr, R> Caught(const std::function<R()>& job) {
+  try {
+    return {nullptr, job()};
+  } catch (...) {
+    return {std::current_exception(), R{}};
+  }
+}
+
 // Runs *job on the pool and completes with its result (or rethrows its exception) on the
 // awaiting coroutine's executor. *job must outlive the co_await.
 template <class R>
@@ -25,15 +36,9 @@ asio::awaitable<R> RunOn(asio::thread_pool& pool, const std::function<R()>* job)
   co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, R)>(
       [&pool, job](auto handler) {
         asio::post(pool, [handler = std::move(handler), job]() mutable {
-          std::exception_ptr error;
-          R result{};
-          try {
-            result = (*job)();
-          } catch (...) {
-            error = std::current_exception();
-          }
+          std::pair<std::exception_ptr, R> caught = Caught(*job);
           auto ex = asio::get_associated_executor(handler);
-          asio::post(ex, [handler = std::move(handler), error, result = std::move(result)]() mutable {
+          asio::post(ex, [handler = std::move(handler), error = caught.first, result = std::move(caught.second)]() mutable {
             handler(error, std::move(result));
           });
         });
@@ -67,15 +72,9 @@ asio::awaitable<R> RunOnWithin(asio::thread_pool& pool, const std::shared_ptr<co
           state->handler(std::make_exception_ptr(std::runtime_error("timed out")), R{});
         });
         asio::post(pool, [state, job, ex]() mutable {
-          std::exception_ptr error;
-          R result{};
-          try {
-            result = (*job)();
-          } catch (...) {
-            error = std::current_exception();
-          }
+          std::pair<std::exception_ptr, R> caught = Caught(*job);
           // The state (and its timer) is let go on the caller's executor, never on the pool.
-          asio::post(ex, [state = std::move(state), error, result = std::move(result)]() mutable {
+          asio::post(ex, [state = std::move(state), error = caught.first, result = std::move(caught.second)]() mutable {
             if (state->done.exchange(true)) return;
             state->timer.cancel();
             state->handler(error, std::move(result));
