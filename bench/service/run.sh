@@ -37,7 +37,7 @@ upload_rate=${PT_BENCH_UPLOAD_RATE:-2000}
 # Starts the server with the given store flags; sets port and pid.
 start_server() {
   port=$(free_port)
-  "$server_bin" --listen 127.0.0.1:"$port" --titles "$work/titles.txt" --rate-limit 0 --quiet --threads "$threads" "$@" \
+  "$server_bin" --listen 127.0.0.1:"$port" --titles "$work/titles.txt" --rate-limit 0 --max-per-address 0 --quiet --threads "$threads" "$@" \
     >"$work/server.log" 2>&1 &
   pid=$!
   pids+=("$pid")
