@@ -120,6 +120,8 @@ def metrics_tests(work, titles):
         check(value("poem_tiles_uploads_stored_total") == 1, "one upload stored")
         check(value("poem_tiles_rate_limited_total") == 1, "one upload rate-limited")
         check(value("poem_tiles_database_errors_total") == 0, "no database errors")
+        check(value("poem_tiles_log_lines_dropped_total") == 0, "the log kept up: no line dropped (%s)" %
+              value("poem_tiles_log_lines_dropped_total"))
         check(value("poem_tiles_board_cache_misses_total") == 1 and value("poem_tiles_board_cache_hits_total") == 2,
               "the first query reads the board, the next two come from memory (%s misses, %s hits)" %
               (value("poem_tiles_board_cache_misses_total"), value("poem_tiles_board_cache_hits_total")))
