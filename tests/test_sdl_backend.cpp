@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +84,86 @@ TEST_F(SdlRendererTest, CanvasIsLetterBoxedAndYUp) {
     EXPECT_EQ(got.b, p.want.b);
   }
 }
+
+struct WindowShape {
+  int w, h;
+};
+void PrintTo(const WindowShape& s, std::ostream* os) { *os << s.w << "x" << s.h; }
+
+// Windows of other shapes than the canvas: bars above and below it, at whole and at
+// fractional scales.
+class SdlBarsTest : public SdlWindowTest, public ::testing::WithParamInterface<WindowShape> {
+ protected:
+  SdlBarsTest() : SdlWindowTest(GetParam().w, GetParam().h) {}
+};
+
+// A shade (a translucent fill over the whole canvas, alone or as a panel's background)
+// darkens the bars too; what is only on the canvas, or inside a clip, stays there.
+TEST_P(SdlBarsTest, ShadesCoverTheBarsAndEverythingElseStaysOnTheCanvas) {
+  ASSERT_TRUE(fonts_.any()) << "the game's fonts are not installed";
+  const Color shade{1, 1, 1, 0.5f};  // over black bars: grey where it reaches
+  const Rect canvas{0, 0, 1920, 1080};
+  const struct {
+    const char* name;
+    std::function<void(SdlRenderer&)> draw;
+    bool barShaded;
+  } cases[] = {
+      {"shade", [&](SdlRenderer& r) { r.FillRect(canvas, shade, 0); }, true},
+      {"shade past the edges", [&](SdlRenderer& r) { r.FillRect({-100, -100, 2200, 1300}, shade, 0); }, true},
+      {"shade in a faded panel",
+       [&](SdlRenderer& r) {
+         if (r.BeginGroup(canvas, 0.99f, 7)) r.FillRect(canvas, shade, 0);
+         r.EndGroup();
+       },
+       true},
+      {"card poking out of a panel",
+       [&](SdlRenderer& r) {
+         if (r.BeginGroup(canvas, 0.99f, 8)) {
+           r.FillRect(canvas, {0, 0, 0, 0.01f}, 0);
+           r.FillRect({-200, -200, 2400, 1500}, {1, 1, 1, 1}, 0);
+         }
+         r.EndGroup();
+       },
+       false},
+      {"part of the canvas", [&](SdlRenderer& r) { r.FillRect({0, 0, 1920, 1070}, shade, 0); }, false},
+      {"rounded", [&](SdlRenderer& r) { r.FillRect(canvas, shade, 40); }, false},
+      {"inside a clip",
+       [&](SdlRenderer& r) {
+         r.PushClip({0, 0, 1920, 540});
+         r.FillRect(canvas, shade, 0);
+         r.PopClip();
+       },
+       false},
+      {"opaque, larger than the canvas", [&](SdlRenderer& r) { r.FillRect({-100, -100, 2200, 1300}, {1, 1, 1, 1}, 0); },
+       false},
+  };
+  const int w = GetParam().w, h = GetParam().h;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SdlRenderer& r = Renderer();
+    r.barColor = {0, 0, 0, 1};
+    r.BeginFrame(window_.CurrentLetterbox());
+    r.FillRect(canvas, {0, 0, 1, 1}, 0);
+    c.draw(r);
+    r.EndFrame();
+    for (const int y : {1, h - 2}) {  // the top bar and the bottom bar
+      const Pixel bar = At(w / 2, y);
+      if (c.barShaded) {
+        EXPECT_NEAR(bar.r, 127, 4) << "bar at y " << y;
+        EXPECT_EQ(bar.r, bar.b) << "bar at y " << y;
+      } else {
+        EXPECT_EQ(bar, (Pixel{0, 0, 0})) << "bar at y " << y;
+      }
+    }
+    EXPECT_GT(At(w / 2, h / 2).b, 120) << "the canvas is drawn";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SdlBarsTest,
+                         ::testing::Values(WindowShape{480, 360}, WindowShape{390, 844}, WindowShape{1024, 768}),
+                         [](const ::testing::TestParamInfo<WindowShape>& s) {
+                           return std::to_string(s.param.w) + "x" + std::to_string(s.param.h);
+                         });
 
 TEST_F(SdlRendererTest, RoundedRectanglesAndFramesFillWhereTheyShould) {
   SdlRenderer& r = Renderer();

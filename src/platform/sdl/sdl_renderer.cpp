@@ -54,6 +54,7 @@ void SdlRenderer::BeginFrame(const Letterbox& lb, uint64_t nowMs) {
   const PixelRect area = lb.CanvasArea();
   canvasClip_ = {static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(std::ceil(area.w)),
                  static_cast<int>(std::ceil(area.h))};
+  frameCanvas_ = canvasClip_;
   clips_.clear();
   clearPending_ = true;
   ApplyClip();
@@ -96,6 +97,20 @@ void SdlRenderer::ClearOnce(bool canvasCovered) {
     SDL_RenderClear(sdl_);
   }
   ApplyClip();
+}
+
+bool SdlRenderer::IsShade(const PixelRect& p) const {
+  // Against the canvas as placed, not its clip (which is rounded out to whole pixels).
+  const PixelRect c = lb_.CanvasArea();
+  constexpr float kSlack = 0.01f;
+  return clips_.empty() && c.w > 0 && c.h > 0 && p.x <= c.x + kSlack && p.y <= c.y + kSlack &&
+         p.x + p.w >= c.x + c.w - kSlack && p.y + p.h >= c.y + c.h - kSlack;
+}
+
+SDL_Rect SdlRenderer::WholeWindow() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdl_, &w, &h);
+  return {0, 0, w, h};
 }
 
 void SdlRenderer::ApplyClip() { SDL_RenderSetClipRect(sdl_, clips_.empty() ? &canvasClip_ : &clips_.back()); }
@@ -152,6 +167,22 @@ void SdlRenderer::FillRect(const Rect& r, Color c, float cornerRadius) {
   // Opaque colour needs no blending (the software renderer blends every pixel otherwise).
   SDL_SetRenderDrawBlendMode(sdl_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const float radius = cornerRadius * lb_.scale;
+  if (col.a < 255 && radius < 1 && IsShade(p)) {
+    // Over the bars as well: within a layer, as far as the layer reaches.
+    const SDL_Rect canvas = canvasClip_;
+    canvasClip_ = groupDrawing_ && group_ ? group_->at : WholeWindow();
+    ApplyClip();
+    const PixelRect all{static_cast<float>(canvasClip_.x), static_cast<float>(canvasClip_.y),
+                        static_cast<float>(canvasClip_.w), static_cast<float>(canvasClip_.h)};
+    if (!FillIntoWindow(all, col)) {
+      const SDL_FRect fr{all.x, all.y, all.w, all.h};
+      SDL_SetRenderDrawColor(sdl_, col.r, col.g, col.b, col.a);
+      SDL_RenderFillRectF(sdl_, &fr);
+    }
+    canvasClip_ = canvas;
+    ApplyClip();
+    return;
+  }
   if (radius < 1) {
     if (col.a < 255 && FillIntoWindow(p, col)) return;
     const SDL_FRect fr{p.x, p.y, p.w, p.h};
@@ -237,7 +268,11 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp) {
   const SDL_Rect want{x0, y0, static_cast<int>(std::ceil(p.x + p.w)) - x0, static_cast<int>(std::ceil(p.y + p.h)) - y0};
   SDL_Rect at{};
   groupAlpha_ = Channel(alpha);
-  if (groupAlpha_ == 0 || !SDL_IntersectRect(&want, clips_.empty() ? &canvasClip_ : &clips_.back(), &at)) {
+  // A group over the whole canvas may hold a shade, which reaches over the bars.
+  const SDL_Rect window = WholeWindow();
+  const bool shade = IsShade(p);
+  if (groupAlpha_ == 0 ||
+      !SDL_IntersectRect(shade ? &window : &want, clips_.empty() ? (shade ? &window : &canvasClip_) : &clips_.back(), &at)) {
     group_ = nullptr;
     return false;  // nothing of it shows; EndGroup has nothing to blend
   }
@@ -276,7 +311,8 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp) {
   ++layersDrawn_;
   target_ = layerTarget_.get();
   outerCanvasClip_ = canvasClip_, outerClips_ = clips_;
-  canvasClip_ = at;
+  // Everything but a shade stays on the canvas.
+  if (!SDL_IntersectRect(&at, &frameCanvas_, &canvasClip_)) canvasClip_ = {at.x, at.y, 0, 0};
   clips_.clear();
   ApplyClip();
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);

@@ -162,6 +162,10 @@ class SdlRenderer : public Renderer {
   static constexpr long kDirectFillPixels = 128 * 128;  // smaller fills stay with SDL
 
   void ApplyClip();  // the innermost clip, or the canvas area
+  // A translucent flat fill or a group that covers the whole canvas, outside any clip, is
+  // a shade: it darkens the bars too, so that it covers the whole window.
+  bool IsShade(const PixelRect& p) const;
+  SDL_Rect WholeWindow() const;
   void ClearOnce(bool canvasCovered);
 
   SDL_Renderer* sdl_;
@@ -170,6 +174,7 @@ class SdlRenderer : public Renderer {
   Logger* log_;
   Letterbox lb_;
   SDL_Rect canvasClip_{};
+  SDL_Rect frameCanvas_{};  // the canvas area in the window, whatever is being drawn into
   std::vector<SDL_Rect> clips_;  // pushed clips in window pixels, innermost last
   LruCache<TextKey, TextTexture, TextKeyHash> text_;
   LruCache<LayoutRequest, TextLayout, LayoutRequestHash> layouts_;
