@@ -200,6 +200,34 @@ TEST_F(DailyInPlay, TheStreakGrowsDayByDayAndShowsOnTheTitle) {
   EXPECT_EQ(Controller::instate->Streak().longest, 3);
 }
 
+TEST_F(DailyInPlay, CopyResultHandsOverTheDailyResultWithoutAName) {
+  PlayToday({2026, 12, 26}, 83);
+  GameController& gc = *GameController::instate;
+  ASSERT_NE(gc.CopyResultBtn, nullptr);
+  EXPECT_TRUE(gc.CopyResultBtn->shown());
+  b1().partsFirstTry = {true, false, true, true};
+  b1().Name = "Wang";
+  app.RunFor(2.0);  // the result card fades in
+  ASSERT_TRUE(gc.CopyResultBtn->ActiveInHierarchy());
+  app.Tap(gc.CopyResultBtn);
+  app.Step();
+  ASSERT_EQ(app.sharer.shared.size(), 1u);
+  const std::string title = Controller::instate->records().games().back().poem;
+  EXPECT_EQ(app.sharer.shared[0], "Poem Tiles · Today's poem 2026-12-26\n" + title + "\n01 : 23 · 100% correct\n🟩🟥🟩🟩");
+  EXPECT_EQ(app.sharer.shared[0].find("Wang"), std::string::npos);
+  EXPECT_EQ(gc.CopyResultBtn->GetComponentInChildren<Label>()->text, "Copied");
+  // An ordinary game offers no copy.
+  Finish(0, 0, 30, 0, Lng::Eng);
+  EXPECT_FALSE(GameController::instate->CopyResultBtn->shown());
+}
+
+TEST(DailyShareTextTest, MarksEachPartInBothLanguages) {
+  EXPECT_EQ(DailyShareText("2026-12-25", "春曉", 90, 75, {true, true, false, true}, false),
+            "詩句拼圖 · 今日一詩 2026-12-25\n春曉\n01 : 30 · 75% 正確\n🟩🟩🟥🟩");
+  EXPECT_EQ(DailyShareText("2026-12-25", "春曉", 5, 100, {}, true),
+            "Poem Tiles · Today's poem 2026-12-25\n春曉\n00 : 05 · 100% correct\n");
+}
+
 TEST_F(DailyInPlay, MyRecordsOpensFromThePullOutMenuAndBackClosesIt) {
   PlayToday({2026, 12, 26}, 70);
   ToTitle({2026, 12, 26});

@@ -37,11 +37,13 @@ class DesktopPlatform : public Platform {
       : log_(log),
         prefs_(sdl::PrefsFilePath(log), log),
         store_(prefs_.path().empty() ? std::string() : std::filesystem::path(prefs_.path()).parent_path().string(), log),
-        http_(GameCurlConfig(), log) {}
+        http_(GameCurlConfig(), log),
+        clipboard_(log) {}
 
   Prefs& prefs() override { return prefs_; }
   TextStore& store() override { return store_; }
   HttpClient& http() override { return http_; }
+  TextSharer& sharer() override { return clipboard_; }
 
   void UseSettings(const AppSettings& settings, const std::string& assetsFolder) override {
     http_.SetCaFile(settings.caFile);
@@ -58,6 +60,7 @@ class DesktopPlatform : public Platform {
   FilePrefs prefs_;
   FileTextStore store_;  // beside the preferences
   CurlHttp http_;
+  sdl::SdlClipboard clipboard_;
   std::unique_ptr<LocalService> local_;  // a leaderboard service started for this run
 };
 

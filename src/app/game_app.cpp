@@ -161,6 +161,7 @@ struct GameApp::Parts {
     s.log = &p.log;
     s.http = &p.platform->http();
     s.store = &p.platform->store();
+    s.sharer = &p.platform->sharer();
     s.systemLanguage = sdl::PreferredLanguage();
     return s;
   }

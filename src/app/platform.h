@@ -29,6 +29,8 @@ class Platform {
   // Small texts kept beside the preferences (the unsent shares, the last name typed).
   virtual TextStore& store() = 0;
   virtual HttpClient& http() = 0;
+  // Where "Copy result" puts its text.
+  virtual TextSharer& sharer() = 0;
   // Once the app's settings are read: what depends on them.
   virtual void UseSettings(const AppSettings& settings, const std::string& assetsFolder) = 0;
   // The --automation driver, reading and answering where this platform can.

@@ -3,12 +3,19 @@
 // driver fed by the page (web_main.cpp, which also runs the frame loop).
 #include "app/automation.h"
 #include "app/platform.h"
+#include "platform/web/browser_calls.h"
 #include "platform/web/browser_prefs.h"
 #include "platform/web/fetch_http.h"
 
 namespace pt::app {
 
 namespace {
+
+// The share sheet where the browser has one (phones), else the clipboard.
+class WebSharer : public TextSharer {
+ public:
+  bool ShareText(const std::string& text) override { return pt_share_text(text.c_str()) != 0; }
+};
 
 class WebPlatform : public Platform {
  public:
@@ -17,6 +24,7 @@ class WebPlatform : public Platform {
   Prefs& prefs() override { return prefs_; }
   TextStore& store() override { return store_; }
   HttpClient& http() override { return http_; }
+  TextSharer& sharer() override { return sharer_; }
   // The service is the page's own origin, and the browser keeps the certificates.
   void UseSettings(const AppSettings&, const std::string&) override {}
   // The page hands over the commands and takes the answers (web_main.cpp sets where).
@@ -28,6 +36,7 @@ class WebPlatform : public Platform {
   web::BrowserPrefs prefs_;
   web::BrowserTextStore store_;
   web::FetchHttp http_;
+  WebSharer sharer_;
 };
 
 }  // namespace

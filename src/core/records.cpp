@@ -188,6 +188,15 @@ std::string RecordsSummaryText(const RecordBook& book, const std::vector<ThemeTi
   return out;
 }
 
+std::string DailyShareText(const std::string& date, const std::string& title, int secs, int percent,
+                           const std::vector<bool>& partsFirstTry, bool eng) {
+  std::string marks;
+  for (bool first : partsFirstTry) marks += first ? "🟩" : "🟥";
+  const std::string head = eng ? "Poem Tiles · Today's poem " + date : "詩句拼圖 · 今日一詩 " + date;
+  const std::string score = ResultTimeText(secs) + " · " + std::to_string(percent) + (eng ? "% correct" : "% 正確");
+  return head + "\n" + title + "\n" + score + "\n" + marks;
+}
+
 RecordBook LoadRecordBook(TextStore& store, Logger* log) {
   std::optional<std::string> text = store.Read(RecordBook::kStoreName);
   if (!text) return {};

@@ -89,6 +89,11 @@ inline constexpr size_t kBestShown = 5;
 std::string RecordsSummaryText(const RecordBook& book, const std::vector<ThemeTitles>& themes,
                                const CivilDate& today, bool eng);
 
+// "Copy result" after the daily poem: the date, the title, the time, the correct rate and one
+// mark a part (🟩 solved at the first try, 🟥 not). No name and no address.
+std::string DailyShareText(const std::string& date, const std::string& title, int secs, int percent,
+                           const std::vector<bool>& partsFirstTry, bool eng);
+
 // Reads the book from the store. A stored text with problems is first written aside as
 // "records-corrupt-N" (the first N free), the problems and that name go to the log, and the
 // readable games are written back as the new book.

@@ -70,6 +70,7 @@ struct PlayerBoard {
   // The result against this device's best of the poem and level (may be absent).
   Label* BestTxt = nullptr;
   Label* StreakTxt = nullptr;  // the daily streak, after the daily poem (may be absent)
+  std::vector<bool> partsFirstTry;  // per solved part: no wrong fill before it was right
   bool shared = false;  // this board's share went up (or on its way) in this game
   int shareReplaceId = -1;
   std::optional<::pt::Record> Record;
@@ -135,6 +136,8 @@ class GameController : public ComponentOf<GameController> {
   // Sends the kept shares again, or asks for the leaderboard again when it could not be
   // reached (may be absent).
   Element* RetryBtn = nullptr;
+  // After the daily poem: puts a short text of the result on the clipboard or share sheet (may be absent).
+  Element* CopyResultBtn = nullptr;
   bool isLoading = false;
   bool isMenu = false;
   int nowPlayer = 0;
@@ -210,6 +213,7 @@ class GameController : public ComponentOf<GameController> {
   void OnFinishShare();
   void OnFinishShare2();
   void OnRetryShare();
+  void OnCopyResult();
   bool CheckPlayerRecord(int playerNo, const ::pt::Record& r);
   // The text of a board's OutcomeTxt as things stand.
   std::string OutcomeText(int board) const;

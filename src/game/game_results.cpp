@@ -78,6 +78,7 @@ void GameController::KeepBoardGame(PlayerBoard& b, int secs, int percent) {
   const std::optional<GameRecord> before = c->KeepGame(g);
   SetText(b.BestTxt, BestResultText(before, g, IsEnglish()));
   SetText(b.StreakTxt, g.daily ? StreakText(c->Streak().current, IsEnglish()) : std::string());
+  if (CopyResultBtn && &b == &player1_) CopyResultBtn->SetShown(g.daily);
 }
 
 void GameController::OnEnd() {
@@ -210,6 +211,19 @@ void GameController::OnRetryShare() {
   const bool unranked = !player1_.scoreRecordList && !webRecordRunning_;
   if (unranked && player1_.poemName)
     StartTask(CallWebRecord(*player1_.poemName, player2_.poemName.value_or(*player1_.poemName), nowLevel));
+}
+
+void GameController::OnCopyResult() {
+  PlaySound(kClickSound);
+  Controller* c = Controller::instate;
+  TextSharer* sharer = engine().services().sharer;
+  if (!c || !sharer || c->records().games().empty()) return;
+  const GameRecord& g = c->records().games().back();
+  if (!g.daily) return;
+  const bool ok = sharer->ShareText(DailyShareText(g.date, g.poem, g.time, g.score, player1_.partsFirstTry, IsEnglish()));
+  engine().Log(ok ? "result copied" : "result not copied");
+  if (Label* l = CopyResultBtn ? CopyResultBtn->GetComponentInChildren<Label>() : nullptr)
+    l->text = ok ? (IsEnglish() ? "Copied" : "已複製") : (IsEnglish() ? "Can't copy" : "無法複製");
 }
 
 std::string GameController::OutcomeText(int board) const {

@@ -110,6 +110,7 @@ void GameController::OnCheck(ItemSlotController* item) {
   if (right != b->myAns.size()) return;
 
   ++b->nowPoemPart;
+  b->partsFirstTry.push_back(!b->isWrong);
   ShowSolved(*b);
   if (b->nowPoemPart < b->totalPoemPart) {
     StartTask(b == &player1_ ? LoadingPlayer1PoemContent() : LoadingPlayer2PoemContent());

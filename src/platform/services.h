@@ -88,6 +88,15 @@ class LinkOpener {
   virtual bool Open(const std::string& url) = 0;
 };
 
+// Hands a short text to the player to paste or send elsewhere: the system clipboard, or
+// the browser's share sheet where it has one.
+class TextSharer {
+ public:
+  virtual ~TextSharer() = default;
+  // False when the text could not be handed over.
+  virtual bool ShareText(const std::string& text) = 0;
+};
+
 class Logger {
  public:
   virtual ~Logger() = default;
@@ -103,6 +112,7 @@ struct Services {
   Logger* log = nullptr;
   HttpClient* http = nullptr;  // polled by the engine once per frame
   TextStore* store = nullptr;
+  TextSharer* sharer = nullptr;
   // The language the system or browser prefers, as it names it ("zh-TW", "en_US"); empty
   // when it does not say.
   std::string systemLanguage;

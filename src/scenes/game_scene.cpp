@@ -442,6 +442,11 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   gc->RetryBtn = retry->element();
   w.MakeButton(rp, "Tomenu", "回主選單", "Back to menu", {0, -390}, {420, 110}, [gc] { gc->Tomenu(); },
                kit::kVermilion);
+  // After the daily poem only: the result as a short text to paste elsewhere.
+  Button* copy = w.MakeButton(rp, "CopyResultBtn", "複製成績", "Copy result", {-400, -390}, {300, 110},
+                              [gc] { gc->OnCopyResult(); }, kit::kJade);
+  copy->element()->SetShown(false);
+  gc->CopyResultBtn = copy->element();
   gc->myCanvs[kResultCanvas] = result;
 }
 

@@ -114,7 +114,7 @@ Element* PoemTemplate(Engine& engine) {
   kit::Text(t, "Title", "", 54, {0, 18}, {740, 76}, kit::kInk, FontFace::Poem);
   kit::Text(t, "Author", "", 36, {0, -40}, {740, 44}, kit::kInkSoft, FontFace::Poem);
   // Right of the author: the levels solved on this device and the best time.
-  btn->progress = kit::Text(t, "Progress", "", 26, {245, -42}, {290, 40}, kit::kJade);
+  btn->progress = kit::Text(t, "Progress", "", 26, {232, -42}, {284, 40}, kit::kJade);
   btn->progress->hAlign = HAlign::Right;
   return t;
 }

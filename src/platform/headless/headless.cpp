@@ -73,6 +73,7 @@ HeadlessApp::HeadlessApp(std::filesystem::path assets) : resources(std::move(ass
   s.audio = &audio;
   s.random = &random;
   s.links = &links;
+  s.sharer = &sharer;
   s.log = &log;
   s.http = &http;
   s.store = &store;

@@ -108,6 +108,15 @@ class ScriptedRandom : public Random {
   SeededRandom fallback_;
 };
 
+class RecordingSharer : public TextSharer {
+ public:
+  bool ShareText(const std::string& text) override {
+    shared.push_back(text);
+    return true;
+  }
+  std::vector<std::string> shared;
+};
+
 class RecordingLinks : public LinkOpener {
  public:
   bool Open(const std::string& url) override {
@@ -152,6 +161,7 @@ class HeadlessApp {
   HeadlessAudio audio;
   ScriptedRandom random;
   RecordingLinks links;
+  RecordingSharer sharer;
   CaptureLog log;
   FakeHttp http;
 

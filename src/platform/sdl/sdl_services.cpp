@@ -45,6 +45,12 @@ void SdlLogger::Log(const std::string& line) {
   if (enabled_) SDL_Log("%s", line.c_str());
 }
 
+bool SdlClipboard::ShareText(const std::string& text) {
+  if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+  if (log_) log_->Log(std::string("clipboard: ") + SDL_GetError());
+  return false;
+}
+
 bool SdlLinks::Open(const std::string& url) {
   if (SDL_OpenURL(url.c_str()) == 0) return true;
   if (log_) log_->Log("link: cannot open " + url + ": " + SDL_GetError());

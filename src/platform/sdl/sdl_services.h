@@ -36,6 +36,16 @@ class SdlLogger : public Logger {
   bool enabled_;
 };
 
+// The system clipboard.
+class SdlClipboard : public TextSharer {
+ public:
+  explicit SdlClipboard(Logger* log) : log_(log) {}
+  bool ShareText(const std::string& text) override;
+
+ private:
+  Logger* log_;
+};
+
 class SdlLinks : public LinkOpener {
  public:
   explicit SdlLinks(Logger* log) : log_(log) {}

@@ -39,6 +39,11 @@ char* pt_storage_get_text(const char* key);
 // 1 when stored, 0 when storage refused it.
 int pt_storage_set_text(const char* key, const char* text);
 
+// ---------------------------------------------------------------- sharing
+// Offers text to the browser's share sheet (navigator.share) where there is one, else
+// writes it to the clipboard; 1 when one of them took the request.
+int pt_share_text(const char* text);
+
 // ---------------------------------------------------------------- fetch
 // Starts a transfer on the page's origin; its id.
 int pt_fetch_start(int post, const char* url, const char* body, int timeoutMs);

@@ -128,6 +128,23 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // ---------------------------------------------------------------- sharing
+
+  pt_share_text: function (text) {
+    const value = UTF8ToString(text);
+    try {
+      if (navigator.share) {
+        navigator.share({ text: value }).catch(function () {});
+        return 1;
+      }
+      if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(value).catch(function () {});
+        return 1;
+      }
+    } catch (e) {}
+    return 0;
+  },
+
   // ---------------------------------------------------------------- fetch
 
   // The transfers under way, by id.
