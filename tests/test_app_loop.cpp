@@ -161,8 +161,35 @@ TEST_F(GameAppLoop, TimeInTheBackgroundIsNotCounted) {
   EXPECT_EQ(app_->engine().frameCount(), frames) << "frames ran in the background";
   Push(SDL_APP_DIDENTERFOREGROUND);
   ASSERT_TRUE(TickAfter(30));  // the return is seen at this frame: all 30 s were in the background
+  EXPECT_TRUE(g->isMenu) << "the game came back from the background unpaused";
+  g->OnMenu();
   ASSERT_TRUE(TickAfter(0.5));
   EXPECT_NEAR(g->gameTime - before, 0.5, 1e-3) << "only the half second in front counts";
+}
+
+// A minimised (desktop) or hidden (browser page) window pauses a game under way: the in-game
+// menu opens and the clock stands still until the player closes it.
+TEST_F(GameAppLoop, AMinimisedOrHiddenWindowPausesTheGame) {
+  for (const Uint8 away : {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_HIDDEN}) {
+    SCOPED_TRACE(static_cast<int>(away));
+    OpenGame();
+    GameController* g = StartPlaying();
+    ASSERT_NE(g, nullptr) << "the game did not start";
+    ASSERT_FALSE(g->isMenu);
+    const float before = g->gameTime;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = away;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    ASSERT_TRUE(TickAfter(6));  // the page is seen hidden only when frames run again
+    const float clock = g->gameTime;
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(TickAfter(1.0 / 60));
+    EXPECT_TRUE(g->isMenu);
+    EXPECT_EQ(g->nowState, GameState::Start);
+    EXPECT_LT(clock - before, 0.1f) << "the 6 s away were counted";
+    EXPECT_EQ(g->gameTime, clock);
+    app_.reset();
+  }
 }
 
 TEST_F(GameAppLoop, AnIdleFrameIsNotPresentedButEveryStepOfAFadeIs) {

@@ -75,6 +75,42 @@ TEST_P(PausedGame, CoversTheBoardsWhileTheMenuIsOpen) {
   EXPECT_TRUE(drawn(tile));
 }
 
+// The window or page going out of sight pauses a game under way, and only that.
+TEST_P(PausedGame, GoingOutOfSightOpensTheMenuOnlyDuringPlay) {
+  BootGameScene(app, {GetParam(), 0, 0, kLevelEasy});
+  app.RunFor(3.5);
+  GameController& gc = *GameController::instate;
+  const GameState waiting = gc.nowState;  // for Start, or the two players' introduction
+  ASSERT_NE(waiting, GameState::Start);
+  app.engine().OutOfSight();
+  app.RunFor(0.5);
+  EXPECT_FALSE(gc.isMenu) << "no game was under way";
+  EXPECT_EQ(gc.nowState, waiting);
+  if (gc.nowPlayer >= 2) {
+    gc.isStart = true;
+    gc.OnStart2(nullptr);
+  } else {
+    gc.OnStart();
+  }
+  app.RunFor(1.5);
+  ASSERT_EQ(gc.nowState, GameState::Start);
+  ASSERT_FALSE(gc.isMenu);
+  // Twice: the second signal finds the game paused and must not close the menu as its button would.
+  for (int away = 1; away <= 2; ++away) {
+    SCOPED_TRACE(away);
+    const float clock = gc.gameTime;
+    app.engine().OutOfSight();
+    app.RunFor(2);
+    EXPECT_TRUE(gc.isMenu);
+    EXPECT_EQ(gc.nowState, GameState::Start);
+    EXPECT_EQ(gc.gameTime, clock) << "time out of sight was counted";
+  }
+  gc.OnMenu();
+  const float resumed = gc.gameTime;
+  app.RunFor(1);
+  EXPECT_GT(gc.gameTime, resumed) << "the clock did not run again after the menu closed";
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, PausedGame, ::testing::Values("Game", "GameMultiPlay"));
 
 }  // namespace

@@ -270,6 +270,7 @@ void GameApp::HandleEvents() {
         p.audio.Pause();
         p.renderer.DropCaches();  // give the memory back while out of sight
         p.log.Log("app: in the background");
+        p.engine.OutOfSight();  // seen at the first frame after the return
         break;
       case SDL_APP_DIDENTERFOREGROUND:
         if (p.paused) {

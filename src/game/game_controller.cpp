@@ -257,6 +257,12 @@ void GameController::OnBackKey() {
     OnBackToLevel();
 }
 
+void GameController::OnOutOfSight() {
+  if (nowState != GameState::Start || isMenu) return;
+  isMenu = true;
+  if (leaveAsk) leaveAsk->SetShown(false);
+}
+
 void GameController::OnMusic() {
   if (Controller::instate) Controller::instate->SetMusic();
 }

@@ -197,6 +197,9 @@ class GameController : public ComponentOf<GameController> {
   void ClearSelection(PlayerBoard& b);
   // Escape or a phone's back button: the in-game menu during play, the way back on the result.
   void OnBackKey() override;
+  // The window or page went out of sight: a game under way is paused (the in-game menu opens),
+  // so time away neither counts on the clock nor leaves the boards in view.
+  void OnOutOfSight() override;
   // Tiles and slots.
   void OnSelect(ItemSlotController* item);
   void OnCheck(ItemSlotController* item);

@@ -76,6 +76,8 @@ class Component {
   virtual void OnScroll(PointerEvent&) {}
   // The Back key (Escape, Android back), given to every live component.
   virtual void OnBackKey() {}
+  // The window or page went out of sight, given to every live component.
+  virtual void OnOutOfSight() {}
 
   // Keyboard text, given to the component that has the focus (Engine::Focus): committed
   // text, the input method's composition (empty when it ends), pasted text, Backspace and

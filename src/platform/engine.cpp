@@ -412,7 +412,16 @@ void Engine::Paste(const std::string& t) { input_.push_back({InputEvent::Paste, 
 void Engine::KeyBackspace() { input_.push_back({InputEvent::Backspace, 0, {}, {}, {}}); }
 void Engine::KeyReturn() { input_.push_back({InputEvent::Return, 0, {}, {}, {}}); }
 void Engine::KeyBack() { input_.push_back({InputEvent::Back, 0, {}, {}, {}}); }
+void Engine::OutOfSight() { input_.push_back({InputEvent::OutOfSight, 0, {}, {}, {}}); }
 void Engine::Wheel(Vec2 pos, Vec2 notches) { input_.push_back({InputEvent::Wheel, 0, pos, notches, {}}); }
+
+void Engine::ForLiveComponents(void (Component::*f)()) {
+  std::vector<Component*> live;
+  for (auto& [serial, c] : components_)
+    if (c->started_ && c->element_->ActiveInHierarchy()) live.push_back(c);
+  for (Component* c : live)
+    if (!c->element_->destroyed_) (c->*f)();
+}
 
 void Engine::Dispatch(const InputEvent& ev) {
   // A field that was hidden (its panel went away) takes no more keys.
@@ -477,14 +486,12 @@ void Engine::Dispatch(const InputEvent& ev) {
       ForHandlers(ElementOf(FindHandler(HitTest(ev.pos), Want::Scroll)), Want::Scroll, [&](Component& c) { c.OnScroll(pe); });
       break;
     }
-    case InputEvent::Back: {
-      std::vector<Component*> live;
-      for (auto& [serial, c] : components_)
-        if (c->started_ && c->element_->ActiveInHierarchy()) live.push_back(c);
-      for (Component* c : live)
-        if (!c->element_->destroyed_) c->OnBackKey();
+    case InputEvent::Back:
+      ForLiveComponents(&Component::OnBackKey);
       break;
-    }
+    case InputEvent::OutOfSight:
+      ForLiveComponents(&Component::OnOutOfSight);
+      break;
     case InputEvent::Text:
       if (Component* f = focused_.Get()) f->OnTextInput(ev.text);
       break;

@@ -87,6 +87,8 @@ class Engine {
   void KeyBackspace();
   void KeyReturn();
   void KeyBack();
+  // The window or page went out of sight (minimised, hidden, the app sent to the background).
+  void OutOfSight();
   // Wheel or trackpad scrolling at pos, in notches (y up = away from the user).
   void Wheel(Vec2 canvasPos, Vec2 notches);
   // The component that takes keyboard text (an input field), or null.
@@ -136,7 +138,7 @@ class Engine {
     uint64_t seq;
   };
   struct InputEvent {
-    enum Kind { Down, Move, Up, Text, Edit, Paste, Backspace, Return, Back, Wheel } kind;
+    enum Kind { Down, Move, Up, Text, Edit, Paste, Backspace, Return, Back, OutOfSight, Wheel } kind;
     int id = 0;
     Vec2 pos, delta;
     std::string text;
@@ -162,6 +164,8 @@ class Engine {
   Component* LiveOwner(uint64_t serial) const;
   friend Component* LiveComponent(uint64_t serial);
   void Dispatch(const InputEvent& ev);
+  // Calls f on every started component whose element is active, as they stood when called.
+  void ForLiveComponents(void (Component::*f)());
   std::unique_ptr<Element> CloneTree(const Element& src, CloneMap& map, std::vector<Component*>& made);
 
   Services services_;

@@ -90,6 +90,10 @@ void SdlInput::Handle(const SDL_Event& e, Engine& engine, const Letterbox& lb, V
       SDL_free(e.editExt.text);
       break;
 #endif
+    case SDL_WINDOWEVENT:
+      // The browser reports a hidden page as a hidden window.
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) engine.OutOfSight();
+      break;
     case SDL_KEYDOWN:
       if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) && engine.focused()) {
         if (char* clip = SDL_GetClipboardText()) {
