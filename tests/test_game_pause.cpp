@@ -38,6 +38,16 @@ class PausedGame : public ::testing::TestWithParam<const char*> {
     list.Draw(log);
     return log.texts;
   }
+  // Start, as one player or both players tap it, and the play screen's fade.
+  void StartPlay(GameController& gc) {
+    if (gc.nowPlayer >= 2) {
+      gc.isStart = true;
+      gc.OnStart2(nullptr);
+    } else {
+      gc.OnStart();
+    }
+    app.RunFor(1.5);
+  }
   HeadlessApp app{PT_ASSETS_DIR};
 };
 
@@ -45,13 +55,7 @@ TEST_P(PausedGame, CoversTheBoardsWhileTheMenuIsOpen) {
   BootGameScene(app, {GetParam(), 0, 0, kLevelEasy});
   app.RunFor(3.5);
   GameController& gc = *GameController::instate;
-  if (gc.nowPlayer >= 2) {
-    gc.isStart = true;
-    gc.OnStart2(nullptr);
-  } else {
-    gc.OnStart();
-  }
-  app.RunFor(1.5);
+  StartPlay(gc);
   ASSERT_EQ(gc.nowState, GameState::Start);
   // The tiles of the part in play are drawn, with their characters.
   std::string tile;
@@ -86,13 +90,7 @@ TEST_P(PausedGame, GoingOutOfSightOpensTheMenuOnlyDuringPlay) {
   app.RunFor(0.5);
   EXPECT_FALSE(gc.isMenu) << "no game was under way";
   EXPECT_EQ(gc.nowState, waiting);
-  if (gc.nowPlayer >= 2) {
-    gc.isStart = true;
-    gc.OnStart2(nullptr);
-  } else {
-    gc.OnStart();
-  }
-  app.RunFor(1.5);
+  StartPlay(gc);
   ASSERT_EQ(gc.nowState, GameState::Start);
   ASSERT_FALSE(gc.isMenu);
   // Twice: the second signal finds the game paused and must not close the menu as its button would.
