@@ -13,7 +13,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from driver import Game, keep_as_latest, new_run, one, solve_part  # noqa: E402
+from driver import Game, keep_as_latest, new_run, one, solve  # noqa: E402
 
 
 def text_of(elements, name):
@@ -66,13 +66,7 @@ def main():
 
     game.ask("tap GameCanvas/WaitPanel/StartBtn")
     game.ask("until couldObj hidden 5")
-    moves, parts = 0, 0
-    while game.state()["GameController"]["nowState"] == "Start":
-        moves = solve_part(game, moves)
-        game.ask("wait 0.5")
-        parts += 1
-        if parts > 40:
-            game.fail("the poem does not end")
+    solve(game)
     game.ask("until ResultPanel shown 10")
     game.ask("wait 1.5")
     result = game.tree()

@@ -99,6 +99,17 @@ def solve_part(game, moves):
     return moves
 
 
+def solve(game):
+    """Solves the running poem part by part, until the game leaves play."""
+    moves, parts = 0, 0
+    while game.state()["GameController"]["nowState"] == "Start":
+        moves = solve_part(game, moves)
+        game.ask("wait 0.5")
+        parts += 1
+        if parts > 40:
+            game.fail("the poem does not end")
+
+
 def new_run(work_root):
     """A fresh folder for one run under work_root (game logs, screenshots, data)."""
     os.makedirs(work_root, exist_ok=True)

@@ -12,7 +12,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from driver import HEIGHT, WIDTH, Game, centre, keep_as_latest, new_run, one, solve_part  # noqa: E402
+from driver import HEIGHT, WIDTH, Game, centre, keep_as_latest, new_run, one, solve  # noqa: E402
 
 
 def at(game, suffix):
@@ -81,16 +81,6 @@ class Menu:
         self.go("SettingBtn", "Setting", "setting")
         self.game.ask("key Escape")
         self.settle()
-
-
-def solve(game):
-    moves, parts = 0, 0
-    while game.state()["GameController"]["nowState"] == "Start":
-        moves = solve_part(game, moves)
-        game.ask("wait 0.5")
-        parts += 1
-        if parts > 40:
-            game.fail("the poem does not end")
 
 
 def finish(game):
