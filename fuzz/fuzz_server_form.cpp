@@ -1,5 +1,6 @@
 // Upload forms: any body either is refused or gives a record whose reply text reads back
-// back, through the game's reader, as exactly that record.
+// back, through the game's reader, as exactly that record; a daily upload is taken only for
+// its date's poem and level.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!form) {
     if (error.empty()) std::abort();
     return 0;
+  }
+  // The daily board's checks are an upload's and more: what they take is the date's own poem
+  // and level, on a date a day at most from the server's.
+  static const pts::Titles kCatalogue = {"靜夜思", "春曉", "A", "B", "A"};
+  constexpr pt::CivilDate kToday{2026, 12, 25};
+  std::variant<pts::Upload, pts::Refusal> daily = pts::CheckDailyUpload(*form, kCatalogue, kToday);
+  if (const auto* d = std::get_if<pts::Upload>(&daily)) {
+    const std::optional<pt::CivilDate> day = pt::ParseCivilDate(d->day);
+    if (!day) std::abort();
+    const int64_t away = pt::DaysFromCivil(*day) - pt::DaysFromCivil(kToday);
+    const std::optional<pt::DailyPick> pick = pt::PickDaily(*day, kCatalogue.catalogue().size());
+    if (away < -1 || away > 1 || !pick || kCatalogue.catalogue()[pick->index] != d->poem || pick->level != d->level) std::abort();
+    if (!std::holds_alternative<pts::Upload>(pts::CheckUpload(*form, kCatalogue))) std::abort();
+  } else if (const std::string& why = std::get<pts::Refusal>(daily).reason; why.empty() || why.find('\n') != std::string::npos) {
+    std::abort();
   }
   // Any decoded title is known, so the name and number checks are what decide.
   pts::Titles titles;

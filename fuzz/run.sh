@@ -27,11 +27,15 @@ run() {
   case $name in
     library) cp assets/Data*_1.txt "$corpus/" 2>/dev/null || true ;;
     png) cp assets/pictures/logo_*.png "$corpus/" 2>/dev/null || true ;;
-    server_form) printf 'id=3&poem=A&time=75&score=100&playerName=%%E6%%9D%%8E+b&level=2' >"$corpus/upload" ;;
+    server_form)
+      printf 'id=3&poem=A&time=75&score=100&playerName=%%E6%%9D%%8E+b&level=2' >"$corpus/upload"
+      printf 'date=2026-12-25&poem=A&time=75&score=100&playerName=Li&level=1' >"$corpus/daily" ;;
     server_request)
       printf 'POST /App/UploadRecord.php HTTP/1.1\r\nHost: x\r\nContent-Length: 46\r\n\r\npoem=A&time=75&score=100&playerName=Li&level=2' >"$corpus/upload"
       printf 'POST /App/GetRecord_Game.php HTTP/1.1\r\nHost: x\r\nContent-Length: 20\r\n\r\nP1=A&P2=%%E6%%98&level=1' >"$corpus/query"
-      printf 'GET /App/Version.php HTTP/1.1\r\nHost: x\r\n\r\n' >"$corpus/version" ;;
+      printf 'GET /App/Version.php HTTP/1.1\r\nHost: x\r\n\r\n' >"$corpus/version"
+      printf 'POST /App/GetDailyRecord.php HTTP/1.1\r\nHost: x\r\nContent-Length: 15\r\n\r\ndate=2026-12-25' >"$corpus/daily_query"
+      printf 'POST /App/UploadDailyRecord.php HTTP/1.1\r\nHost: x\r\nContent-Length: 62\r\n\r\ndate=2026-12-25&poem=A&time=75&score=100&playerName=Li&level=1' >"$corpus/daily_upload" ;;
   esac
   echo "fuzz_$name: ${secs}s"
   local rc=0

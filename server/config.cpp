@@ -173,6 +173,7 @@ std::string HelpText() {
   std::string out =
       "Usage: poem-tiles-server [OPTIONS]\n"
       "       poem-tiles-server [--data DIR | --db URL] admin list POEM LEVEL | delete ID | export\n"
+      "       poem-tiles-server [--data DIR | --db URL] admin list-daily DATE | delete-daily ID | export-daily\n"
       "       poem-tiles-server [--data DIR] admin backup FILE | restore FILE | check\n\n"
       "Serves the Poem Tiles leaderboard: POST /App/GetRecord_Game.php, POST /App/UploadRecord.php,\n"
       "GET /App/Version.php and GET /healthz.\n\nOptions:\n";

@@ -61,10 +61,20 @@ void PrintRow(const AdminRow& r) {
 
 constexpr const char* kRowHeader = "id\tpoem\tlevel\tplayerName\ttime\tscore\tclientId\tcreatedAt\tdeleted\n";
 
+// A daily board's row: its date after the id, then the fields of a record's row.
+void PrintDailyRow(const AdminRow& r) {
+  std::printf("%lld\t%s\t", static_cast<long long>(r.id), Field(r.day).c_str());
+  std::printf("%s\t%d\t%s\t%d\t%d\t%s\t%s\t%s\n", Field(r.poem).c_str(), r.level, Field(r.playerName).c_str(), r.time, r.score,
+              Field(r.clientId).c_str(), Field(r.createdAt).c_str(), r.deleted ? "deleted" : "");
+}
+
+constexpr const char* kDailyRowHeader = "id\tdate\tpoem\tlevel\tplayerName\ttime\tscore\tclientId\tcreatedAt\tdeleted\n";
+
 int Admin(const Config& c) {
   const std::vector<std::string>& a = c.admin;
   auto usage = [] {
     std::fprintf(stderr, "usage: poem-tiles-server [--data DIR | --db URL] admin list POEM LEVEL | delete ID | export\n"
+                 "       poem-tiles-server [--data DIR | --db URL] admin list-daily DATE | delete-daily ID | export-daily\n"
                  "       poem-tiles-server [--data DIR] admin backup FILE | restore FILE | check\n");
     return 2;
   };
@@ -83,7 +93,7 @@ int Admin(const Config& c) {
   // An operator's command never creates a database; list and export only read.
   StoreOptions options;
   options.create = false;
-  options.readOnly = a[0] == "list" || a[0] == "export";
+  options.readOnly = a[0] == "list" || a[0] == "export" || a[0] == "list-daily" || a[0] == "export-daily";
   std::unique_ptr<Store> store = OpenStore(c, options);
   if (a[0] == "list" && a.size() == 3) {
     std::optional<int> level = ParseInt(a[2], 0, 2);
@@ -92,14 +102,27 @@ int Admin(const Config& c) {
     for (const AdminRow& r : store->List(a[1], *level)) PrintRow(r);
     return 0;
   }
-  if (a[0] == "delete" && a.size() == 2) {
+  if ((a[0] == "delete" || a[0] == "delete-daily") && a.size() == 2) {
     std::optional<int> id = ParseInt(a[1], 1, 2147483647);
     if (!id) return usage();
-    if (!store->Delete(*id)) {
-      std::fprintf(stderr, "no record %d (or it is deleted already)\n", *id);
+    const bool daily = a[0] == "delete-daily";
+    if (!(daily ? store->DeleteDaily(*id) : store->Delete(*id))) {
+      std::fprintf(stderr, "no %s %d (or it is deleted already)\n", daily ? "daily record" : "record", *id);
       return 1;
     }
     std::printf("deleted %d\n", *id);
+    return 0;
+  }
+  if (a[0] == "list-daily" && a.size() == 2) {
+    const std::optional<pt::CivilDate> day = pt::ParseCivilDate(a[1]);
+    if (!day) return usage();
+    std::fputs(kDailyRowHeader, stdout);
+    for (const AdminRow& r : store->ListDaily(pt::FormatCivilDate(*day))) PrintDailyRow(r);
+    return 0;
+  }
+  if (a[0] == "export-daily" && a.size() == 1) {
+    std::fputs(kDailyRowHeader, stdout);
+    store->ExportDaily(PrintDailyRow);
     return 0;
   }
   if (a[0] == "export" && a.size() == 1) {

@@ -20,7 +20,8 @@ class Metrics {
   // The route label of a request path: the API's own paths, "web" for the others (the
   // browser build's files, or 404s) and "-" when no request line was read.
   static constexpr std::string_view kRoutes[] = {"/App/GetRecord_Game.php", "/App/UploadRecord.php", "/App/Version.php",
-                                                 "/healthz", "web", "-"};
+                                                 "/healthz", "/App/GetDailyRecord.php", "/App/UploadDailyRecord.php",
+                                                 "web", "-"};
   static constexpr size_t kRouteCount = std::size(kRoutes);
   // Upper bounds of the latency buckets, in seconds (and +Inf).
   static constexpr double kBuckets[] = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01,

@@ -14,6 +14,11 @@ constexpr const char* kAdminColumns =
     "SELECT id, poem, level, player_name, time_s, score, coalesce(client_id, ''),"
     " to_char(created_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), deleted_at IS NOT NULL FROM records";
 
+constexpr const char* kDailyAdminColumns =
+    "SELECT id, poem, level, player_name, time_s, score, coalesce(client_id, ''),"
+    " to_char(created_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), deleted_at IS NOT NULL, day"
+    " FROM daily_records";
+
 AdminRow ReadAdminRow(const pqxx::row& r) {
   AdminRow a;
   a.id = r[0].as<int64_t>();
@@ -25,6 +30,12 @@ AdminRow ReadAdminRow(const pqxx::row& r) {
   a.clientId = r[6].as<std::string>();
   a.createdAt = r[7].as<std::string>();
   a.deleted = r[8].as<bool>();
+  return a;
+}
+
+AdminRow ReadDailyAdminRow(const pqxx::row& r) {
+  AdminRow a = ReadAdminRow(r);
+  a.day = r[9].as<std::string>();
   return a;
 }
 
@@ -55,7 +66,9 @@ class PostgresStore final : public Store {
       std::vector<int64_t> ids;
       ids.reserve(uploads.size());
       for (const Upload& u : uploads) {
-        pqxx::result r = t.exec_prepared("insert", u.poem, u.level, u.playerName, u.time, u.score, u.clientId);
+        pqxx::result r = u.day.empty()
+                             ? t.exec_prepared("insert", u.poem, u.level, u.playerName, u.time, u.score, u.clientId)
+                             : t.exec_prepared("insert_daily", u.day, u.poem, u.level, u.playerName, u.time, u.score, u.clientId);
         ids.push_back(r[0][0].as<int64_t>());
       }
       t.commit();
@@ -113,6 +126,48 @@ class PostgresStore final : public Store {
     });
   }
 
+  std::vector<BoardEntry> DailyBoard(const std::string& day) override {
+    return With([&](pqxx::connection& c) {
+      pqxx::read_transaction t(c);
+      pqxx::result r = t.exec_prepared("daily_board", day, kBoardSize);
+      std::vector<BoardEntry> out;
+      out.reserve(r.size());
+      for (const auto& row : r)
+        out.push_back({row[0].as<int64_t>(), row[1].as<std::string>(), row[2].as<int>(), row[3].as<int>()});
+      return out;
+    });
+  }
+
+  std::vector<AdminRow> ListDaily(const std::string& day) override {
+    return With([&](pqxx::connection& c) {
+      pqxx::read_transaction t(c);
+      pqxx::result r = t.exec_params(std::string(kDailyAdminColumns) +
+                                         " WHERE day = $1 ORDER BY deleted_at IS NOT NULL, score DESC, time_s, id",
+                                     day);
+      std::vector<AdminRow> out;
+      for (const auto& row : r) out.push_back(ReadDailyAdminRow(row));
+      return out;
+    });
+  }
+
+  bool DeleteDaily(int64_t id) override {
+    return With([&](pqxx::connection& c) {
+      pqxx::work t(c);
+      pqxx::result r = t.exec_params("UPDATE daily_records SET deleted_at = now() WHERE id = $1 AND deleted_at IS NULL", id);
+      t.commit();
+      return r.affected_rows() > 0;
+    });
+  }
+
+  void ExportDaily(const std::function<void(const AdminRow&)>& row) override {
+    With([&](pqxx::connection& c) {
+      pqxx::read_transaction t(c);
+      pqxx::result r = t.exec(std::string(kDailyAdminColumns) + " ORDER BY id");
+      for (const auto& x : r) row(ReadDailyAdminRow(x));
+      return 0;
+    });
+  }
+
  private:
   std::unique_ptr<pqxx::connection> Connect() {
     try {
@@ -127,6 +182,13 @@ class PostgresStore final : public Store {
       c->prepare("insert",
                  "INSERT INTO records (poem, level, player_name, time_s, score, client_id)"
                  " VALUES ($1, $2, $3, $4, $5, $6) RETURNING id");
+      c->prepare("daily_board",
+                 "SELECT id, player_name, time_s, score FROM daily_records"
+                 " WHERE day = $1 AND deleted_at IS NULL"
+                 " ORDER BY score DESC, time_s ASC, id ASC LIMIT $2");
+      c->prepare("insert_daily",
+                 "INSERT INTO daily_records (day, poem, level, player_name, time_s, score, client_id)"
+                 " VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id");
       return c;
     } catch (const std::exception& e) {
       throw StoreError(std::string("postgresql: ") + e.what());

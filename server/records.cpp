@@ -20,6 +20,19 @@ std::optional<std::string> NameProblem(std::string_view name) {
   return std::nullopt;
 }
 
+Titles::Titles(std::initializer_list<std::string> catalogue) {
+  for (const std::string& t : catalogue) insert(t);
+}
+
+Titles::Titles(std::vector<std::string> catalogue) {
+  for (std::string& t : catalogue) insert(std::move(t));
+}
+
+void Titles::insert(std::string title) {
+  if (known_.insert(title).second) distinct_.push_back(title);
+  catalogue_.push_back(std::move(title));
+}
+
 std::variant<Upload, Refusal> CheckUpload(const Form& form, const Titles& titles) {
   using namespace pt;  // the form's field names
   for (const char* field : {kFieldPoem, kFieldTime, kFieldScore, kFieldPlayerName, kFieldLevel})
@@ -47,6 +60,30 @@ std::variant<Upload, Refusal> CheckUpload(const Form& form, const Titles& titles
     u.clientId = std::move(*id);
   }
   return u;
+}
+
+std::variant<pt::CivilDate, Refusal> DailyDate(const Form& form) {
+  const std::optional<std::string> text = form.Get(pt::kFieldDate);
+  if (!text) return Refusal{std::string("missing field ") + pt::kFieldDate};
+  const std::optional<pt::CivilDate> date = pt::ParseCivilDate(*text);
+  if (!date) return Refusal{"date must be a real date written YYYY-MM-DD"};
+  return *date;
+}
+
+std::variant<Upload, Refusal> CheckDailyUpload(const Form& form, const Titles& titles, const pt::CivilDate& today) {
+  std::variant<Upload, Refusal> checked = CheckUpload(form, titles);
+  if (std::holds_alternative<Refusal>(checked)) return checked;
+  std::variant<pt::CivilDate, Refusal> date = DailyDate(form);
+  if (auto* refusal = std::get_if<Refusal>(&date)) return *refusal;
+  const pt::CivilDate day = std::get<pt::CivilDate>(date);
+  const int64_t away = pt::DaysFromCivil(day) - pt::DaysFromCivil(today);
+  if (away < -1 || away > 1) return Refusal{"date is more than a day from the server's date"};
+  const std::optional<pt::DailyPick> pick = pt::PickDaily(day, titles.catalogue().size());
+  Upload& u = std::get<Upload>(checked);
+  if (!pick || titles.catalogue()[pick->index] != u.poem) return Refusal{"poem is not the daily poem of that date"};
+  if (pick->level != u.level) return Refusal{"level is not the daily level of that date"};
+  u.day = pt::FormatCivilDate(day);
+  return checked;
 }
 
 }  // namespace pts

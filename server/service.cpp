@@ -42,7 +42,8 @@ Service::Service(Config config, std::unique_ptr<Store> store, Titles titles)
   generations_ = std::make_unique<std::atomic<uint64_t>[]>(slotTitles_.size() * kLevels);
   shared_ = std::make_unique<SharedBoard[]>(slotTitles_.size() * kLevels);
   committer_ = std::make_unique<Committer>(*store_, [this](const std::vector<pts::Upload>& done) {
-    for (const pts::Upload& u : done) Forget(u.poem, u.level);
+    for (const pts::Upload& u : done)
+      if (u.day.empty()) Forget(u.poem, u.level);  // the daily boards are not kept in memory
     metrics_.UploadsStored(done.size());
   });
 }
@@ -192,6 +193,47 @@ asio::awaitable<Reply> Service::Upload(const Request& request) {
   if (auto* refused = std::get_if<Reply>(&parsed)) co_return std::move(*refused);
   std::variant<pts::Upload, Refusal> checked = CheckUpload(std::get<Form>(parsed), titles_);
   if (auto* refusal = std::get_if<Refusal>(&checked)) co_return Text(400, refusal->reason);
+  co_return co_await Keep(request, std::get<pts::Upload>(checked));
+}
+
+namespace {
+// The server's calendar date in UTC.
+pt::CivilDate UtcToday() {
+  const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return pt::CivilFromDays(seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400);
+}
+}  // namespace
+
+std::shared_ptr<const Service::ListJob> Service::DailyBoardJob(std::string day) {
+  return std::make_shared<const ListJob>([this, day = std::move(day)] {
+    try {
+      return pt::WriteBoard(store_->DailyBoard(day));
+    } catch (const StoreError&) {
+      metrics_.DatabaseError();
+      throw;
+    }
+  });
+}
+
+asio::awaitable<Reply> Service::DailyQuery(const Request& request) {
+  std::variant<Form, Reply> parsed = BodyForm(request);
+  if (auto* refused = std::get_if<Reply>(&parsed)) co_return std::move(*refused);
+  std::variant<pt::CivilDate, Refusal> date = DailyDate(std::get<Form>(parsed));
+  if (auto* refusal = std::get_if<Refusal>(&date)) co_return Text(400, refusal->reason);
+  const std::shared_ptr<const ListJob> read = DailyBoardJob(pt::FormatCivilDate(std::get<pt::CivilDate>(date)));
+  std::string list = co_await RunOnWithin(dbPool_, &read, Deadline());
+  co_return Text(200, std::move(list));
+}
+
+asio::awaitable<Reply> Service::DailyUpload(const Request& request) {
+  std::variant<Form, Reply> parsed = BodyForm(request);
+  if (auto* refused = std::get_if<Reply>(&parsed)) co_return std::move(*refused);
+  std::variant<pts::Upload, Refusal> checked = CheckDailyUpload(std::get<Form>(parsed), titles_, UtcToday());
+  if (auto* refusal = std::get_if<Refusal>(&checked)) co_return Text(400, refusal->reason);
+  co_return co_await Keep(request, std::get<pts::Upload>(checked));
+}
+
+asio::awaitable<Reply> Service::Keep(const Request& request, const pts::Upload& u) {
   if (config_.rateLimit > 0) {
     if (int wait = limiter_.Take(request.client, Clock::now()); wait > 0) {
       metrics_.RateLimited();
@@ -204,7 +246,6 @@ asio::awaitable<Reply> Service::Upload(const Request& request) {
   int64_t id = -1;
   std::string why;
   try {
-    const pts::Upload& u = std::get<pts::Upload>(checked);
     const std::function<void(Committer::Done)> add = [this, &u](Committer::Done done) { committer_->Add(u, std::move(done)); };
     id = co_await AwaitCallback<int64_t>(&add);
   } catch (const std::exception& e) {
@@ -246,7 +287,9 @@ std::span<const Service::Route> Service::Routes() {
   static constexpr Route kRoutes[] = {{pt::kRecordQueryPath, "POST", &Service::Query},
                                       {pt::kRecordUploadPath, "POST", &Service::Upload},
                                       {pt::kVersionPath, "GET", &Service::Version},
-                                      {"/healthz", "GET", &Service::Health}};
+                                      {"/healthz", "GET", &Service::Health},
+                                      {pt::kDailyQueryPath, "POST", &Service::DailyQuery},
+                                      {pt::kDailyUploadPath, "POST", &Service::DailyUpload}};
   return kRoutes;
 }
 

@@ -59,6 +59,13 @@ class Service {
   asio::awaitable<Reply> Upload(const Request& request);
   asio::awaitable<Reply> Version(const Request& request);
   asio::awaitable<Reply> Health(const Request& request);
+  // The daily board of a date, and an upload to it (poems/wire.h has the fields).
+  asio::awaitable<Reply> DailyQuery(const Request& request);
+  asio::awaitable<Reply> DailyUpload(const Request& request);
+  // An upload that passed its checks: the rate limit, then stored and answered.
+  asio::awaitable<Reply> Keep(const Request& request, const pts::Upload& upload);
+  using ListJob = std::function<std::string()>;
+  std::shared_ptr<const ListJob> DailyBoardJob(std::string day);
   // The board of a known title and level: its place among the boards, or nullopt.
   std::optional<size_t> BoardSlot(const std::string& poem, int level) const;
   asio::awaitable<std::shared_ptr<const std::string>> BoardList(size_t slot);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "store.h"
@@ -25,6 +26,15 @@ constexpr const char* kInsertSql =
 constexpr const char* kAdminColumns =
     "SELECT id, poem, level, player_name, time_s, score, coalesce(client_id, ''), created_at,"
     " deleted_at IS NOT NULL FROM records";
+constexpr const char* kDailyBoardSql =
+    "SELECT id, player_name, time_s, score FROM daily_records"
+    " WHERE day = ?1 AND deleted_at IS NULL"
+    " ORDER BY score DESC, time_s ASC, id ASC LIMIT ?2";
+constexpr const char* kDailyInsertSql =
+    "INSERT INTO daily_records (day, poem, level, player_name, time_s, score, client_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr const char* kDailyAdminColumns =
+    "SELECT id, poem, level, player_name, time_s, score, coalesce(client_id, ''), created_at,"
+    " deleted_at IS NOT NULL, day FROM daily_records";
 
 class Statement {
  public:
@@ -160,6 +170,12 @@ AdminRow ReadAdminRow(Statement& st) {
   return r;
 }
 
+AdminRow ReadDailyAdminRow(Statement& st) {
+  AdminRow r = ReadAdminRow(st);
+  r.day = st.ColText(9);
+  return r;
+}
+
 class SqliteStore final : public Store {
  public:
   SqliteStore(std::string path, StoreOptions options) : path_(std::move(path)), options_(options) {
@@ -218,15 +234,20 @@ class SqliteStore final : public Store {
     Exec(writer_, "BEGIN IMMEDIATE");
     try {
       Statement st(writer_, kInsertSql);
+      std::optional<Statement> daily;  // prepared when a batch holds a daily upload
       for (const Upload& u : uploads) {
-        st.Text(1, u.poem);
-        st.Int(2, u.level);
-        st.Text(3, u.playerName);
-        st.Int(4, u.time);
-        st.Int(5, u.score);
-        if (u.clientId) st.Text(6, *u.clientId); else st.Null(6);
-        st.Step();
-        st.Reset();
+        // The daily table's columns are the records' with the day in front.
+        Statement& into = u.day.empty() ? st : (daily ? *daily : daily.emplace(writer_, kDailyInsertSql));
+        const int at = u.day.empty() ? 1 : 2;
+        if (!u.day.empty()) into.Text(1, u.day);
+        into.Text(at, u.poem);
+        into.Int(at + 1, u.level);
+        into.Text(at + 2, u.playerName);
+        into.Int(at + 3, u.time);
+        into.Int(at + 4, u.score);
+        if (u.clientId) into.Text(at + 5, *u.clientId); else into.Null(at + 5);
+        into.Step();
+        into.Reset();
         ids.push_back(sqlite3_last_insert_rowid(writer_));
       }
       Exec(writer_, "COMMIT");
@@ -290,6 +311,48 @@ class SqliteStore final : public Store {
     Statement st(writer_, "SELECT coalesce(max(version), 0) FROM schema_migrations");
     st.Step();
     return static_cast<int>(st.ColInt(0));
+  }
+
+  std::vector<BoardEntry> DailyBoard(const std::string& day) override {
+    std::unique_ptr<Reader> reader = TakeReader();
+    std::vector<BoardEntry> out;
+    try {
+      Statement st(reader->db, kDailyBoardSql);
+      st.Text(1, day);
+      st.Int(2, kBoardSize);
+      while (st.Step() == SQLITE_ROW)
+        out.push_back({st.ColInt(0), st.ColText(1), static_cast<int>(st.ColInt(2)), static_cast<int>(st.ColInt(3))});
+    } catch (...) {
+      GiveReader(std::move(reader));
+      throw;
+    }
+    GiveReader(std::move(reader));
+    return out;
+  }
+
+  std::vector<AdminRow> ListDaily(const std::string& day) override {
+    std::lock_guard lock(writeMutex_);
+    Statement st(writer_, (std::string(kDailyAdminColumns) +
+                           " WHERE day = ?1 ORDER BY deleted_at IS NOT NULL, score DESC, time_s, id").c_str());
+    st.Text(1, day);
+    std::vector<AdminRow> out;
+    while (st.Step() == SQLITE_ROW) out.push_back(ReadDailyAdminRow(st));
+    return out;
+  }
+
+  bool DeleteDaily(int64_t id) override {
+    std::lock_guard lock(writeMutex_);
+    Statement st(writer_,
+                 "UPDATE daily_records SET deleted_at = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id = ?1 AND deleted_at IS NULL");
+    st.Int(1, id);
+    st.Step();
+    return sqlite3_changes(writer_) > 0;
+  }
+
+  void ExportDaily(const std::function<void(const AdminRow&)>& row) override {
+    std::lock_guard lock(writeMutex_);
+    Statement st(writer_, (std::string(kDailyAdminColumns) + " ORDER BY id").c_str());
+    while (st.Step() == SQLITE_ROW) row(ReadDailyAdminRow(st));
   }
 
  private:

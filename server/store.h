@@ -25,6 +25,7 @@ struct AdminRow {
   std::string clientId;  // empty when none was sent
   std::string createdAt;
   bool deleted = false;
+  std::string day;  // a daily board's row: its date
 };
 
 // Every method may be called from several threads at once; they block and throw
@@ -46,6 +47,13 @@ class Store {
   virtual bool Delete(int64_t id) = 0;
   virtual void Export(const std::function<void(const AdminRow&)>& row) = 0;
   virtual int SchemaVersion() = 0;
+  // The daily board of a date ("YYYY-MM-DD"): the best kBoardSize, deleted ones left out
+  // (uploads with a day go there through AddAll). The operator's tools as above; the daily
+  // rows have ids of their own.
+  virtual std::vector<BoardEntry> DailyBoard(const std::string& day) = 0;
+  virtual std::vector<AdminRow> ListDaily(const std::string& day) = 0;
+  virtual bool DeleteDaily(int64_t id) = 0;
+  virtual void ExportDaily(const std::function<void(const AdminRow&)>& row) = 0;
 };
 
 struct StoreOptions {

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "poems/daily.h"
 #include "poems/poem_library.h"
 #include "text/read_file.h"
 
@@ -14,12 +15,10 @@ Titles LoadTitlesFromAssets(const std::string& assetsDir) {
   pt::JoinedLibrary joined = pt::LoadTextData(
       [&](const std::string& name) { return pt::ReadFile(assetsDir + "/" + name + ".txt"); },
       [&](const std::string& line) { log = line; });
-  pt::LibraryTables tables = pt::SplitLibrary(joined);
+  // In the library's order, through the game's own catalogue, so that the daily board's poem of
+  // a date is the one the game plays that day.
   Titles titles;
-  if (tables.poemName)
-    for (const std::string& entry : *tables.poemName)
-      for (const pt::PoemTitle& t : pt::PoemTitles(entry))
-        if (!t.title.empty()) titles.insert(t.title);
+  for (pt::CataloguePoem& p : pt::DailyCatalogue(pt::SplitLibrary(joined))) titles.insert(std::move(p.title));
   if (titles.empty()) throw std::runtime_error("no poem titles in the theme files of " + assetsDir + " (" + log + ")");
   return titles;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Known poem titles: from the game's theme files (with the game's own loader) or a file of
-// one title a line.
+// Known poem titles in the library's order: from the game's theme files (with the game's own
+// loader) or a file of one title a line (in that order, for the daily board to agree with the game).
 #include <string>
 
 #include "records.h"

@@ -18,6 +18,11 @@ namespace pt {
 inline constexpr const char* kRecordQueryPath = "/App/GetRecord_Game.php";
 inline constexpr const char* kRecordUploadPath = "/App/UploadRecord.php";
 inline constexpr const char* kVersionPath = "/App/Version.php";
+// The daily board: one board a date, for that date's poem and level (poems/daily.h). The
+// query sends kFieldDate and is answered with one list; the upload sends the upload's fields
+// and kFieldDate.
+inline constexpr const char* kDailyQueryPath = "/App/GetDailyRecord.php";
+inline constexpr const char* kDailyUploadPath = "/App/UploadDailyRecord.php";
 
 // Form fields of the query.
 inline constexpr const char* kFieldP1 = "P1";
@@ -29,6 +34,8 @@ inline constexpr const char* kFieldPoem = "poem";
 inline constexpr const char* kFieldTime = "time";
 inline constexpr const char* kFieldScore = "score";
 inline constexpr const char* kFieldPlayerName = "playerName";
+// The daily board's date, "YYYY-MM-DD" (the player's local date).
+inline constexpr const char* kFieldDate = "date";
 
 inline constexpr std::string_view kFieldSeparator = "|";
 inline constexpr std::string_view kRecordSeparator = "&Record&";

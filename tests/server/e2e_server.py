@@ -3,6 +3,7 @@
 
 Usage: e2e_server.py SERVER_BINARY GROUP   (GROUP: sqlite, https, limits, durability, postgres)
 """
+import datetime
 import http.client
 import os
 import re
@@ -64,6 +65,25 @@ def upload(port, poem, name, time_s, score, level=1, **kw):
 
 def query(port, p1, p2, level=1, **kw):
     return request(port, "POST", "/App/GetRecord_Game.php", {"P1": p1, "P2": p2, "level": level}, **kw)
+
+
+def utc_day(offset=0):
+    return (datetime.datetime.now(datetime.timezone.utc).date() + datetime.timedelta(days=offset)).isoformat()
+
+
+def daily_upload(port, date, poem, level, name, time_s, score, **kw):
+    return request(port, "POST", "/App/UploadDailyRecord.php",
+                   {"date": date, "poem": poem, "time": time_s, "score": score, "playerName": name, "level": level}, **kw)
+
+
+def daily_query(port, date, **kw):
+    return request(port, "POST", "/App/GetDailyRecord.php", {"date": date}, **kw)
+
+
+def offer_every_poem(port, date, name, time_s=900, score=51):
+    """Offers a daily upload of date for every title and level: {(poem, level): (status, body)}."""
+    return {(poem, level): daily_upload(port, date, poem, level, name, time_s, score)[:2]
+            for poem in TITLES for level in range(3)}
 
 
 def names(reply):
@@ -131,6 +151,90 @@ def closed_within(sock, seconds):
         return True
 
 
+# ---------------------------------------------------------------- the daily board
+
+def daily_cases(port, store, other_port=None):
+    """The daily board's conformance on one store (store: the admin flags that reach it). The
+    dates are the server's own (UTC); a run across midnight UTC says so."""
+    today = utc_day()
+    picks = {}
+    for offset in (-1, 0, 1):
+        date = utc_day(offset)
+        offered = offer_every_poem(port, date, "probe%d" % (offset + 1))
+        taken = [k for k, (st, _) in offered.items() if st == 200]
+        refusals = [body for st, body in offered.values() if st != 200]
+        check(len(taken) == 1 and all(offered[k][1].startswith("saved ") for k in taken),
+              "%s (%+d day): one poem and level taken of %d offered (%s)" % (date, offset, len(offered), taken))
+        check(len(refusals) == len(offered) - 1 and all(st == 400 for st, _ in offered.values() if st != 200) and
+              all(("daily poem" in b or "daily level" in b) and "\n" not in b.strip() for b in refusals),
+              "the others are 400 saying the date's poem or level is another (%s)" % sorted(set(refusals)))
+        if taken:
+            picks[offset] = taken[0]
+    for offset in (-2, 2):
+        offered = offer_every_poem(port, utc_day(offset), "far")
+        check(all(st == 400 and "more than a day" in body for st, body in offered.values()),
+              "a date %+d days from the server's is refused for every poem (%s)" % (offset, sorted(set(offered.values()))[:2]))
+    if 0 not in picks:
+        return
+    poem, level = picks[0]
+    for i in range(11):
+        st, body, _ = daily_upload(port, today, poem, level, "day%d" % i, 30 + i, 90 if i % 2 else 80)
+        check(st == 200, "daily upload %d is stored (%s %s)" % (i, st, body))
+    st, body, hdr = daily_query(port, today)
+    want = ["day%d" % i for i in (1, 3, 5, 7, 9)] + ["day%d" % i for i in (0, 2, 4, 6, 8)]
+    check(st == 200 and names(body) == want and "&List&" not in body and hdr.get("Content-Type", "").startswith("text/plain"),
+          "the date's board is one list of its best ten, score then time (%s)" % names(body))
+    check(re.fullmatch(r"(\d+\|[^|&]+\|\d+\|\d+)(&Record&\d+\|[^|&]+\|\d+\|\d+)*", body) is not None,
+          "in the records' reply grammar (%s)" % body[:80])
+    check(not set(names(query(port, poem, poem, level)[1])) & set(want + ["probe1"]),
+          "the poem's own board holds none of the daily rows")
+    check(names(daily_query(port, utc_day(-1))[1]) == ["probe0"] and daily_query(port, utc_day(-3))[1] == "",
+          "yesterday's board holds yesterday's row alone, and a date without rows is empty")
+    if other_port:
+        check(names(daily_query(other_port, today)[1]) == want, "another process answers the same daily board")
+    for label, fields, why in [("without a date", {"poem": poem, "level": level}, "missing field date"),
+                               ("with a date that is no day", {"date": today[:8] + "32", "poem": poem, "level": level}, "date must be"),
+                               ("with a forbidden name", {"date": today, "poem": poem, "level": level, "playerName": "Glass"}, "forbidden"),
+                               ("with a score over 100", {"date": today, "poem": poem, "level": level, "score": 101}, "score")]:
+        form = {"time": 10, "score": 99, "playerName": "bad", **fields}
+        st, body, _ = request(port, "POST", "/App/UploadDailyRecord.php", form)
+        check(st == 400 and why in body, "a daily upload %s is 400 (%s)" % (label, body))
+    st, body, _ = request(port, "POST", "/App/GetDailyRecord.php", {"date": "yesterday"})
+    check(st == 400 and "date" in body, "a daily query with no date in it is 400 (%s)" % body)
+    check(request(port, "GET", "/App/GetDailyRecord.php")[0] == 405, "the daily query is a POST")
+    check(names(daily_query(port, today)[1]) == want, "the refused uploads stored nothing")
+
+    rc, out, err = admin(*store, "admin", "list-daily", today)
+    rows = [l.split("\t") for l in out.splitlines()]
+    check(rc == 0 and rows[0][:3] == ["id", "date", "poem"] and len(rows) == 13 and
+          all(r[1] == today and r[2] == poem and r[3] == str(level) for r in rows[1:]),
+          "admin list-daily shows the date's rows with their poem and level (%d %s)" % (rc, err.strip()))
+    victim = [r[0] for r in rows[1:] if r[4] == "day1"][0]
+    check(admin(*store, "admin", "delete-daily", victim)[0] == 0, "admin delete-daily succeeds")
+    check(names(daily_query(port, today)[1])[0] == "day3", "the deleted daily row leaves the board at once")
+    check(admin(*store, "admin", "delete-daily", victim)[0] != 0, "deleting it again reports nothing deleted")
+    rc, out, _ = admin(*store, "admin", "export-daily")
+    check(rc == 0 and out.count("\n") == 1 + 3 + 11 and all(len(l.split("\t")) == 10 for l in out.splitlines()) and
+          [l.split("\t")[-1] for l in out.splitlines()[1:]].count("deleted") == 1, "admin export-daily lists every daily row, ten fields, the deleted one marked")
+    rc, out, _ = admin(*store, "admin", "export")
+    check(rc == 0 and "day1" not in out and "probe" not in out, "admin export of the poems' boards holds no daily row")
+    if utc_day() != today:
+        print("     the UTC date changed during the daily cases: a failure above may come from that")
+
+
+def downgraded_starts_migrated(work, store_args, downgrade, version):
+    """A database of the schema before the daily boards (made by dropping them from a current one)
+    is migrated at start: version() reads its schema version afterwards."""
+    downgrade("DROP TABLE daily_records; DELETE FROM schema_migrations WHERE version = 3;")
+    check(version() == 2, "the database was taken back to schema version 2")
+    s = Server(work, *store_args, "--rate-limit", "0")
+    check(version() == 3, "an old database is migrated to version 3 at start (%s)" % version())
+    offered = offer_every_poem(s.port, utc_day(), "migrated")
+    check(sum(st == 200 for st, _ in offered.values()) == 1 and names(daily_query(s.port, utc_day())[1]) == ["migrated"],
+          "and takes the day's daily upload")
+    check(s.stop() == 0, "the migrated server stops cleanly")
+
+
 # ---------------------------------------------------------------- groups
 
 def group_sqlite(work):
@@ -149,6 +253,7 @@ def group_sqlite(work):
     check(st == 400 and "\n" not in body.strip(), "a refused name gets 400 with one line (%s)" % body)
     check(request(s.port, "GET", "/App/Version.php")[1] == "0.8,0.8,,", "the version reply has its default")
     check(request(s.port, "GET", "/healthz")[0] == 200, "healthz answers 200 with the database up")
+    daily_cases(s.port, ["--data", data])
     check(request(s.port, "GET", "/missing")[0] == 404, "an unknown path is 404")
     st, _, hdr = request(s.port, "DELETE", "/App/UploadRecord.php")
     check(st == 405 and hdr.get("Allow") == "POST", "a wrong method is 405 with Allow")
@@ -203,6 +308,18 @@ def group_sqlite(work):
     check(db.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the database is clean after the stop")
     check(db.execute("PRAGMA journal_mode").fetchone()[0] == "wal", "the database is in WAL mode")
     db.close()
+
+    def downgrade(sql):
+        with sqlite3.connect(os.path.join(data, "records.sqlite3")) as old:
+            old.executescript(sql)
+
+    def version():
+        with sqlite3.connect(os.path.join(data, "records.sqlite3")) as db:
+            return db.execute("SELECT max(version) FROM schema_migrations").fetchone()[0]
+
+    downgraded_starts_migrated(work, ["--data", data], downgrade, version)
+    rc, out, _ = admin("--data", data, "admin", "list", "春曉", "0")
+    check("inflight" in out, "the records from before the migration are kept")
 
 
 def group_https(work):
@@ -275,6 +392,11 @@ def group_limits(work):
           "without --trust-proxy X-Forwarded-For changes nothing")
     check(query(s.port, "春曉", "春曉")[0] == 200, "queries are not rate limited")
     check(names(query(s.port, "春曉", "春曉")[1]) == ["n0", "n1"], "a 429 stores nothing")
+    offered = offer_every_poem(s.port, utc_day(), "limited")
+    check(sorted(st for st, _ in offered.values()) == [400] * 8 + [429],
+          "daily uploads share the address's upload limit: the day's poem is 429, the others 400 as before (%s)"
+          % sorted(st for st, _ in offered.values()))
+    check(daily_query(s.port, utc_day())[1] == "", "and nothing is stored")
 
     # 413: declared too large, and chunked past the limit.
     st = request(s.port, "POST", "/App/UploadRecord.php", body=b"a=" + b"x" * 5000)[0]
@@ -450,6 +572,7 @@ def group_postgres(work):
             worst = max(worst, time.monotonic() - acked)
             check(st == 200 and seen, "upload %d through one process is in a query through the other within 1 s" % i)
         print("     slowest cross-process visibility: %.0f ms" % (worst * 1000))
+        daily_cases(a.port, ["--db", pg.url], other_port=b.port)
         rc, out, _ = admin("--db", pg.url, "admin", "list", "春曉", "1")
         check(rc == 0 and out.count("\tpg") == 5, "admin list works on PostgreSQL")
         victim = [l.split("\t")[0] for l in out.splitlines() if "\tpg0\t" in l][0]
@@ -506,7 +629,17 @@ def group_postgres(work):
         r = subprocess.run(pg.as_user + [os.path.join(os.path.dirname(pg.pg_ctl), "psql"), "-h", pg.sock, "-p", str(pg.port),
                                          "-U", "postgres", "-tAc", "SELECT max(version) FROM schema_migrations"],
                            capture_output=True, text=True)
-        check(r.stdout.strip() == "2", "the schema version table holds the last applied migration (%s)" % r.stdout.strip())
+        check(r.stdout.strip() == "3", "the schema version table holds the last applied migration (%s)" % r.stdout.strip())
+
+        def psql(sql):
+            return subprocess.run(pg.as_user + [os.path.join(os.path.dirname(pg.pg_ctl), "psql"), "-h", pg.sock, "-p",
+                                                str(pg.port), "-U", "postgres", "-v", "ON_ERROR_STOP=1", "-tAc", sql],
+                                  capture_output=True, text=True).stdout.strip()
+
+        downgraded_starts_migrated(work, ["--db", pg.url], psql,
+                                   lambda: int(psql("SELECT max(version) FROM schema_migrations") or 0))
+        check("after-restart" in admin("--db", pg.url, "admin", "list", "春曉", "1")[1],
+              "the records from before the migration are kept")
     finally:
         pg.stop()
 

@@ -14,6 +14,10 @@
 #include "records.h"
 #include "service.h"
 #include "store.h"
+#include "text/read_file.h"
+#include "titles.h"
+#include "poems/daily.h"
+#include "poems/poem_library.h"
 
 namespace {
 
@@ -135,6 +139,98 @@ TEST(UploadChecks, KeepTheIdExactlyAsSent) {
   EXPECT_EQ(std::get<Upload>(r).clientId, "07");
   std::variant<Upload, Refusal> none = CheckUpload(*ParseForm("poem=a&time=1&score=2&playerName=n&level=1", nullptr), {"a"});
   EXPECT_FALSE(std::get<Upload>(none).clientId.has_value());
+}
+
+// ---- Daily upload checks ----
+
+// Five poems; the daily rule picks among them by date alone.
+const Titles kDailyTitles = {"A", "B", "C", "D", "E"};
+constexpr pt::CivilDate kServerDay{2026, 12, 25};
+
+pt::CivilDate DayFrom(const pt::CivilDate& d, int days) { return pt::CivilFromDays(pt::DaysFromCivil(d) + days); }
+
+std::string DailyForm(const pt::CivilDate& day, const std::string& poem, int level, const std::string& name = "Li",
+                      const std::string& score = "90") {
+  return "date=" + pt::FormatCivilDate(day) + "&poem=" + poem + "&level=" + std::to_string(level) + "&time=40&score=" + score +
+         "&playerName=" + name;
+}
+
+std::variant<Upload, Refusal> CheckDaily(const std::string& body, const Titles& titles = kDailyTitles) {
+  std::optional<Form> form = ParseForm(body, nullptr);
+  EXPECT_TRUE(form) << body;
+  return CheckDailyUpload(form.value_or(Form{}), titles, kServerDay);
+}
+
+TEST(DailyUploadChecks, TakeExactlyTheDatesPoemAndLevelFromADayBeforeToADayAfter) {
+  for (int offset = -1; offset <= 1; ++offset) {
+    const pt::CivilDate day = DayFrom(kServerDay, offset);
+    int accepted = 0;
+    for (const std::string& poem : kDailyTitles.catalogue()) {
+      for (int level = 0; level < 3; ++level) {
+        std::variant<Upload, Refusal> r = CheckDaily(DailyForm(day, poem, level));
+        if (const Upload* u = std::get_if<Upload>(&r)) {
+          ++accepted;
+          EXPECT_EQ(u->day, pt::FormatCivilDate(day));
+          EXPECT_EQ(u->poem, poem);
+          EXPECT_EQ(u->level, level);
+        } else {
+          const std::string& why = std::get<Refusal>(r).reason;
+          EXPECT_TRUE(why.find("daily poem") != std::string::npos || why.find("daily level") != std::string::npos) << why;
+        }
+      }
+    }
+    EXPECT_EQ(accepted, 1) << "one poem and level a date, at offset " << offset;
+  }
+}
+
+TEST(DailyUploadChecks, FollowTheCatalogueOrderNotJustItsTitles) {
+  // The same titles in another order make another catalogue, so some date's poem changes.
+  const Titles reversed = {"E", "D", "C", "B", "A"};
+  bool differs = false;
+  for (int offset = -1; offset <= 1; ++offset) {
+    const pt::CivilDate day = DayFrom(kServerDay, offset);
+    const pt::DailyPick pick = *pt::PickDaily(day, 5);
+    const std::string poem = kDailyTitles.catalogue()[pick.index];
+    EXPECT_TRUE(std::holds_alternative<Upload>(CheckDaily(DailyForm(day, poem, pick.level))));
+    differs = differs || std::holds_alternative<Refusal>(CheckDaily(DailyForm(day, poem, pick.level), reversed));
+  }
+  EXPECT_TRUE(differs);
+}
+
+TEST(DailyUploadChecks, RefuseWhatAPoemsUploadRefusesAndABadOrFarDate) {
+  const pt::DailyPick pick = *pt::PickDaily(kServerDay, 5);
+  const std::string poem = kDailyTitles.catalogue()[pick.index];
+  const std::string good = DailyForm(kServerDay, poem, pick.level);
+  ASSERT_TRUE(std::holds_alternative<Upload>(CheckDaily(good)));
+  struct Case {
+    const char* label;
+    std::string body;
+    const char* refusal;
+  };
+  const auto far = [&](int days) {
+    const pt::CivilDate d = DayFrom(kServerDay, days);
+    const pt::DailyPick p = *pt::PickDaily(d, 5);
+    return DailyForm(d, kDailyTitles.catalogue()[p.index], p.level);  // that date's own poem
+  };
+  const Case cases[] = {
+      {"no date", good.substr(good.find('&') + 1), "missing field date"},
+      {"a date that is no day", "date=2026-02-30" + good.substr(good.find('&')), "date must be"},
+      {"a date without its zeros", "date=2026-12-5" + good.substr(good.find('&')), "date must be"},
+      {"two days back", far(-2), "more than a day"},
+      {"two days ahead", far(2), "more than a day"},
+      {"a year back", far(-365), "more than a day"},
+      {"a forbidden name", DailyForm(kServerDay, poem, pick.level, "Glass"), "forbidden"},
+      {"a name with a bar", DailyForm(kServerDay, poem, pick.level, "a%7Cb"), "forbidden"},
+      {"an empty name", DailyForm(kServerDay, poem, pick.level, ""), "empty"},
+      {"an unknown poem", DailyForm(kServerDay, "Z", pick.level), "poem is not a known title"},
+      {"a level out of range", DailyForm(kServerDay, poem, 3), "level must be"},
+      {"score over 100", DailyForm(kServerDay, poem, pick.level, "Li", "101"), "score"},
+  };
+  for (const Case& c : cases) {
+    std::variant<Upload, Refusal> r = CheckDaily(c.body);
+    ASSERT_TRUE(std::holds_alternative<Refusal>(r)) << c.label;
+    EXPECT_NE(std::get<Refusal>(r).reason.find(c.refusal), std::string::npos) << c.label << ": " << std::get<Refusal>(r).reason;
+  }
 }
 
 // ---- Rate limit ----
@@ -503,9 +599,107 @@ TEST_F(ServiceOnSqlite, ThreadsShareABoardsReadAndABusyBoardIsReadAgainBeforeItE
   EXPECT_EQ(counter("poem_tiles_board_cache_misses_total"), 1) << "and no query waited for the database";
 }
 
+// The daily board through the service, on the server's own date.
+class DailyOnSqlite : public ServiceOnSqlite {
+ protected:
+  static pt::CivilDate UtcDay(int offset) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return pt::CivilFromDays(std::chrono::duration_cast<std::chrono::seconds>(now).count() / 86400 + offset);
+  }
+  // The form of an upload to the board of the day offset from today, for that day's poem.
+  static std::string Daily(int offset, const std::string& name, int time, int score) {
+    const pt::CivilDate day = UtcDay(offset);
+    const pt::DailyPick pick = *pt::PickDaily(day, 3);  // the fixture's catalogue A, B, C
+    return "date=" + pt::FormatCivilDate(day) + "&poem=" + std::string(1, "ABC"[pick.index]) + "&level=" +
+           std::to_string(pick.level) + "&playerName=" + name + "&time=" + std::to_string(time) + "&score=" + std::to_string(score);
+  }
+  std::string DailyQuery(int offset) {
+    Reply r = Send("POST", "/App/GetDailyRecord.php", "date=" + pt::FormatCivilDate(UtcDay(offset)));
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.body;
+  }
+};
+
+TEST_F(DailyOnSqlite, ADatesBoardIsItsOwnTopTenInTheBoardsOrder) {
+  for (int i = 0; i < 12; ++i) {
+    Reply r = Send("POST", "/App/UploadDailyRecord.php", Daily(0, "d" + std::to_string(i), 100 - i, i < 6 ? 80 : 90));
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.body.rfind("saved ", 0), 0u) << r.body;
+  }
+  EXPECT_EQ(Names(DailyQuery(0)), (std::vector<std::string>{"d11", "d10", "d9", "d8", "d7", "d6", "d5", "d4", "d3", "d2"}));
+  EXPECT_EQ(DailyQuery(0).find("&List&"), std::string::npos) << "one list";
+  // The day's poem and level keep their own board, and other dates theirs.
+  const pt::DailyPick pick = *pt::PickDaily(UtcDay(0), 3);
+  const std::string poem(1, "ABC"[pick.index]);
+  EXPECT_EQ(Query(poem, poem, std::to_string(pick.level)), "");
+  Upload(poem, pick.level, "allTime", 1, 100);
+  EXPECT_EQ(Names(DailyQuery(0)).front(), "d11");
+  ASSERT_EQ(Send("POST", "/App/UploadDailyRecord.php", Daily(-1, "yesterday", 5, 100)).status, 200);
+  EXPECT_EQ(Names(DailyQuery(-1)), std::vector<std::string>{"yesterday"});
+  EXPECT_EQ(Names(DailyQuery(0)).front(), "d11");
+  EXPECT_EQ(DailyQuery(-3), "") << "a date without records";
+}
+
+TEST_F(DailyOnSqlite, RefusesFarDatesAndBadQueriesAndStoresNothingRefused) {
+  struct Case {
+    const char* target;
+    std::string body;
+    int status;
+  };
+  for (const Case& c : {Case{"/App/UploadDailyRecord.php", Daily(2, "late", 10, 90), 400},
+                        Case{"/App/UploadDailyRecord.php", Daily(-2, "early", 10, 90), 400},
+                        Case{"/App/UploadDailyRecord.php", Daily(0, "Glass", 10, 90), 400},
+                        Case{"/App/UploadDailyRecord.php", Daily(0, "far", 86401, 90), 400},
+                        Case{"/App/GetDailyRecord.php", "", 400},
+                        Case{"/App/GetDailyRecord.php", "date=today", 400},
+                        Case{"/App/GetDailyRecord.php", "date=2026-02-29", 400},
+                        Case{"/App/GetDailyRecord.php", "date=%zz", 400}}) {
+    const Reply r = Send("POST", c.target, c.body);
+    EXPECT_EQ(r.status, c.status) << c.target << " " << c.body << ": " << r.body;
+    EXPECT_FALSE(r.body.empty()) << "a refusal says why";
+  }
+  for (int offset = -2; offset <= 2; ++offset) EXPECT_EQ(DailyQuery(offset), "") << offset;
+  EXPECT_TRUE(service_->store().ListDaily(pt::FormatCivilDate(UtcDay(0))).empty());
+}
+
+TEST_F(DailyOnSqlite, TheOperatorListsExportsAndDeletesDailyRows) {
+  ASSERT_EQ(Send("POST", "/App/UploadDailyRecord.php", Daily(0, "keep", 10, 60)).status, 200);
+  ASSERT_EQ(Send("POST", "/App/UploadDailyRecord.php", Daily(0, "drop", 5, 99)).status, 200);
+  const std::string day = pt::FormatCivilDate(UtcDay(0));
+  std::vector<AdminRow> rows = service_->store().ListDaily(day);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].playerName, "drop");
+  EXPECT_EQ(rows[0].day, day);
+  ASSERT_TRUE(service_->store().DeleteDaily(rows[0].id));
+  EXPECT_FALSE(service_->store().DeleteDaily(rows[0].id)) << "deleted already";
+  EXPECT_EQ(Names(DailyQuery(0)), std::vector<std::string>{"keep"}) << "the daily board is read afresh";
+  std::vector<AdminRow> all;
+  service_->store().ExportDaily([&](const AdminRow& r) { all.push_back(r); });
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_TRUE(!all[0].deleted && all[1].deleted) << "in id order, the deleted one marked";
+  EXPECT_TRUE(service_->store().List("A", 0).empty() && service_->store().List("B", 0).empty()) << "no all-time rows";
+}
+
 }  // namespace
 
 namespace {
+
+TEST(KnownTitles, AreTheGamesDailyCatalogueInLibraryOrder) {
+  const pts::Titles titles = pts::LoadTitlesFromAssets(PT_ASSETS_DIR);
+  pt::JoinedLibrary joined = pt::LoadTextData(
+      [](const std::string& name) { return pt::ReadFile(std::string(PT_ASSETS_DIR) + "/" + name + ".txt"); },
+      [](const std::string&) {});
+  std::vector<std::string> game;
+  for (const pt::CataloguePoem& p : pt::DailyCatalogue(pt::SplitLibrary(joined))) game.push_back(p.title);
+  ASSERT_GT(game.size(), 100u);
+  EXPECT_EQ(titles.catalogue(), game);
+  // A file of titles keeps its order (and a title given twice counts twice).
+  const std::string file = testing::TempDir() + "/titles-order.txt";
+  std::ofstream(file) << "C\nA\nB\nA\n";
+  const pts::Titles fromFile = pts::LoadTitlesFromFile(file);
+  EXPECT_EQ(fromFile.catalogue(), (std::vector<std::string>{"C", "A", "B", "A"}));
+  EXPECT_EQ(std::vector<std::string>(fromFile.begin(), fromFile.end()), (std::vector<std::string>{"C", "A", "B"}));
+}
 
 TEST(KnownTitles, ComeFromTheGamesThemeFilesWithoutTheAuthors) {
   const pts::Titles titles = pts::LoadTitlesFromAssets(PT_ASSETS_DIR);
