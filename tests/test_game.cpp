@@ -13,6 +13,7 @@
 #include "opening/language.h"
 #include "platform/fade.h"
 #include "platform/headless/headless.h"
+#include "platform/render.h"
 #include "text/utf.h"
 #include "scenes/scenes.h"
 
@@ -32,6 +33,32 @@ void AddThemes(MemoryResources& res, const std::vector<std::string>& poems) { fi
 class GameTest : public GameFixture {
  protected:
   void Themes(const std::vector<std::string>& poems) { AddThemes(app.resources, poems); }
+
+  // The screen fading into the result is drawn as layers that only change their alpha: a
+  // group whose contents changed between two frames (anything still moving or fading inside
+  // it) would be drawn again and read back in each of them. Steps frames through the fade.
+  void ExpectResultFadeKeepsEveryLayer() {
+    ASSERT_EQ(gc().nowState, GameState::Result);
+    DrawList list;
+    std::vector<std::pair<Rect, uint64_t>> last;
+    int fadingFrames = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+      app.Step();
+      app.engine().UpdateLayout();
+      list.Collect(app.engine());
+      std::vector<std::pair<Rect, uint64_t>> groups;
+      for (const DrawItem& d : list.items())
+        if (d.kind == DrawItem::Kind::Group) groups.emplace_back(d.rect, d.stamp);
+      fadingFrames += groups.empty() ? 0 : 1;
+      for (const auto& [rect, stamp] : groups)
+        for (const auto& [was, wasStamp] : last)
+          if (rect.x == was.x && rect.y == was.y && rect.w == was.w && rect.h == was.h) {
+            EXPECT_EQ(stamp, wasStamp) << "frame " << frame << ": a layer's contents changed";
+          }
+      last = groups;
+    }
+    EXPECT_GT(fadingFrames, 2) << "no fade seen";
+  }
 };
 
 // ---------------------------------------------------------------- puzzle set-up
@@ -591,6 +618,20 @@ TEST_F(GameTest, FinishedOnePlayerBoardKeepsItsTimeAndFaults) {
   EXPECT_EQ(b1().ProcessTxt->text, "1/1");
 }
 
+TEST_F(GameTest, ResultFadesInOverAPlayPanelDrawnOnceWithOneBoard) {
+  Themes({kStems});
+  Boot("Game", 0, 0);
+  app.random.Push({0, 0, 0});
+  ToWaiting();
+  app.random.Push({3, 1});
+  gc().OnStart();
+  app.RunFor(1.0);
+  // The last part solved just before the end: its solved mark is still fading.
+  for (int i = 0; i < 3; ++i) SolvePart(b1());
+  app.Step();
+  ExpectResultFadeKeepsEveryLayer();
+}
+
 TEST_F(GameTest, PoemWithoutPartsEndsOnTheFirstFrameOfPlayWithFullMarks) {
   Themes({kNoMark});
   Boot("Game", 0, 0);
@@ -673,6 +714,14 @@ TEST_F(TwoBoards, FinishedBoardIsCoveredAndFrozenWhileTheOtherPlays) {
   EXPECT_EQ(b1().CorrectTxt->text, "100%");
   EXPECT_EQ(b2().CorrectTxt->text, "100%");
   EXPECT_FALSE(gc().ShareBtn->shown());  // no leaderboard: no board qualifies
+}
+
+TEST_F(TwoBoards, ResultFadesInOverAPlayPanelDrawnOnce) {
+  PressReady();
+  for (int i = 0; i < 3; ++i) SolvePart(b1());
+  for (int i = 0; i < 3; ++i) SolvePart(b2());
+  app.Step();
+  ExpectResultFadeKeepsEveryLayer();
 }
 
 TEST_F(TwoBoards, FirstReadyPressDisablesOnlyThatButton) {

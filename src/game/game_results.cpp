@@ -85,6 +85,10 @@ void GameController::OnEnd() {
   StopSound();
   PlaySound(kEndSound);
   nowState = GameState::Result;
+  // The play panel fades out as one picture; a solved mark still fading inside it would
+  // change that picture, and have it drawn again, in every frame of the fade.
+  for (PlayerBoard* b : {&player1_, &player2_})
+    if (b->SolvedMark) b->SolvedMark->SetShown(false);
   int secs1 = 0, percent1 = 0;
   WriteBoardResult(player1_, secs1, percent1);
   if (nowPlayer < 1) return;
