@@ -10,7 +10,12 @@
 //
 // Game time runs on a clock of its own, 1/60 s a frame, so every run plays the same frames.
 //
+// With --perf-phase, perf (started with --control fifo:CTL -D -1) records only the frames
+// of the phases whose names contain the given text: the program writes "enable" and
+// "disable" to the fifo named by --perf-ctl around each of them.
+//
 // Usage: pt_bench_timeline [--players 1|2|12] [--poem N] [--plain-frames N] [--frames-csv PATH]
+//                          [--perf-ctl FIFO --perf-phase TEXT]
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <unistd.h>
@@ -38,6 +43,18 @@ using pt::GameController;
 using pt::GameState;
 
 double gNow = 0;  // the game's clock, seconds
+std::FILE* gPerfCtl = nullptr;
+std::string gPerfPhase;
+
+// Turns perf's recording on for the frames of the phase named, off for the others.
+void PerfFor(const std::string& phase) {
+  static bool on = false;
+  const bool want = gPerfCtl && phase.find(gPerfPhase) != std::string::npos;
+  if (!gPerfCtl || want == on) return;
+  on = want;
+  std::fputs(on ? "enable\n" : "disable\n", gPerfCtl);
+  std::fflush(gPerfCtl);
+}
 // Frames of a command that runs through a game: filed by the game's state once the game
 // scene is on, before it under the menu's loading.
 const std::string kInGame = "menu: loading the game";
@@ -148,6 +165,8 @@ class Run {
     const std::string name = game && phase == kInGame ? GamePhase() : phase;
     const uint64_t presents = app_.presentCount();
     gNow += 1.0 / 60;
+    PerfFor(name);
+    if (getenv("PT_DBG_GROUPS")) fprintf(stderr, "FRAME %s\n", name.c_str());
     const double t0 = ThreadMs();
     if (!app_.Tick()) throw std::runtime_error("the game ended");
     const double spent = ThreadMs() - t0;
@@ -247,8 +266,10 @@ int main(int argc, char** argv) {
     else if (a == "--poem") poem = std::atoi(argv[i + 1]);
     else if (a == "--plain-frames") plainFrames = std::atoi(argv[i + 1]);
     else if (a == "--frames-csv") csv = argv[i + 1];
+    else if (a == "--perf-ctl") gPerfCtl = std::fopen(argv[i + 1], "w");
+    else if (a == "--perf-phase") gPerfPhase = argv[i + 1];
     else {
-      std::fprintf(stderr, "usage: %s [--players 1|2|12] [--poem N] [--plain-frames N] [--frames-csv PATH]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--players 1|2|12] [--poem N] [--plain-frames N] [--frames-csv PATH] [--perf-ctl FIFO --perf-phase TEXT]\n", argv[0]);
       return 2;
     }
   }
