@@ -4,6 +4,9 @@
 // game_results.cpp.
 #include "game/game_controller.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/audio_controller.h"
 #include "core/controller.h"
 #include "core/result_text.h"
@@ -93,6 +96,7 @@ void GameController::ReportState(StateReport& report) const {
       .Add("nowLevel", nowLevel)
       .Add("nowTheme", nowTheme)
       .Add("gameTime", gameTime)
+      .Add("countdown", countdown)
       .Add("isMenu", isMenu)
       .Add("isLoading", isLoading);
   const PlayerBoard* boards[2] = {&player1_, &player2_};
@@ -130,6 +134,12 @@ void GameController::StopSound() {
 // ---------------------------------------------------------------- per-frame pass
 
 void GameController::Logic() {
+  if (nowState == GameState::Ready) {
+    // The count is something to watch, so it follows the animation step: a stall does not skip it.
+    if (!isMenu) countdown -= engine().deltaTime();
+    if (countdown <= 0) Go();
+    return;
+  }
   if (nowState != GameState::Start) return;
   if (!isMenu) gameTime += static_cast<float>(engine().realDeltaTime());  // the wall clock, not the animation step
   const bool over = nowPlayer < 2 ? player1_.nowPoemPart >= player1_.totalPoemPart
@@ -142,6 +152,9 @@ std::string Progress(const PlayerBoard& b) {
   const int n = b.nowPoemPart < b.totalPoemPart ? b.nowPoemPart + 1 : b.totalPoemPart;
   return std::to_string(n) + "/" + std::to_string(b.totalPoemPart);
 }
+
+// The number the count shows: 3, 2, 1, each for a second.
+int CountNumber(float left) { return std::max(1, static_cast<int>(std::ceil(left))); }
 }  // namespace
 
 void GameController::UIController() {
@@ -157,6 +170,14 @@ void GameController::UIController() {
     if (player2_.ShareObj) player2_.ShareObj->SetShown(nowSharePlayer == 1);
     if (player1_.CompleteObj) player1_.CompleteObj->SetShown(player1_.isComplete);
     if (player2_.CompleteObj) player2_.CompleteObj->SetShown(player2_.isComplete);
+    const bool counting = nowState == GameState::Ready;
+    for (int i = 0; i < 2; ++i) {
+      PlayerBoard& b = i == 0 ? player1_ : player2_;
+      if (b.CountObj) b.CountObj->SetShown(counting);
+      if (counting) SetText(b.CountTxt, std::to_string(CountNumber(countdown)));
+      SetText(b.BoardTimeTxt, ClockText(b.isComplete ? b.gameTime : gameTime + b.hintPenalty));
+      SetText(b.SharePlayerTxt, SharePlayerText(i));
+    }
   }
   if (MultiPlayLine) MultiPlayLine->SetShown(nowState == GameState::Wait || InPlay(nowState) || nowState == GameState::Intro);
   if (menuBtn) menuBtn->SetShown(InPlay(nowState));
@@ -224,13 +245,22 @@ void GameController::OnStart2(Button* btn) {
     btn->interactable = false;
     if (Label* l = btn->element()->GetComponentInChildren<Label>()) l->text = IsEnglish() ? "Ready" : "準備";
   }
-  if (isStart) {
-    nowState = GameState::Start;
-    StartTask(LoadingPlayer1PoemContent());
-    StartTask(LoadingPlayer2PoemContent());
-  } else {
+  if (!isStart) {
     isStart = true;
+    return;
   }
+  if (InPlay(nowState)) return;  // the count runs, or the race does
+  // The boards are built at the end of the count, so nothing can be moved before it.
+  nowState = GameState::Ready;
+  countdown = kCountSeconds;
+}
+
+void GameController::Go() {
+  countdown = 0;
+  nowState = GameState::Start;
+  StartTask(LoadingPlayer1PoemContent());
+  StartTask(LoadingPlayer2PoemContent());
+  for (PlayerBoard* b : {&player1_, &player2_}) ShowForAMoment(b->GoTxt);
 }
 
 void GameController::OnMenu() {
@@ -258,7 +288,7 @@ void GameController::OnBackKey() {
 }
 
 void GameController::OnOutOfSight() {
-  if (nowState != GameState::Start || isMenu) return;
+  if ((nowState != GameState::Start && nowState != GameState::Ready) || isMenu) return;
   isMenu = true;
   if (leaveAsk) leaveAsk->SetShown(false);
 }

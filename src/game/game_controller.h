@@ -99,13 +99,29 @@ struct PlayerBoard {
   int hintsUsed = 0;
   float hintPenalty = 0;
   Label* HintPenaltyTxt = nullptr;  // shown for a moment as a hint's seconds are added (may be absent)
+  // Two players: the board's own time, the shared clock with this board's hint seconds,
+  // standing still once the board is done (may be absent).
+  Label* BoardTimeTxt = nullptr;
   Label* ResultHintsTxt = nullptr;  // the hints used, on the result card (may be absent)
   // The slot a hint is flashing, while it flashes.
   Ref<ItemSlotController> hintFlash;
+
+  // Two players, the count before the race: the cover of the board while it runs, with its
+  // number, and the word shown for a moment at the start (each may be absent).
+  Element* CountObj = nullptr;
+  Label* CountTxt = nullptr;
+  Label* GoTxt = nullptr;
+  // Two players: the highlight of the winner's side on the result card (may be absent).
+  Element* WinnerMark = nullptr;
+  // Two players: whose name the share form asks for, and which of the game's shares it is
+  // ("玩家一 1/2"); may be absent.
+  Label* SharePlayerTxt = nullptr;
 };
 
 // Seconds a hint adds to its board's time.
 inline constexpr float kHintPenaltySeconds = 10;
+// Seconds of the count from both players' Ready to the start of the race.
+inline constexpr float kCountSeconds = 3;
 
 // The game's design fixes these names, spelling included: instate, myCanvs, couldObj, LevelNomal, Tomenu.
 class GameController : public ComponentOf<GameController> {
@@ -145,6 +161,9 @@ class GameController : public ComponentOf<GameController> {
   int nowTheme = 0;
   float gameTime = 0;
   bool isStart = false;
+  // Two players: the seconds left of the count (the state is Ready while it runs); it stands
+  // still while the in-game menu is open, and the clock starts when it ends.
+  float countdown = 0;
   Color ansObjnormalClr{1, 1, 1, 1};
   // Frame tints of the selected and of a wrong slot; the scene sets its own palette's.
   Color selectedClr{0, 0, 1, 1};
@@ -183,6 +202,7 @@ class GameController : public ComponentOf<GameController> {
   // --- handlers of the screen's controls
   void OnWait();
   void OnStart();
+  // The second Ready starts the count; the race and both boards start when it ends.
   void OnStart2(Button* btn);
   void OnMenu();
   void OnMusic();
@@ -256,6 +276,10 @@ class GameController : public ComponentOf<GameController> {
   void ShowSolved(PlayerBoard& b);
   Task FlashHint(PlayerBoard& b, ItemSlotController* slot);
   std::string WinReason(size_t winner) const;
+  // The end of the count: the clock starts from 0 and both boards are built.
+  void Go();
+  // The share form's caption of board i: the player and the form's place in the game's shares.
+  std::string SharePlayerText(int board) const;
   void WriteBoardResult(PlayerBoard& b, int& secs, int& percent);
   // Keeps the board's finished game on the device and says how it stands against the best.
   void KeepBoardGame(PlayerBoard& b, int secs, int percent);

@@ -104,6 +104,8 @@ void GameController::OnEnd() {
   const std::string winText = IsEnglish() ? playerName_eng[winner] + " Won!" : playerName[winner] + " 勝出!";
   SetText(WinTxt, winText);
   SetText(WinReasonTxt, WinReason(winner));
+  if (player1_.WinnerMark) player1_.WinnerMark->SetShown(winner == 0);
+  if (player2_.WinnerMark) player2_.WinnerMark->SetShown(winner == 1);
 }
 
 void GameController::QualifyBoards() {
@@ -133,6 +135,18 @@ std::string GameController::WinReason(size_t winner) const {
   const std::string tl = ResultTimeText(static_cast<int>(l.gameTime));
   if (tw == tl) return eng ? "Faster by less than a second" : "快了不到一秒";
   return eng ? "The faster time wins: " + tw + " against " + tl : "用時較短者勝：" + tw + " 對 " + tl;
+}
+
+std::string GameController::SharePlayerText(int board) const {
+  // Board 1's form comes first when both have a result to share.
+  const int of = (player1_.Record ? 1 : 0) + (player2_.Record ? 1 : 0);
+  const int nth = board == 1 && player1_.Record ? 2 : 1;
+  const size_t i = board == 0 ? 0 : 1;
+  const bool eng = IsEnglish();
+  const std::string name = eng ? playerName_eng[i] : playerName[i];
+  if (of == 0) return name;
+  const std::string place = std::to_string(nth) + "/" + std::to_string(of);
+  return eng ? name + " · " + place : name + " " + place;
 }
 
 void GameController::OnShare() {

@@ -11,4 +11,13 @@ inline void SetText(Label* l, const std::string& text) {
   if (l) l->text = text;
 }
 
+// Shows a label that fades away by itself (its own Panel's alpha), from full strength again;
+// an empty text keeps the label's own words.
+inline void ShowForAMoment(Label* l, const std::string& text = {}) {
+  if (!l) return;
+  if (!text.empty()) l->text = text;
+  if (auto* p = l->element()->GetComponent<Panel>()) p->alpha = 1;
+  l->element()->SetShown(true);
+}
+
 }  // namespace pt

@@ -4,6 +4,7 @@
 
 #include "core/audio_controller.h"
 #include "game/game_controller.h"
+#include "game/game_text.h"
 #include "game/items.h"
 #include "platform/engine.h"
 #include "platform/task.h"
@@ -44,11 +45,7 @@ void GameController::OnHint(PlayerBoard& b) {
   ++b.hintsUsed;
   b.hintPenalty += kHintPenaltySeconds;
   engine().Log("hint " + std::string(&b == &player1_ ? "1" : "2") + ": " + std::to_string(b.hintsUsed));
-  if (b.HintPenaltyTxt) {
-    b.HintPenaltyTxt->text = HintPenaltyText(kHintPenaltySeconds, IsEnglish());
-    if (auto* p = b.HintPenaltyTxt->element()->GetComponent<Panel>()) p->alpha = 1;
-    b.HintPenaltyTxt->element()->SetShown(true);
-  }
+  ShowForAMoment(b.HintPenaltyTxt, HintPenaltyText(kHintPenaltySeconds, IsEnglish()));
   if (FinishesPart(b, m)) {
     // The last move is the player's own: the hint only shows where it goes.
     StartTask(FlashHint(b, m.to));

@@ -19,7 +19,8 @@ namespace {
 constexpr Color kCard{0.992f, 0.976f, 0.933f, 1};       // loose tiles
 constexpr Color kFixedCard{0.851f, 0.788f, 0.655f, 1};  // punctuation and given tiles
 constexpr Color kSlotBed{0.871f, 0.812f, 0.690f, 1};
-constexpr Color kVeil{0.953f, 0.918f, 0.827f, 0.88f};
+// Over a finished board: opaque, so that the board left below does not show through.
+constexpr Color kVeil{0.953f, 0.918f, 0.827f, 1};
 constexpr Color kSelectBlue{0.180f, 0.384f, 0.698f, 1};  // the how-to card's blue
 constexpr Color kShadow{0.118f, 0.102f, 0.086f, 0.28f};
 
@@ -475,6 +476,28 @@ constexpr const char* kPlayerEng[2] = {"Player 1", "Player 2"};
 
 std::array<PlayerBoard*, 2> Boards(GameController* gc) { return {&gc->player1_, &gc->player2_}; }
 
+// The count from both players' Ready to the race, large on each half: a cover over the
+// board (which is built only when the count ends) with the number, then the start word
+// that fades by itself over the new board.
+void TwoPlayersCount(Common& c, Element* panel) {
+  kit::Words& w = c.words;
+  const std::array<PlayerBoard*, 2> boards = Boards(c.gc);
+  for (int i = 0; i < 2; ++i) {
+    Element* count = kit::Box(panel, "CountObj", {kBoardX[i], 0}, {956, 1080}, kit::kPaper);  // takes the board's input
+    count->SetShown(false);
+    w.Text(count, "CountCaption", "預備", "Get set", 96, {0, 250}, {700, 130}, kit::kInkSoft);
+    boards[i]->CountTxt = kit::Text(count, "CountTxt", "3", 440, {0, -90}, {700, 520}, kit::kVermilion);
+    boards[i]->CountObj = count;
+  }
+  for (int i = 0; i < 2; ++i) {
+    Label* go = w.Text(panel, "GoTxt", "開始！", "Go!", 260, {kBoardX[i], 50}, {880, 330}, kit::kVermilion);
+    go->element()->AddComponent<Panel>()->takesInput = false;
+    go->element()->AddComponent<FadeAway>()->seconds = 0.8f;
+    go->element()->SetShown(false);
+    boards[i]->GoTxt = go;
+  }
+}
+
 // Both boards, then the marks that cover a finished board. The clock and the menu
 // button stand in a column between the two headers, above the boards.
 void TwoPlayersPlayPanel(Common& c) {
@@ -493,6 +516,8 @@ void TwoPlayersPlayPanel(Common& c) {
     w.Text(p, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 44, {headX - 110, 398}, {240, 64}, kit::kInkSoft);
     b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 52, {headX + 110, 398}, {180, 70});
     HintButton(c, p, b, {headX + 300, 398}, {180, 70});
+    // The player's own time: the shared clock with this player's hint seconds.
+    b.BoardTimeTxt = kit::Text(p, "BoardTimeTxt", "00:00", 48, {headX - 330, 398}, {150, 64});
     b.SolvedTxt = Poem(p, "SolvedTxt", 40, {x, 300}, {880, 80}, kit::kInkSoft);
     b.solvedTxtLines = 2;
     b.solvedTxtPaired = true;
@@ -513,6 +538,7 @@ void TwoPlayersPlayPanel(Common& c) {
     w.Text(done, "Waiting", "等待另一位玩家", "Waiting for the other player", 48, {0, -400}, {800, 80}, kit::kInkSoft);
     boards[i]->CompleteObj = done;
   }
+  TwoPlayersCount(c, p);
   c.gc->myCanvs[kPlayCanvas] = play;
 }
 
@@ -569,6 +595,20 @@ void TwoPlayersResultPanel(Common& c) {
     w.Text(rp, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 52, {kBoardX[i], 318}, {400, 70}, kit::kInkSoft);
     ResultLabels(c, rp, *boards[i], kBoardX[i], 228, 840);
   }
+  // The winner's card is ringed and badged on its outer corner.
+  for (int i = 0; i < 2; ++i) {
+    Element* mark = kit::Box(rp, "WinnerMark", {kBoardX[i], 70}, {900, 600}, kit::kVermilion);
+    Image* ring = mark->GetComponent<Image>();
+    ring->border = 10;
+    ring->cornerRadius = 24;
+    ring->hitTarget = false;
+    Element* badge = kit::Box(mark, "Badge", {i == 0 ? -330.0f : 330.0f, 300}, {220, 90}, kit::kVermilion);
+    badge->GetComponent<Image>()->cornerRadius = 45;
+    badge->GetComponent<Image>()->hitTarget = false;
+    w.Text(badge, "WinnerTxt", "勝出", "Winner", 56, {0, 0}, {200, 80}, kit::kPaper);
+    mark->SetShown(false);
+    boards[i]->WinnerMark = mark;
+  }
   // The winner and what decided it, between the cards and the buttons.
   gc->WinTxt = kit::Text(rp, "WinTxt", "", 88, {0, -285}, {1000, 100}, kit::kVermilion);
   gc->WinReasonTxt = kit::Text(rp, "WinReasonTxt", "", 44, {0, -364}, {1400, 56}, kit::kInkSoft);
@@ -596,7 +636,9 @@ void TwoPlayersSharePanel(Common& c) {
   for (int i = 0; i < 2; ++i) {
     Element* form = sp->CreateChild("ShareObj");
     form->stretch = true;
-    w.Text(form, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 56, {kBoardX[i], 380}, {400, 80}, kit::kInkSoft);
+    // Whose name this is, and which of the game's shares ("玩家一 1/2"); the controller words it.
+    boards[i]->SharePlayerTxt = kit::Text(form, "SharePlayerTxt", kPlayerChs[i], 56, {kBoardX[i], 380}, {600, 80},
+                                          kit::kInkSoft);
     ShareLabels(c, form, *boards[i], kBoardX[i], 840);
     boards[i]->ShareObj = form;
   }

@@ -66,13 +66,14 @@ def one(elements, name, **want):
     return found[0]
 
 
-def solve_part(game, moves):
-    """Drags the right tile onto every answer slot of the current part that needs one."""
-    board = game.state()["GameController"]
-    want = board["player1_myAns"]
+def solve_part(game, moves, board=None):
+    """Drags the right tile onto every answer slot of the current part that needs one; board
+    (0 or 1) names one of the two-player boards, None the one-player board."""
+    want = game.state()["GameController"][f"player{(board or 0) + 1}_myAns"]
     elements = game.tree()
     by_path = {e["path"]: e for e in elements}
-    slot = re.compile(r"/AnsParent/AnsLine(\[\d+\])?/(ansObj|comObj)(\[\d+\])?$")
+    which = "" if board is None else rf"\[{board}\]"
+    slot = re.compile(rf"/AnsParent{which}/AnsLine(\[\d+\])?/(ansObj|comObj)(\[\d+\])?$")
     slots = [e for e in elements if slot.search(e["path"])]
     if len(slots) != len(want):
         game.fail(f"{len(slots)} answer slots for the part {want!r}")
@@ -81,7 +82,7 @@ def solve_part(game, moves):
         label = by_path.get(slot_path + "/ItemObj/Text")
         return label["text"] if label else None
 
-    offered = [e for e in elements if re.search(r"/SelectParent/selectObj(\[\d+\])?$", e["path"])]
+    offered = [e for e in elements if re.search(rf"/SelectParent{which}/selectObj(\[\d+\])?$", e["path"])]
     for i, s in enumerate(slots):
         if tile_text(s["path"]) == want[i]:
             continue
