@@ -29,6 +29,15 @@ inline std::string Row(const std::vector<ItemSlotController*>& slots) {
   return out;
 }
 
+// Both players of the two-player game are Ready, and the count that follows has run to
+// the start of the race (the boards are built then).
+inline void BothReadyAndCounted(HeadlessApp& app, GameController& gc) {
+  gc.OnStart2(nullptr);
+  gc.OnStart2(nullptr);
+  for (int guard = 0; guard < 600 && gc.nowState == GameState::Ready; ++guard) app.Step();
+  ASSERT_EQ(gc.nowState, GameState::Start) << "the count did not end";
+}
+
 inline void BootGameScene(HeadlessApp& app, const GameChoice& g, Lng lng = Lng::Chs) {
   RegisterScenes(app.engine());
   app.engine().LoadSceneNow(kFirstScene);
@@ -86,7 +95,7 @@ class GameFixture : public ::testing::Test {
       if (ch->name() == "ReadyBtn") (first ? second : first) = ch->GetComponent<Button>();
     app.Tap(first->element());
     app.Tap(second->element());
-    app.RunFor(1.0);
+    app.RunFor(kCountSeconds + 1.0);
   }
 
   // Drags the right tile onto each wrong answer slot until the part is done.

@@ -237,8 +237,9 @@ TEST_F(GameAppLoop, TheTwoPlayerClockIsPresentedOnceASecond) {
   }
   ASSERT_NE(g, nullptr) << "the two-player game never showed its introduction";
   Settle();
-  g->OnStart2(nullptr);  // both players ready
+  g->OnStart2(nullptr);  // both players ready, then the count
   g->OnStart2(nullptr);
+  for (int i = 0; i < 60 * 10 && g->nowState == GameState::Ready; ++i) ASSERT_TRUE(TickAfter(1.0 / 60));
   Settle();
   ASSERT_EQ(g->nowState, GameState::Start);
   // Frames a tenth of a second apart for five seconds: the clock's text changes five times.

@@ -742,10 +742,88 @@ TEST_F(TwoBoards, FirstReadyPressDisablesOnlyThatButton) {
   EXPECT_EQ(gc().nowState, GameState::Intro);
   app.random.Push({3, 1, 0, 0});
   gc().OnStart2(buttons[0]);
+  EXPECT_EQ(gc().nowState, GameState::Ready);  // the count before the race
+  EXPECT_TRUE(b1().CheckList.empty());
+  for (int guard = 0; guard < 600 && gc().nowState == GameState::Ready; ++guard) app.Step();
   EXPECT_EQ(gc().nowState, GameState::Start);
-  EXPECT_FALSE(b1().CheckList.empty());  // both boards built within the call
+  EXPECT_FALSE(b1().CheckList.empty());  // both boards built in the frame the count ends
   EXPECT_FALSE(b2().CheckList.empty());
 }
+
+// What may come in the way of the count between both Ready presses and the race.
+enum class DuringCount { Nothing, MenuOpened, WindowHidden };
+struct CountCase {
+  const char* name;
+  DuringCount what;
+  double at;    // seconds into the count
+  double away;  // seconds the game stands paused
+};
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
+class TheCount : public TwoBoards, public ::testing::WithParamInterface<CountCase> {};
+
+// The count shows 3, 2, 1 on both halves, takes three seconds of unpaused time, lets no
+// board be played or hinted before it ends, and starts the clock from 0 when it does.
+TEST_P(TheCount, RunsThreeUnpausedSecondsThenStartsTheClockFromZero) {
+  const CountCase& c = GetParam();
+  app.random.Push({3, 1, 0, 0});
+  gc().OnStart2(nullptr);
+  gc().OnStart2(nullptr);
+  ASSERT_EQ(gc().nowState, GameState::Ready);
+  const double started = app.engine().time();
+  std::vector<std::string> shown;
+  bool paused = false;
+  for (int guard = 0; guard < 60 * 20 && gc().nowState == GameState::Ready; ++guard) {
+    if (c.what != DuringCount::Nothing && !paused && app.engine().time() - started >= c.at) {
+      paused = true;
+      const float left = gc().countdown;
+      if (c.what == DuringCount::MenuOpened)
+        gc().OnMenu();
+      else
+        gc().OnOutOfSight();
+      ASSERT_TRUE(gc().isMenu);
+      app.RunFor(c.away);
+      EXPECT_EQ(gc().nowState, GameState::Ready);
+      EXPECT_FLOAT_EQ(gc().countdown, left) << "the count ran while the game was paused";
+      gc().OnMenu();
+    }
+    app.Step();
+    if (gc().nowState != GameState::Ready) break;
+    for (PlayerBoard* b : {&b1(), &b2()}) {
+      ASSERT_TRUE(b->CountObj->shown());
+      EXPECT_TRUE(b->CheckList.empty() && b->SelectList.empty()) << "a board was built before the start";
+      gc().OnHint(*b);
+      EXPECT_EQ(b->hintsUsed, 0) << "a hint was taken before the start";
+    }
+    EXPECT_EQ(b1().CountTxt->text, b2().CountTxt->text);
+    if (shown.empty() || shown.back() != b1().CountTxt->text) shown.push_back(b1().CountTxt->text);
+    EXPECT_EQ(gc().gameTime, 0.0f);
+  }
+  ASSERT_EQ(gc().nowState, GameState::Start);
+  EXPECT_EQ(shown, (std::vector<std::string>{"3", "2", "1"}));
+  const double counted = app.engine().time() - started - (paused ? c.away : 0);
+  EXPECT_NEAR(counted, kCountSeconds, 2.5 * app.frameTime);
+  // The clock starts at the start: it reads 0 in that frame and runs from the next.
+  EXPECT_EQ(gc().gameTime, 0.0f);
+  EXPECT_FALSE(b1().CheckList.empty());
+  EXPECT_FALSE(b2().CheckList.empty());
+  app.Step();
+  EXPECT_EQ(gc().TimerTxt->text, "00:00");
+  EXPECT_NEAR(gc().gameTime, app.frameTime, 1e-4);
+  for (PlayerBoard* b : {&b1(), &b2()}) {
+    EXPECT_FALSE(b->CountObj->shown());
+    EXPECT_TRUE(b->GoTxt->element()->shown());
+  }
+  app.RunFor(1.0);
+  EXPECT_FALSE(b1().GoTxt->element()->shown()) << "the start word stays over the board";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoPlayers, TheCount,
+    ::testing::Values(CountCase{"Undisturbed", DuringCount::Nothing, 0, 0},
+                      CountCase{"MenuOpenedOnTwo", DuringCount::MenuOpened, 1.2, 5},
+                      CountCase{"WindowHiddenOnOne", DuringCount::WindowHidden, 2.5, 4}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(GameTest, ReadyLabelFollowsTheLanguage) {
   Themes({kStems});
@@ -932,12 +1010,16 @@ TEST_F(GameTest, TwoPlayerClockAndWinnerTexts) {
   gc().OnEnd();
   EXPECT_EQ(gc().nowState, GameState::Result);
   EXPECT_EQ(gc().WinTxt->text, "Player 2 Won!");
+  EXPECT_FALSE(b1().WinnerMark->shown());
+  EXPECT_TRUE(b2().WinnerMark->shown());
   EXPECT_EQ(b1().ResultTimeTxt->text, "10 : 15");
   EXPECT_EQ(b2().ShareTimeTxt->text, "10 : 15");
   EXPECT_EQ(gc().nowSharePlayer, 1);  // board 1 has no record
   b2().gameTime = 615.4f;
   gc().OnEnd();
   EXPECT_EQ(gc().WinTxt->text, "Player 1 Won!");
+  EXPECT_TRUE(b1().WinnerMark->shown());
+  EXPECT_FALSE(b2().WinnerMark->shown());
 }
 
 TEST_F(GameTest, LeaderboardPlace) {
@@ -996,8 +1078,7 @@ TEST(GameScenes, BothLanguagesLargeTilesAndBoardsEitherSideOfTheDivider) {
       EXPECT_EQ(g->ItemObj->GetComponentInChildren<Label>()->face, FontFace::Poem);
       a.RunFor(3.5);
       if (g->nowPlayer >= 2) {
-        g->OnStart2(nullptr);
-        g->OnStart2(nullptr);
+        BothReadyAndCounted(a, *g);
       } else {
         g->OnStart();
       }
@@ -1050,8 +1131,7 @@ class PausedBoards : public GameTest, public ::testing::WithParamInterface<Pause
       app.random.Push({0, 0, 0, 0, 0, 0});
       ToWaiting();
       app.random.Push({3, 1, 0, 0});
-      gc().OnStart2(nullptr);
-      gc().OnStart2(nullptr);
+      BothReadyAndCounted(app, gc());
     }
     app.RunFor(1.0);
     ASSERT_EQ(gc().nowState, GameState::Start);

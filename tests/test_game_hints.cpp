@@ -169,8 +169,11 @@ TEST_F(TwoBoardHints, EachBoardCountsItsOwnAndCarriesItsOwnPenalty) {
   EXPECT_NE(Row(b2().CheckList), row2);
   EXPECT_TRUE(b2().HintPenaltyTxt->element()->shown());
   EXPECT_FALSE(b1().HintPenaltyTxt->element()->shown());
-  // The shared clock stays the game's time; each board's penalty goes into its own result.
+  // The shared clock stays the game's time; each player's own time carries that player's
+  // penalty from the moment it is added, and the penalty goes into that board's result.
   EXPECT_EQ(gc().TimerTxt->text, ClockText(gc().gameTime));
+  EXPECT_EQ(b1().BoardTimeTxt->text, ClockText(gc().gameTime));
+  EXPECT_EQ(b2().BoardTimeTxt->text, ClockText(gc().gameTime + 2 * kHintPenaltySeconds));
   // Board 2 finishes first, board 1 a few seconds later; board 2's hints make it the slower.
   while (!b2().isComplete) ASSERT_NO_FATAL_FAILURE(SolvePart(b2()));
   app.RunFor(3.0);
@@ -182,6 +185,8 @@ TEST_F(TwoBoardHints, EachBoardCountsItsOwnAndCarriesItsOwnPenalty) {
   EXPECT_EQ(gc().WinTxt->text, "玩家一 勝出!");
   EXPECT_EQ(b1().ResultHintsTxt->text, "未用提示");
   EXPECT_EQ(b2().ResultHintsTxt->text, "提示 2 次（+20 秒）");
+  EXPECT_EQ(b2().ResultTimeTxt->text, ResultTimeText(static_cast<int>(b2().gameTime)));
+  EXPECT_EQ(b2().BoardTimeTxt->text, ClockText(b2().gameTime));  // stopped at the board's own end
 }
 
 }  // namespace

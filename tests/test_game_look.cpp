@@ -70,8 +70,7 @@ class LookTest : public GameFixture {
   }
   void Play() {
     if (gc().nowPlayer >= 2) {
-      gc().OnStart2(nullptr);
-      gc().OnStart2(nullptr);
+      BothReadyAndCounted(app, gc());
     } else {
       gc().OnStart();
     }

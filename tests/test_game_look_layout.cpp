@@ -85,8 +85,7 @@ class HeaderFit : public ::testing::TestWithParam<HeaderCase> {
     if (c.scene == "Game") {
       gc->OnStart();
     } else {
-      gc->OnStart2(nullptr);
-      gc->OnStart2(nullptr);
+      BothReadyAndCounted(app, *gc);
     }
     app.RunFor(1.5);
     ASSERT_TRUE(gc->myCanvs[kPlayCanvas]->element()->shown());
@@ -134,9 +133,9 @@ TEST_P(HeaderFit, HeaderTextsKeepToTheirHalfAndClearOfTheClockAndTheMenuButton) 
   const Rect menu = All("menuBtn").at(0)->WorldRect();
   ASSERT_FALSE(Overlap(clock, menu)) << Show(clock) << " " << Show(menu);
 
-  // The header texts: titles, player captions, progress.
+  // The header texts: titles, player captions, progress, each player's own time.
   std::vector<Rect> inks;
-  for (const char* name : {"GamePoemNameTxt", "PlayerCaption", "ProcessCaption", "ProcessTxt"}) {
+  for (const char* name : {"GamePoemNameTxt", "PlayerCaption", "ProcessCaption", "ProcessTxt", "BoardTimeTxt"}) {
     for (Element* e : All(name)) {
       const Label* l = e->GetComponent<Label>();
       int px = 0;

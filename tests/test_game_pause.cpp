@@ -41,8 +41,7 @@ class PausedGame : public ::testing::TestWithParam<const char*> {
   // Start, as one player or both players tap it, and the play screen's fade.
   void StartPlay(GameController& gc) {
     if (gc.nowPlayer >= 2) {
-      gc.isStart = true;
-      gc.OnStart2(nullptr);
+      BothReadyAndCounted(app, gc);
     } else {
       gc.OnStart();
     }

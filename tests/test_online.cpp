@@ -241,6 +241,7 @@ struct ShareCase {
   const char* name;
   bool first, second;  // which boards qualify
   std::vector<std::string> uploadedNames;
+  std::vector<std::string> captions;  // the shown form's caption, form by form
 };
 void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.name; }
 
@@ -261,6 +262,7 @@ TEST_P(ShareOrder, ShowsTheQualifyingBoardsInTurnAndUploadsEachOnConfirm) {
   EXPECT_EQ(gc().nowSharePlayer, firstShown);
   EXPECT_TRUE(board(firstShown).ShareObj->shown());
   EXPECT_FALSE(board(1 - firstShown).ShareObj->shown());
+  std::vector<std::string> captions{board(firstShown).SharePlayerTxt->text};
   Type(0, "甲一");
   Type(1, "乙二");
   gc().OnFinishShare2();
@@ -269,8 +271,10 @@ TEST_P(ShareOrder, ShowsTheQualifyingBoardsInTurnAndUploadsEachOnConfirm) {
     EXPECT_EQ(gc().nowSharePlayer, 1);
     EXPECT_TRUE(board(1).ShareObj->shown());
     EXPECT_EQ(gc().nowState, GameState::Share);
+    captions.push_back(board(1).SharePlayerTxt->text);
     gc().OnFinishShare2();
   }
+  EXPECT_EQ(captions, c.captions);
   // Back on the result card, which says where each share stands; nothing is left to share.
   EXPECT_EQ(gc().nowState, GameState::Result);
   EXPECT_FALSE(gc().ShareBtn->shown());
@@ -284,10 +288,11 @@ TEST_P(ShareOrder, ShowsTheQualifyingBoardsInTurnAndUploadsEachOnConfirm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShareOrder,
-                         ::testing::Values(ShareCase{"only board 1", true, false, {"甲一"}},
-                                           ShareCase{"only board 2", false, true, {"乙二"}},
-                                           ShareCase{"both boards", true, true, {"甲一", "乙二"}},
-                                           ShareCase{"neither board", false, false, {}}));
+                         ::testing::Values(ShareCase{"only board 1", true, false, {"甲一"}, {"玩家一 1/1"}},
+                                           ShareCase{"only board 2", false, true, {"乙二"}, {"玩家二 1/1"}},
+                                           ShareCase{"both boards", true, true, {"甲一", "乙二"},
+                                                     {"玩家一 1/2", "玩家二 2/2"}},
+                                           ShareCase{"neither board", false, false, {}, {}}));
 
 TEST_F(OnlineGame, RefusedOrEmptyNamesKeepThePanelAndSendNothing) {
   app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(""));

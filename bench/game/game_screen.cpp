@@ -56,7 +56,7 @@ void GameScreen::StartPlay() {
   const bool two = game().nowPlayer >= 2;
   for (Element* b : buttons)
     if ((b->name() == "ReadyBtn") == two) app_->Tap(b);
-  app_->RunFor(1.0);
+  app_->RunFor(two ? kCountSeconds + 1.0 : 1.0);  // two players: the count before the race
 }
 
 void GameScreen::Draw() {

@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
-from driver import Game, centre  # noqa: E402
+from driver import Game, both_ready, centre  # noqa: E402
 from menu_flows import Menu  # noqa: E402
 
 
@@ -128,8 +128,7 @@ class Soak:
         self.ask(f"until {'ReadyBtn' if two else 'StartBtn'} shown 20")
         self.ask("wait 1")
         if two:
-            self.tap("IntroObj/ReadyBtn[0]")
-            self.tap("IntroObj/ReadyBtn[1]")
+            both_ready(self.game)
         else:
             self.tap("StartBtn")
         self.ask("until couldObj hidden 10")

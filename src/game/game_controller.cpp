@@ -134,7 +134,7 @@ void GameController::StopSound() {
 // ---------------------------------------------------------------- per-frame pass
 
 void GameController::Logic() {
-  if (nowState == GameState::Ready) {
+  if (nowState == GameState::Ready && nowPlayer >= 2) {
     // The count is something to watch, so it follows the animation step: a stall does not skip it.
     if (!isMenu) countdown -= engine().deltaTime();
     if (countdown <= 0) Go();

@@ -632,7 +632,7 @@ void TwoPlayersSharePanel(Common& c) {
   const std::array<PlayerBoard*, 2> boards = Boards(gc);
   Panel* sharePanel = kit::PanelFill(c.root, "SharePanel", kit::kPaper, false);
   Element* sp = sharePanel->element();
-  w.Text(sp, "Title", "登上排行榜", "Join the leaderboard", 84, {0, 430}, {900, 110});
+  w.Text(sp, "Title", "登上排行榜", "Join the leaderboard", 84, {0, 470}, {900, 110});
   for (int i = 0; i < 2; ++i) {
     Element* form = sp->CreateChild("ShareObj");
     form->stretch = true;

@@ -100,6 +100,18 @@ def solve_part(game, moves, board=None):
     return moves
 
 
+def both_ready(game):
+    """Taps both players' Ready on the two-player introduction and waits out the count that
+    starts the race."""
+    game.ask("tap IntroObj/ReadyBtn[0]")
+    game.ask("tap IntroObj/ReadyBtn[1]")
+    for _ in range(100):
+        if game.state()["GameController"]["nowState"] == "Start":
+            return
+        game.ask("wait 0.1")
+    game.fail("the count before the race did not end")
+
+
 def solve(game):
     """Solves the running poem part by part, until the game leaves play."""
     moves, parts = 0, 0

@@ -12,7 +12,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from driver import Game, keep_as_latest, new_run, one, solve_part  # noqa: E402
+from driver import Game, both_ready, keep_as_latest, new_run, one, solve_part  # noqa: E402
 
 
 def answer_row(game):
@@ -85,9 +85,7 @@ def two_players(binary, work, lang, size):
                 "--level", "0", env={"POEM_TILES_FIRST_LANGUAGE": "system", "LANG": lang, "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": ""})
     game.ask("until IntroObj/ReadyBtn[1] shown 20")
     game.ask("wait 1")
-    game.ask("tap IntroObj/ReadyBtn[0]")
-    game.ask("tap IntroObj/ReadyBtn[1]")
-    game.ask("until PlayPanel/HintBtn[1] shown 10")
+    both_ready(game)
     game.ask("wait 1.5")
     game.ask("tap PlayPanel/HintBtn[1]")
     game.ask("wait 0.1")

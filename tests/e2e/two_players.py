@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""The two-player race from both Ready presses to the two shares, through --automation against
+the real poem-tiles-server on loopback, in Chinese at 1280x720 and in English at 800x600:
+
+- the 3-2-1 count on both halves: no tile, hint or tap reaches a board before it ends, the
+  in-game menu stops it, and the clock reads 00:00 when the race starts;
+- player two's hint: "+10" on player two's side, player two's own time ten seconds ahead of the
+  shared clock, player one's not;
+- the finished board under an opaque cover while the other player plays;
+- the winner's card marked, each player's hints and time on the result card;
+- the name forms in turn, each saying whose name it asks for ("玩家一 1/2", then "玩家二 2/2"),
+  and the service holding each player's own time, hint seconds included.
+
+Screenshots of every step are kept in the work folder.
+
+Usage: two_players.py <path-to-poem-tiles> <work-dir>
+"""
+import os
+import struct
+import sys
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from driver import keep_as_latest, new_run, one, solve_part  # noqa: E402
+from online import Server, share_name, start_game, wait_outcome  # noqa: E402
+
+CASES = (
+    {"folder": "chinese", "lang": "zh_TW.UTF-8", "size": "1280x720", "names": ("甲一", "乙二"),
+     "captions": ("玩家一 1/2", "玩家二 2/2"), "winner": "勝出", "penalty": "+10 秒",
+     "hints": ("未用提示", "提示 1 次（+10 秒）"), "shared": "已上傳"},
+    {"folder": "english", "lang": "en_GB.UTF-8", "size": "800x600", "names": ("Ann", "Bob"),
+     "captions": ("Player 1 · 1/2", "Player 2 · 2/2"), "winner": "Winner", "penalty": "+10 s",
+     "hints": ("No hints", "1 hint (+10 s)"), "shared": "Shared"},
+)
+
+
+def read_png(path):
+    """(width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG, not interlaced."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + size]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + size
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise SystemExit(f"FAIL: {path} is not an 8-bit RGB(A) PNG")
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def colours_in(path, rect):
+    """The distinct colours of a screenshot inside rect [x, y, w, h] (window pixels), a pixel in."""
+    _, _, rows = read_png(path)
+    x, y, w, h = (int(round(v)) for v in rect)
+    return {rows[j][i] for j in range(y + 1, y + h - 1) for i in range(x + 1, x + w - 1)}
+
+
+def named(elements, name):
+    return [e for e in elements if e["name"] == name]
+
+
+def seconds(clock):
+    """Seconds of an "mm:ss" or "mm : ss" time text."""
+    minutes, secs = (int(x) for x in clock.replace(" ", "").split(":"))
+    return minutes * 60 + secs
+
+
+def solve_board(game, board, moves):
+    for _ in range(40):
+        if game.state()["GameController"][f"player{board + 1}_isComplete"]:
+            return moves
+        moves = solve_part(game, moves, board)
+        game.ask("wait 0.6")
+    game.fail(f"board {board + 1} does not end")
+
+
+def the_count(game, shot):
+    """Both Ready, then the count: nothing reaches a board until it ends, the menu stops it."""
+    game.ask("tap IntroObj/ReadyBtn[0]")
+    game.ask("tap IntroObj/ReadyBtn[1]")
+    state = game.state()["GameController"]
+    if state["nowState"] != "Ready":
+        game.fail(f"both players Ready led to {state['nowState']}, not the count")
+    elements = game.tree()
+    counts = [e["text"] for e in named(elements, "CountTxt")]
+    if counts != ["3", "3"]:
+        game.fail(f"the count starts as {counts}, not 3 on both halves")
+    if named(elements, "ItemObj"):
+        game.fail("tiles are out before the count has ended")
+    # Once the introduction has faded out, a press on a hint button, a board and a drag across
+    # a board all land on the count's cover.
+    game.ask("until IntroObj hidden 2")
+    presses = []
+    for i in (0, 1):
+        presses.append(f"tap PlayPanel/HintBtn[{i}]")
+        x, y, w, h = [e for e in elements if e["path"].endswith(f"PlayPanel/SelectBack[{i}]")][0]["rect"]
+        presses.append(f"drag {x + w / 2:.1f} {y + h / 2:.1f} {x + w / 2:.1f} {y - h:.1f} 4")
+        presses.append(f"touch tap {x + w / 4:.1f} {y + h / 2:.1f}")
+    for line in presses:
+        pressed = game.ask(line)["pressed"]
+        if pressed not in ("CountObj", "CountTxt", "CountCaption"):
+            game.fail(f"{line!r} during the count pressed {pressed!r}, not the count's cover")
+    state = game.state()["GameController"]
+    if (state["player1_hintsUsed"], state["player2_hintsUsed"], state["gameTime"]) != (0, 0, 0):
+        game.fail(f"the count let a hint or the clock through: {state}")
+    game.ask("shot " + shot("count"))
+
+    # The in-game menu stops the count; it goes on from the same point once the menu closes.
+    game.ask("tap menuBtn")
+    left = game.state()["GameController"]["countdown"]
+    game.ask("wait 4")
+    state = game.state()["GameController"]
+    if state["nowState"] != "Ready" or abs(state["countdown"] - left) > 1e-6:
+        game.fail(f"the count ran behind the menu: {left} then {state['countdown']} ({state['nowState']})")
+    game.ask("tap menuObj/Card/Continue")
+
+    seen = []
+    for _ in range(200):
+        elements = game.tree()
+        state = game.state()["GameController"]
+        if state["nowState"] != "Ready":
+            break
+        texts = [e["text"] for e in named(elements, "CountTxt")]
+        if len(set(texts)) != 1:
+            game.fail(f"the halves count apart: {texts}")
+        if not seen or seen[-1] != texts[0]:
+            seen.append(texts[0])
+        game.ask("wait 0.05")
+    if state["nowState"] != "Start":
+        game.fail(f"the count ended in {state['nowState']}")
+    if seen[-1] != "1" or not {"2", "1"} <= set(seen):
+        game.fail(f"the count showed {seen}")
+    if state["gameTime"] > 0.25:
+        game.fail(f"the clock read {state['gameTime']} s as the race started")
+    elements = game.tree()
+    if one(elements, "TimerTxt")["text"] != "00:00":
+        game.fail(f"the clock reads {one(elements, 'TimerTxt')['text']} at the start")
+    if not named(elements, "ItemObj") or named(elements, "CountObj"):
+        game.fail("the boards did not come out from under the count at the start")
+    game.ask("shot " + shot("go"))
+
+
+def race(binary, server_bin, work, case):
+    server = Server(server_bin, os.path.join(work, "svc"))
+    try:
+        env_lang = {"POEM_TILES_FIRST_LANGUAGE": "system", "LANG": case["lang"], "LC_ALL": "", "LC_MESSAGES": "",
+                    "LANGUAGE": ""}
+        os.environ.update(env_lang)
+        game = start_game(binary, os.path.join(work, "game"), server.url, "--size", case["size"], "--scene",
+                          "GameMultiPlay", "--theme", "0", "--poem", "0", "--level", "0")
+
+        def shot(name):
+            return os.path.join(work, f"{name}.png")
+
+        game.ask("until IntroObj/ReadyBtn[1] shown 20")
+        game.ask("wait 1")
+        the_count(game, shot)
+
+        # Player two's hint: the "+10" and the ten seconds on player two's side only.
+        game.ask("wait 1")
+        game.ask("tap PlayPanel/HintBtn[1]")
+        game.ask("wait 0.1")
+        elements = game.tree()
+        penalty = named(elements, "HintPenaltyTxt")
+        if len(penalty) != 1 or not penalty[0]["path"].endswith("HintPenaltyTxt[1]") or penalty[0]["text"] != case["penalty"]:
+            game.fail(f"the hint's penalty shows as {[(e['path'], e['text']) for e in penalty]}")
+        shared = seconds(one(elements, "TimerTxt")["text"])
+        own = [seconds(e["text"]) for e in named(elements, "BoardTimeTxt")]
+        if len(own) != 2 or abs(own[0] - shared) > 1 or not 9 <= own[1] - shared <= 11:
+            game.fail(f"each player's time reads {own} beside the shared clock's {shared} s after player two's hint")
+        game.ask("shot " + shot("hint"))
+
+        # Player one finishes; the finished board is out of sight under its cover.
+        moves = solve_board(game, 0, 0)
+        game.ask("wait 1.5")
+        game.ask("shot " + shot("waiting"))
+        elements = game.tree()
+        one(elements, "CompleteObj")
+        select = [e for e in elements if e["path"].endswith("PlayPanel/SelectBack[0]")][0]
+        behind = colours_in(shot("waiting"), select["rect"])
+        if len(behind) != 1:
+            game.fail(f"player one's finished board shows through its cover: {len(behind)} colours where the tiles lie")
+
+        solve_board(game, 1, moves)
+        game.ask("until ResultPanel shown 10")
+        game.ask("wait 1.5")
+        game.ask("shot " + shot("result"))
+        state = game.state()["GameController"]
+        elements = game.tree()
+        marks = named(elements, "WinnerMark")
+        if len(marks) != 1 or not marks[0]["path"].endswith("WinnerMark[0]"):
+            game.fail(f"the winner's mark is on {[e['path'] for e in marks]}, not player one's card alone")
+        if one(elements, "WinnerTxt")["text"] != case["winner"]:
+            game.fail(f"the winner's badge reads {one(elements, 'WinnerTxt')['text']!r}")
+        hints = tuple(e["text"] for e in named(elements, "ResultHintsTxt"))
+        if hints != case["hints"]:
+            game.fail(f"the result's hints read {hints}, not {case['hints']}")
+        # The race ended with board 2, so the clock stopped at board 2's end: its time is that plus 10 s.
+        if abs(state["player2_gameTime"] - state["gameTime"] - 10) > 0.1:
+            game.fail(f"player two's time {state['player2_gameTime']} is not the clock's {state['gameTime']} and 10 s")
+        times = [seconds(e["text"]) for e in named(elements, "ResultTimeTxt")]
+        want_times = [int(state["player1_gameTime"]), int(state["player2_gameTime"])]
+        if times != want_times:
+            game.fail(f"the result's times read {times}, not {want_times}")
+
+        # The name forms in turn, each saying whose it is.
+        game.ask("tap ResultPanel/ShareBtn")
+        for i in (0, 1):
+            game.ask("until nameInput shown 10")
+            game.ask("wait 1")
+            caption = one(game.tree(), "SharePlayerTxt")["text"]
+            if caption != case["captions"][i]:
+                game.fail(f"name form {i + 1} says {caption!r}, not {case['captions'][i]!r}")
+            share_name(game, case["names"][i], shot(f"share{i + 1}"))
+            game.ask("wait 1")
+        wait_outcome(game, case["shared"])
+        rows = {name: time for _, _, name, time, _ in server.records()}
+        if rows != dict(zip(case["names"], want_times)):
+            game.fail(f"the service holds {rows}, not each player's own time {want_times}")
+        game.ask("quit")
+        game.proc.wait(timeout=30)
+    finally:
+        server.stop()
+
+
+def main():
+    binary, work_root = sys.argv[1], sys.argv[2]
+    server_bin = os.path.join(os.path.dirname(os.path.abspath(binary)), "server", "poem-tiles-server")
+    if not os.access(server_bin, os.X_OK):
+        raise SystemExit(f"FAIL: no server program at {server_bin}")
+    work = new_run(work_root)
+    for case in CASES:
+        folder = os.path.join(work, case["folder"])
+        os.makedirs(folder)
+        race(binary, server_bin, folder, case)
+    latest = keep_as_latest(work_root, work)
+    print(f"ok: the count, the hint on its side, the covered board, the winner and the named forms in both "
+          f"languages; screenshots in {latest}")
+
+
+if __name__ == "__main__":
+    main()
