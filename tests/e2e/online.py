@@ -370,11 +370,17 @@ def over_https(binary, server_bin, work):
         server.stop()
 
 
-def main():
-    binary, work_root = sys.argv[1], sys.argv[2]
+def server_program(binary):
+    """The poem-tiles-server built beside the game binary."""
     server_bin = os.path.join(os.path.dirname(os.path.abspath(binary)), "server", "poem-tiles-server")
     if not os.access(server_bin, os.X_OK):
         raise SystemExit(f"FAIL: no server program at {server_bin}")
+    return server_bin
+
+
+def main():
+    binary, work_root = sys.argv[1], sys.argv[2]
+    server_bin = server_program(binary)
     work = new_run(work_root)
     moves = one_player_share_and_leaderboard(binary, server_bin, work)
     two_players_upload_in_order(binary, server_bin, work)

@@ -22,7 +22,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from driver import keep_as_latest, new_run, one, solve_part  # noqa: E402
-from online import Server, share_name, start_game, wait_outcome  # noqa: E402
+from online import Server, finish, server_program, share_name, start_game, wait_outcome  # noqa: E402
 
 CASES = (
     {"folder": "chinese", "lang": "zh_TW.UTF-8", "size": "1280x720", "names": ("甲一", "乙二"),
@@ -244,17 +244,14 @@ def race(binary, server_bin, work, case):
         rows = {name: time for _, _, name, time, _ in server.records()}
         if rows != dict(zip(case["names"], want_times)):
             game.fail(f"the service holds {rows}, not each player's own time {want_times}")
-        game.ask("quit")
-        game.proc.wait(timeout=30)
+        finish(game)
     finally:
         server.stop()
 
 
 def main():
     binary, work_root = sys.argv[1], sys.argv[2]
-    server_bin = os.path.join(os.path.dirname(os.path.abspath(binary)), "server", "poem-tiles-server")
-    if not os.access(server_bin, os.X_OK):
-        raise SystemExit(f"FAIL: no server program at {server_bin}")
+    server_bin = server_program(binary)
     work = new_run(work_root)
     for case in CASES:
         folder = os.path.join(work, case["folder"])
