@@ -28,6 +28,12 @@ SdlRenderer& SdlWindowTest::Renderer(size_t textBudget) {
   return *renderer_;
 }
 
+Letterbox SdlWindowTest::ReferenceFit() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(window_.renderer(), &w, &h);
+  return Letterbox::Fit(w, h);
+}
+
 Pixel SdlWindowTest::At(int x, int y) const {
   const std::vector<Uint8> px = ReadRgb({x, y, 1, 1});
   return {px[0], px[1], px[2]};

@@ -29,6 +29,9 @@ class SdlWindowTest : public ::testing::Test {
 
   // A renderer on the window, kept in renderer_ (the one before it is released first).
   SdlRenderer& Renderer(size_t textBudget = SdlRenderer::kDefaultTextBudget);
+  // The landscape reference canvas fitted to the window, bars and all: the renderer's
+  // tests draw on that canvas whatever shape of canvas the window itself would choose.
+  Letterbox ReferenceFit() const;
   // The window pixel at (x, y), y down from the top.
   Pixel At(int x, int y) const;
   // RGB24 bytes of a window rectangle, row by row.

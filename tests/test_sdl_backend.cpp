@@ -37,7 +37,7 @@ class SdlRendererTest : public SdlWindowTest {
     SdlWindowTest::Renderer(textBudget).barColor = {0, 0, 0, 1};
     return *renderer_;
   }
-  void Begin() { renderer_->BeginFrame(window_.CurrentLetterbox()); }
+  void Begin() { renderer_->BeginFrame(ReferenceFit()); }
   void End() { renderer_->EndFrame(); }
   // Pixels inside a window rectangle whose colour is near c.
   int CountNear(SDL_Rect area, Pixel c, int tolerance = 60) {
@@ -142,7 +142,7 @@ TEST_P(SdlBarsTest, ShadesCoverTheBarsAndEverythingElseStaysOnTheCanvas) {
     SCOPED_TRACE(c.name);
     SdlRenderer& r = Renderer();
     r.barColor = {0, 0, 0, 1};
-    r.BeginFrame(window_.CurrentLetterbox());
+    r.BeginFrame(ReferenceFit());
     r.FillRect(canvas, {0, 0, 1, 1}, 0);
     c.draw(r);
     r.EndFrame();
@@ -251,7 +251,7 @@ TEST_F(SdlRendererTest, TextNotDrawnForAWhileIsReleased) {
   SdlRenderer& r = Renderer();
   const Label clock = MakeLabel("00:41", {0, 0, 0, 1}), title = MakeLabel("春眠不覺曉", {0, 0, 0, 1});
   auto frame = [&](uint64_t ms, bool withClock) {
-    r.BeginFrame(window_.CurrentLetterbox(), ms);
+    r.BeginFrame(ReferenceFit(), ms);
     r.DrawText(title, {0, 600, 1920, 200}, 1);
     if (withClock) r.DrawText(clock, {0, 340, 1920, 200}, 1);
     r.EndFrame();

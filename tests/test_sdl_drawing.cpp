@@ -39,7 +39,7 @@ class DrawingTest : public SdlWindowTest {
     return std::to_string(n) + " bytes differ, first at (" + std::to_string(px % w) + ", " + std::to_string(px / w) +
            ")";
   }
-  Letterbox Fit() const { return window_.CurrentLetterbox(); }
+  Letterbox Fit() const { return ReferenceFit(); }
 
   const int width_, height_;
 };

@@ -23,6 +23,7 @@ GameScreen::GameScreen(int width, int height) {
   renderer_ = std::make_unique<sdl::SdlRenderer>(window_->renderer(), &app_->resources, *fonts_, nullptr);
   lb_ = window_->CurrentLetterbox();
   app_->engine().SetCanvasScale(lb_.scale);
+  app_->engine().SetCanvasSize(lb_.canvasSize());
 }
 
 GameScreen::~GameScreen() {

@@ -206,6 +206,8 @@ GameApp::GameApp(const Options& options, Clock clock) : options_(options), clock
   LoadAppSettings(p.resources, &p.log);
   p.platform->UseSettings(AppSettings::Current(), AssetsFolder(options_));
   RegisterScenes(p.engine);
+  p.lb = p.window.CurrentLetterbox();
+  p.engine.SetCanvasSize(p.lb.canvasSize());  // the first scene is laid out for the window
   p.engine.LoadSceneNow(kFirstScene);
   p.phases.Mark("scene");
   p.scene = p.engine.sceneName();
@@ -308,6 +310,7 @@ void GameApp::Step() {
   p.last = now;
   p.lb = p.window.CurrentLetterbox();
   p.engine.SetCanvasScale(p.lb.scale);
+  p.engine.SetCanvasSize(p.lb.canvasSize());
   p.engine.Frame(elapsed);
   if (!p.presented) p.phases.Mark("frame");
   if (p.engine.sceneName() != p.scene) {

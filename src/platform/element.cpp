@@ -99,14 +99,19 @@ bool Element::ActiveInHierarchy() const {
 }
 
 namespace {
+// What a root stands in: the engine's canvas.
+Vec2 CanvasSize() { return Engine::HasCurrent() ? Engine::Current().canvasSize() : Vec2{kDesignWidth, kDesignHeight}; }
+
 Rect ParentRect(const Element* parent) {
-  return parent ? parent->WorldRect() : Rect{0, 0, kDesignWidth, kDesignHeight};
+  if (parent) return parent->WorldRect();
+  const Vec2 s = CanvasSize();
+  return {0, 0, s.x, s.y};
 }
 }  // namespace
 
 Vec2 Element::EffectiveSize() const {
   if (!stretch) return size;
-  return parent_ ? parent_->EffectiveSize() : Vec2{kDesignWidth, kDesignHeight};
+  return parent_ ? parent_->EffectiveSize() : CanvasSize();
 }
 
 Vec2 Element::WorldPivot() const {

@@ -368,6 +368,10 @@ void ForHandlers(Element* e, Want w, Fn fn) {
 }
 }  // namespace
 
+void Engine::SetCanvasSize(Vec2 size) {
+  if (size.x > 0 && size.y > 0) canvasSize_ = size;
+}
+
 void Engine::UpdateLayout() {
   for (auto& r : roots_) LayoutPostOrder(*r);
 }

@@ -17,6 +17,7 @@
 
 #include "platform/element.h"
 #include "platform/services.h"
+#include "platform/ui.h"
 
 namespace pt {
 
@@ -109,6 +110,11 @@ class Engine {
   // --- canvas scale (screen pixels per canvas unit), set by the back end
   void SetCanvasScale(float s) { canvasScale_ = s; }
   float canvasScale() const { return canvasScale_; }
+  // --- the canvas the roots fill, in canvas units, chosen by the back end from the
+  // window's shape; a change is laid out at the next layout, nothing else is touched.
+  void SetCanvasSize(Vec2 size);
+  Vec2 canvasSize() const { return canvasSize_; }
+  bool portrait() const { return canvasSize_.y > canvasSize_.x; }
 
   void UpdateLayout();
 
@@ -179,6 +185,7 @@ class Engine {
   bool inFrame_ = false;
   bool runningTasks_ = false;
   float canvasScale_ = 1;
+  Vec2 canvasSize_{kDesignWidth, kDesignHeight};
 
   std::map<std::string, SceneBuilder> scenes_;
   std::string sceneName_;

@@ -5,6 +5,26 @@
 
 namespace pt {
 
+Vec2 CanvasShape(int w, int h) {
+  constexpr float kLong = kDesignWidth, kShort = kDesignHeight;  // the reference's sides
+  constexpr float kSquarest = 4.0f / 3, kLongest = 21.0f / 9;     // long side over short side
+  if (w <= 0 || h <= 0) return {kLong, kShort};
+  const bool portrait = h > w;
+  const float ratio = portrait ? static_cast<float>(h) / static_cast<float>(w)
+                               : static_cast<float>(w) / static_cast<float>(h);
+  float longSide = kLong, shortSide = kShort;
+  if (ratio < kLong / kShort)
+    shortSide = std::round(kLong / std::max(ratio, kSquarest));
+  else
+    longSide = std::round(kShort * std::min(ratio, kLongest));
+  return portrait ? Vec2{shortSide, longSide} : Vec2{longSide, shortSide};
+}
+
+Letterbox Letterbox::ForWindow(int w, int h) {
+  const Vec2 canvas = CanvasShape(w, h);
+  return Fit(w, h, canvas.x, canvas.y);
+}
+
 Letterbox Letterbox::Fit(int w, int h, float designW, float designH) {
   Letterbox lb;
   lb.windowWidth = std::max(w, 0);

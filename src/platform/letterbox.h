@@ -1,7 +1,7 @@
 #pragma once
-// Fits the design canvas into a window of any size, keeping its proportions, and maps
-// between canvas units (origin bottom-left, y up) and window pixels (origin top-left,
-// y down). The bars left over are outside the canvas.
+// Chooses the canvas for a window's shape, fits it into the window keeping its
+// proportions, and maps between canvas units (origin bottom-left, y up) and window pixels
+// (origin top-left, y down). The bars left over are outside the canvas.
 #include "platform/geometry.h"
 #include "platform/ui.h"
 
@@ -13,6 +13,14 @@ struct PixelRect {
   friend bool operator==(PixelRect, PixelRect) = default;
 };
 
+// The canvas for a window of w x h pixels. A window wider than tall (or square) gets the
+// landscape reference, 1920 x 1080; a taller one the portrait reference, 1080 x 1920.
+// Either keeps its long side and lengthens its short side to the window's proportions, up
+// to 4:3 (a 4:3 or 16:10 window is filled); a window longer than the reference keeps the
+// short side and lengthens the long one, up to 21:9. Only a window beyond those bounds
+// shows bars. Sides are whole units; a window with no area gets the landscape reference.
+Vec2 CanvasShape(int w, int h);
+
 struct Letterbox {
   float scale = 0;              // window pixels per canvas unit
   float offsetX = 0, offsetY = 0;  // top-left corner of the canvas in the window
@@ -22,6 +30,9 @@ struct Letterbox {
   // The largest canvas that fits a window of w x h pixels, centred, its corner on a
   // whole pixel. A window with no area gives scale 0.
   static Letterbox Fit(int w, int h, float designW = kDesignWidth, float designH = kDesignHeight);
+  // The canvas CanvasShape chooses for the window, fitted to it.
+  static Letterbox ForWindow(int w, int h);
+  Vec2 canvasSize() const { return {designWidth, designHeight}; }
 
   Vec2 ToWindow(Vec2 canvas) const;
   PixelRect ToWindow(const Rect& canvas) const;

@@ -106,6 +106,29 @@ void Animator::Update() {
   element()->anchoredPosition = closedPosition + (openPosition - closedPosition) * e;
 }
 
+void Arrange::Keep() {
+  const Element* e = element();
+  landscape = {e->anchor, e->pivot, e->anchoredPosition, e->size, {}, {}};
+  portrait = landscape;
+}
+
+void Arrange::Layout() {
+  Element* e = element();
+  const int turn = engine().portrait() ? 1 : 0;
+  const Place& p = turn ? portrait : landscape;
+  if (turn != applied_) {
+    applied_ = turn;
+    e->anchor = p.anchor;
+    e->pivot = p.pivot;
+    e->anchoredPosition = p.pos;
+    e->size = p.size;
+  }
+  if (p.share.x <= 0 && p.share.y <= 0) return;
+  const Vec2 parent = e->parent() ? e->parent()->EffectiveSize() : engine().canvasSize();
+  if (p.share.x > 0) e->size.x = parent.x * p.share.x - p.inset.x;
+  if (p.share.y > 0) e->size.y = parent.y * p.share.y - p.inset.y;
+}
+
 void LayoutGroup::Apply(Element& self) const {
   std::vector<Element*> items;
   for (auto& ch : self.children())

@@ -12,6 +12,9 @@
 
 namespace pt {
 
+// The landscape reference canvas, the engine's canvas until a window says otherwise. The
+// canvas a scene is laid out on is Engine::canvasSize(): this one, the portrait reference
+// (its sides swapped) or either lengthened along its short side to a window's proportions.
 inline constexpr float kDesignWidth = 1920;
 inline constexpr float kDesignHeight = 1080;
 
@@ -147,6 +150,33 @@ class Animator : public ComponentOf<Animator> {
  private:
   std::map<std::string, bool> params_;
   float t_ = 0;
+};
+
+// Where an element stands on one shape of canvas: its anchor in the parent, its pivot,
+// the offset of the pivot from the anchor and its size. A side with a share above 0
+// follows the parent's instead: that share of it, less the inset.
+struct Place {
+  Vec2 anchor{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 pos;
+  Vec2 size;
+  Vec2 share;
+  Vec2 inset;
+};
+
+// Puts its element in its landscape or its portrait place, as the engine's canvas is.
+// The place is applied when the canvas turns (and at the first layout), so code that
+// moves the element meanwhile (a slide, a press) keeps its move; the shared sides follow
+// the parent at every layout, as a canvas of the same turn but other proportions asks.
+class Arrange : public ComponentOf<Arrange> {
+ public:
+  Place landscape, portrait;
+  void Layout() override;
+  // Sets both places from where the element stands now.
+  void Keep();
+
+ private:
+  int applied_ = -1;  // 0 landscape, 1 portrait, -1 not yet
 };
 
 // Lays out the shown children in a row or a column, centred, with spacing.

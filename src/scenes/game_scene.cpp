@@ -23,6 +23,7 @@ constexpr Color kSlotBed{0.871f, 0.812f, 0.690f, 1};
 constexpr Color kVeil{0.953f, 0.918f, 0.827f, 1};
 constexpr Color kSelectBlue{0.180f, 0.384f, 0.698f, 1};  // the how-to card's blue
 constexpr Color kShadow{0.118f, 0.102f, 0.086f, 0.28f};
+constexpr Vec2 kTop{0.5f, 1}, kTopLeft{0, 1}, kBottom{0.5f, 0};
 
 // Lays the preview lines out in their area, in as many columns (up to three) as give
 // the largest characters: a long poem spreads over the width instead of shrinking.
@@ -292,42 +293,47 @@ void MenuOverlay(Common& c) {
   gc->musicTog = toggle;
 }
 
-void MenuButton(Common& c, Vec2 pos, Vec2 box) {
+Element* MenuButton(Common& c, Vec2 pos, Vec2 box) {
   GameController* gc = c.gc;
   Button* b = c.words.MakeButton(c.root, "menuBtn", "選單", "Menu", pos, box, [gc] { gc->OnMenu(); });
   b->element()->SetShown(false);
   gc->menuBtn = b->element();
+  return gc->menuBtn;
 }
 
 // The clock of the game, in a dark card.
-void Clock(Common& c, Vec2 pos, Vec2 box) {
+Element* Clock(Common& c, Vec2 pos, Vec2 box) {
   Element* timer = Card(c.root, "TimerObj", pos, box, kit::kInk);
   timer->SetShown(false);
   c.gc->TimerTxt = kit::Text(timer, "TimerTxt", "00:00", 60, {0, 0}, {box.x - 20, box.y - 10}, kit::kPaper);
   c.gc->TimerObj = timer;
+  return timer;
 }
 
 // A board's hint button.
-void HintButton(Common& c, Element* panel, PlayerBoard& b, Vec2 pos, Vec2 box) {
+Element* HintButton(Common& c, Element* panel, PlayerBoard& b, Vec2 pos, Vec2 box) {
   GameController* gc = c.gc;
-  c.words.MakeButton(panel, "HintBtn", "提示", "Hint", pos, box, [gc, &b] { gc->OnHint(b); }, kit::kJade);
+  return c.words.MakeButton(panel, "HintBtn", "提示", "Hint", pos, box, [gc, &b] { gc->OnHint(b); }, kit::kJade)
+      ->element();
 }
 
 // The seconds a hint adds, shown for a moment as they are added; made after the cards it
 // stands over.
-void HintPenalty(Element* panel, PlayerBoard& b, Vec2 pos) {
+Element* HintPenalty(Element* panel, PlayerBoard& b, Vec2 pos) {
   Label* penalty = kit::Text(panel, "HintPenaltyTxt", "", 52, pos, {240, 70}, kit::kVermilion);
   penalty->element()->AddComponent<Panel>()->takesInput = false;
   penalty->element()->AddComponent<FadeAway>()->seconds = 1.5f;
   penalty->element()->SetShown(false);
   b.HintPenaltyTxt = penalty;
+  return penalty->element();
 }
 
 // Behind a board's rows: a tap there drops the board's pending selection.
-void EmptySpace(Common& c, Element* panel, PlayerBoard& b, Vec2 pos, Vec2 box) {
+Element* EmptySpace(Common& c, Element* panel, PlayerBoard& b, Vec2 pos, Vec2 box) {
   GameController* gc = c.gc;
   Element* e = kit::Box(panel, "EmptySpace", pos, box, kit::kClear);
   e->AddComponent<Button>()->AddListener([gc, &b] { gc->ClearSelection(b); });
+  return e;
 }
 
 // A jade ring over a board's answer card, shown for a moment when a line is solved.
@@ -349,6 +355,7 @@ Element* SolvedMark(Element* parent, Vec2 pos, Vec2 box) {
 
 void LoadingIndicator(Common& c) {
   Label* l = c.words.Text(c.root, "loadingObj", "載入中…", "Loading…", 52, {0, -460}, {600, 80}, kit::kInkSoft);
+  kit::Pin(l->element(), kBottom);
   c.gc->loadingObj = l->element();
 }
 
@@ -385,11 +392,13 @@ void OnePlayerPlayPanel(Common& c, PlayerBoard& b) {
   constexpr float kPlayX = -280, kPlayW = 1280, kSideX = 660, kSideW = 520;
   Panel* play = kit::PanelFill(c.root, "PlayPanel", kit::kClear, false);
   Element* p = play->element();
-  EmptySpace(c, p, b, {0, 0}, {kDesignWidth, kDesignHeight});
+  EmptySpace(c, p, b, {0, 0}, {})->stretch = true;
   b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {-250, 470}, {940, 100});
-  w.Text(p, "ProcessCaption", "進度", "Part", 44, {720, 470}, {100, 70}, kit::kInkSoft);
+  kit::Pin(b.GamePoemNameTxt->element(), kTop);
+  kit::Pin(w.Text(p, "ProcessCaption", "進度", "Part", 44, {720, 470}, {100, 70}, kit::kInkSoft)->element(), kTop);
   b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 60, {850, 470}, {140, 84});
-  HintButton(c, p, b, {320, 470}, {180, 84});
+  kit::Pin(b.ProcessTxt->element(), kTop);
+  kit::Pin(HintButton(c, p, b, {320, 470}, {180, 84}), kTop);
   Card(p, "AnsBack", {kPlayX, 150}, {kPlayW, 420});
   b.AnsParent = Row(p, "AnsParent", {kPlayX, 150}, {kPlayW - 40, 380}, LayoutGroup::Direction::Vertical, 56);
   b.SolvedMark = SolvedMark(p, {kPlayX, 150}, {kPlayW, 420});
@@ -402,7 +411,7 @@ void OnePlayerPlayPanel(Common& c, PlayerBoard& b) {
   w.Text(p, "SolvedCaption", "已完成的詩句", "The poem so far", 44, {kSideX, 340}, {kSideW - 40, 64}, kit::kInkSoft);
   b.SolvedTxt = Poem(p, "SolvedTxt", 60, {kSideX, -80}, {kSideW - 40, 720});
   b.SolvedTxt->vAlign = VAlign::Top;
-  HintPenalty(p, b, {540, 395});
+  kit::Pin(HintPenalty(p, b, {540, 395}), kTop);
   c.gc->myCanvs[kPlayCanvas] = play;
 }
 
@@ -483,7 +492,8 @@ void TwoPlayersCount(Common& c, Element* panel) {
   kit::Words& w = c.words;
   const std::array<PlayerBoard*, 2> boards = Boards(c.gc);
   for (int i = 0; i < 2; ++i) {
-    Element* count = kit::Box(panel, "CountObj", {kBoardX[i], 0}, {956, 1080}, kit::kPaper);  // takes the board's input
+    Element* count = kit::Box(panel, "CountObj", {kBoardX[i], 0}, {956, 0}, kit::kPaper);  // takes the board's input
+    kit::Share(count, {0, 1});
     count->SetShown(false);
     w.Text(count, "CountCaption", "預備", "Get set", 96, {0, 250}, {700, 130}, kit::kInkSoft);
     boards[i]->CountTxt = kit::Text(count, "CountTxt", "3", 440, {0, -90}, {700, 520}, kit::kVermilion);
@@ -509,15 +519,24 @@ void TwoPlayersPlayPanel(Common& c) {
     PlayerBoard& b = *boards[i];
     const float x = kBoardX[i];
     const float headX = kHeaderX[i];
-    EmptySpace(c, p, b, {x, 0}, {kDesignWidth / 2, kDesignHeight});
+    // Each board's half of the canvas.
+    Element* space = EmptySpace(c, p, b, {0, 0}, {});
+    space->anchor = {i == 0 ? 0.25f : 0.75f, 0.5f};
+    kit::Share(space, {0.5f, 1});
     b.ansPerLine = 7;
     b.ansSlotSpacing = 8;
     b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {headX, 478}, {kHeaderW, 84});
-    w.Text(p, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 44, {headX - 110, 398}, {240, 64}, kit::kInkSoft);
+    kit::Pin(b.GamePoemNameTxt->element(), kTop);
+    kit::Pin(w.Text(p, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 44, {headX - 110, 398}, {240, 64},
+                    kit::kInkSoft)
+                 ->element(),
+             kTop);
     b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 52, {headX + 110, 398}, {180, 70});
-    HintButton(c, p, b, {headX + 300, 398}, {180, 70});
+    kit::Pin(b.ProcessTxt->element(), kTop);
+    kit::Pin(HintButton(c, p, b, {headX + 300, 398}, {180, 70}), kTop);
     // The player's own time: the shared clock with this player's hint seconds.
     b.BoardTimeTxt = kit::Text(p, "BoardTimeTxt", "00:00", 48, {headX - 330, 398}, {150, 64});
+    kit::Pin(b.BoardTimeTxt->element(), kTop);
     b.SolvedTxt = Poem(p, "SolvedTxt", 40, {x, 300}, {880, 80}, kit::kInkSoft);
     b.solvedTxtLines = 2;
     b.solvedTxtPaired = true;
@@ -531,7 +550,8 @@ void TwoPlayersPlayPanel(Common& c) {
     HintPenalty(p, b, {x + 340, 215});
   }
   for (int i = 0; i < 2; ++i) {
-    Element* done = kit::Box(p, "CompleteObj", {kBoardX[i], 0}, {956, 1080}, kVeil);  // takes the board's input
+    Element* done = kit::Box(p, "CompleteObj", {kBoardX[i], 0}, {956, 0}, kVeil);  // takes the board's input
+    kit::Share(done, {0, 1});
     done->SetShown(false);
     w.Text(done, "Done", "完成！", "Done!", 110, {0, 380}, {700, 140}, kit::kVermilion);
     boards[i]->FinishedPoemTxt = Poem(done, "FinishedPoemTxt", 56, {0, -10}, {840, 600});
@@ -568,15 +588,18 @@ void TwoPlayersIntroPanel(Common& c) {
                                  kit::kVermilion);
     ready->AddListener([gc, ready] { gc->OnStart2(ready); });
   }
-  w.MakeButton(ip, "LevelBackBtn", "返回", "Back", {0, 470}, {220, 84}, [gc] { gc->OnBackToLevel(); });
+  kit::Pin(w.MakeButton(ip, "LevelBackBtn", "返回", "Back", {0, 470}, {220, 84}, [gc] { gc->OnBackToLevel(); })
+               ->element(),
+           kTop);
   gc->IntroObj = ip;
 }
 
 // The line between the boards; it stops below the clock and the menu button.
 void TwoPlayersDivider(Common& c) {
-  constexpr float kLineTop = 335;
-  Element* line = kit::Box(c.root, "MultiPlayLine", {0, (kLineTop - kDesignHeight / 2) / 2},
-                           {8, kLineTop + kDesignHeight / 2}, kit::kVermilion);
+  constexpr float kBelowTop = 205;  // from the canvas's top edge
+  Element* line = kit::Box(c.root, "MultiPlayLine", {0, 0}, {8, 0}, kit::kVermilion);
+  line->anchor = line->pivot = kBottom;
+  kit::Share(line, {0, 1}, {0, kBelowTop});
   line->GetComponent<Image>()->hitTarget = false;
   line->SetShown(false);
   c.gc->MultiPlayLine = line;
@@ -659,8 +682,8 @@ void BuildGameScene(Engine& engine) {
   b.ansPerLine = 8;
   b.ansSlotSpacing = 16;
   OnePlayerPlayPanel(c, b);
-  MenuButton(c, {-840, 470}, {180, 84});
-  Clock(c, {540, 470}, {240, 90});
+  kit::Pin(MenuButton(c, {-840, 470}, {180, 84}), kTopLeft);
+  kit::Pin(Clock(c, {540, 470}, {240, 90}), kTop);
   c.gc->couldObj = Cover(c);
   OnePlayerWaitPanel(c, b);
   OnePlayerResultPanel(c, b);
@@ -678,8 +701,8 @@ void BuildGameMultiPlayScene(Engine& engine) {
   TwoPlayersWaitPanel(c);
   TwoPlayersIntroPanel(c);
   TwoPlayersDivider(c);
-  Clock(c, {0, 482}, {220, 84});
-  MenuButton(c, {0, 388}, {200, 76});
+  kit::Pin(Clock(c, {0, 482}, {220, 84}), kTop);
+  kit::Pin(MenuButton(c, {0, 388}, {200, 76}), kTop);
   TwoPlayersResultPanel(c);
   TwoPlayersSharePanel(c);
   MenuOverlay(c);

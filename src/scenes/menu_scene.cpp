@@ -21,6 +21,7 @@ namespace {
 
 constexpr Color kCardLight{0.992f, 0.976f, 0.933f, 1};
 constexpr float kTitleY = 440;
+constexpr Vec2 kTop{0.5f, 1}, kTopLeft{0, 1}, kTopRight{1, 1}, kRight{1, 0.5f};
 
 // What the scene keeps in step with the controller besides its own pass: the player
 // caption follows the theme and poem panels, the shade behind the pull-out menu follows
@@ -70,7 +71,10 @@ struct Build {
 
   Element* Screen(Element* root, const std::string& name, const char* chs, const char* eng) {
     Panel* p = kit::PanelFill(root, name, kit::kClear, false);
-    if (chs) Heading(w.Text(p->element(), "Title", chs, eng, 80, {0, kTitleY}, {1100, 120}, kit::kInk, FontFace::Poem));
+    if (chs)
+      kit::Pin(Heading(w.Text(p->element(), "Title", chs, eng, 80, {0, kTitleY}, {1100, 120}, kit::kInk,
+                              FontFace::Poem))->element(),
+               kTop);
     return p->element();
   }
   // Brush face in Chinese, the interface face in English.
@@ -203,6 +207,7 @@ Element* PoemScreen(Build& b, Element* root) {
   Element* poems = b.Screen(root, "PoemPanel", nullptr, nullptr);
   Label* themeTitle =
       b.Heading(kit::Text(poems, "poemTitleTxt", "", 80, {0, kTitleY}, {1240, 120}, kit::kInk, FontFace::Poem));
+  kit::Pin(themeTitle->element(), kTop);
   ScrollView* poemList = MakeScrollView(poems, "PoemList", {0, -110}, {1720, 740}, "poemParent");
   poemList->columns = 2;
   poemList->cellSize = {800, 136};
@@ -321,9 +326,11 @@ void PlayerCaption(Build& b, Element* root, MenuSceneFeel* feel) {
   Panel* caption = kit::PanelFill(root, "PlayerCaption", kit::kClear, false);
   b.m->playerPoemTitleTxt = b.Heading(kit::Text(caption->element(), "playerPoemTitleTxt", "", 52, {0, 350}, {700, 70},
                                                 kit::kVermilion, FontFace::Poem));
+  kit::Pin(b.m->playerPoemTitleTxt->element(), kTop);
   feel->caption = caption;
   // Under the caption: both players choose again after player 2 took another theme.
   Label* rechoose = kit::Text(caption->element(), "rechooseTxt", "", 36, {0, 292}, {1400, 56}, kit::kInkSoft);
+  kit::Pin(rechoose->element(), kTop);
   rechoose->element()->SetShown(false);
   b.m->rechooseTxt = rechoose;
 }
@@ -335,26 +342,32 @@ void TopBar(Build& b, Element* root) {
       b.w.MakeButton(
              root, "BackBtn", "返回", "Back", {-790, 455}, {300, 112}, [m] { m->OnBack(); }, kit::kInk, kit::kPaper, 52)
           ->element();
+  kit::Pin(m->backBtn, kTopLeft);
   m->lanBtn = b.w.MakeButton(
                      root, "LanguageBtn", "English", "中文", {520, 455}, {260, 112}, [m] { m->OnChangeLanguage(); },
                      kit::kVermilion, kit::kPaper, 48)
                   ->element();
+  kit::Pin(m->lanBtn, kTopRight);
 }
 
 // The pull-out menu, with a shade behind it that closes it when tapped, and the bar's
 // button that opens it.
 void PullOutMenu(Build& b, Element* root, MenuSceneFeel* feel) {
   MenuController* m = b.m;
-  Element* shade = kit::Box(root, "MenuShade", {0, 0}, {kDesignWidth, kDesignHeight}, {0.118f, 0.102f, 0.086f, 0.25f});
+  Element* shade = kit::Box(root, "MenuShade", {0, 0}, {}, {0.118f, 0.102f, 0.086f, 0.25f});
   shade->stretch = true;
   shade->AddComponent<::pt::Button>()->AddListener([m] { m->OnMenu(); });
   shade->SetShown(false);
   feel->shade = shade;
-  Element* drawer = kit::Box(root, "MenuDrawer", {1220, 0}, {520, kDesignHeight}, kit::kPaperDeep);
+  // Along the right edge, the canvas's height, just outside it while closed.
+  constexpr float kDrawerW = 520;
+  Element* drawer = kit::Box(root, "MenuDrawer", {kDrawerW / 2, 0}, {kDrawerW, 0}, kit::kPaperDeep);
+  drawer->anchor = kRight;
+  kit::Share(drawer, {0, 1});
   auto* anim = drawer->AddComponent<Animator>();
   anim->slideParameter = "Open";
-  anim->closedPosition = {1220, 0};
-  anim->openPosition = {700, 0};
+  anim->closedPosition = {kDrawerW / 2, 0};
+  anim->openPosition = {-kDrawerW / 2, 0};
   b.Heading(b.w.Text(drawer, "DrawerTitle", "選單", "Menu", 64, {0, 300}, {420, 100}, kit::kInk, FontFace::Poem));
   m->ratingbtn =
       b.w.MakeButton(drawer, "RatingBtn", "排行榜", "Leaderboard", {0, 150}, {420, 124}, [m] { m->OnRatingSelect(); })
@@ -371,12 +384,13 @@ void PullOutMenu(Build& b, Element* root, MenuSceneFeel* feel) {
       b.w.MakeButton(
              root, "MenuBtn", "選單", "Menu", {800, 455}, {260, 112}, [m] { m->OnMenu(); }, kit::kInk, kit::kPaper, 52)
           ->element();
+  kit::Pin(m->menuBtn, kTopRight);
   m->MenuAnim = anim;
 }
 
 // "My records": over the screens and the drawer, closed by its button or Back.
 void MyRecordsScreen(Build& b, Element* root) {
-  Element* screen = kit::Box(root, "MyRecordsPanel", {0, 0}, {kDesignWidth, kDesignHeight}, kit::kPaper);
+  Element* screen = kit::Box(root, "MyRecordsPanel", {0, 0}, {}, kit::kPaper);
   screen->stretch = true;
   auto* records = screen->AddComponent<MyRecordsController>();
   kit::Box(screen, "Card", {0, -20}, {1500, 960}, kCardLight)->GetComponent<Image>()->cornerRadius = 24;

@@ -32,9 +32,9 @@ constexpr int kAboveEveryScene = 1000;
 void VersionNotice(Element* app) {
   auto* version = app->AddComponent<VersionController>();
   Panel* notice = kit::PanelFill(app, "VersionPanel", kit::kShade, false);
-  // Well past the design canvas, so the margins of a window of another shape are covered too.
+  // Well past the canvas, so the bars of a window beyond the canvas's proportions are covered too.
   notice->element()->stretch = false;
-  notice->element()->size = {kDesignWidth * 4, kDesignHeight * 4};
+  kit::Share(notice->element(), {4, 4});
   version->VersionPanel = notice->element();
   Element* card = kit::Box(notice->element(), "Card", {0, 0}, {1100, 560}, kit::kPaper);
   card->GetComponent<Image>()->cornerRadius = 24;
@@ -81,7 +81,7 @@ void BuildOpeningScene(Engine& engine) {
     const Picture chs = res.LoadPicture(std::string("pictures/") + s.picture + "_chs.png");
     const Picture eng = res.LoadPicture(std::string("pictures/") + s.picture + "_eng.png");
     if (chs.width > 0 && eng.width > 0) {
-      images->AddWorded(kit::PictureBox(screen, "Picture", chs, {0, 0}, kDesignWidth), chs, eng);
+      images->AddWorded(kit::PictureBox(screen, "Picture", chs, {0, 0}, kit::kLandscape.x), chs, eng);
     } else {
       // Without the pictures the screen still says what it is.
       kit::Words{texts}.Text(screen, "Caption", s.fallback.chs, s.fallback.eng, 96, {0, 0}, {1600, 400}, kit::kInk,

@@ -38,9 +38,44 @@ PressLook* AddPressLook(Element* e, Element* label) {
   return look;
 }
 
+Arrange* Arranged(Element* e) {
+  if (auto* a = e->GetComponent<Arrange>()) return a;
+  auto* a = e->AddComponent<Arrange>();
+  a->Keep();
+  return a;
+}
+
+Arrange* Pin(Element* e, Vec2 anchor) {
+  Arrange* a = Arranged(e);
+  const Vec2 from = {(anchor.x - 0.5f) * kLandscape.x, (anchor.y - 0.5f) * kLandscape.y};
+  const Vec2 pos = a->landscape.pos - from;
+  for (Place* p : {&a->landscape, &a->portrait}) {
+    p->anchor = anchor;
+    p->pos = pos;
+  }
+  return a;
+}
+
+Arrange* Portrait(Element* e, Vec2 pos, Vec2 size, Vec2 anchor) {
+  Arrange* a = Arranged(e);
+  a->portrait.anchor = anchor;
+  a->portrait.pos = pos;
+  if (size.x > 0 && size.y > 0) a->portrait.size = size;
+  return a;
+}
+
+Arrange* Share(Element* e, Vec2 share, Vec2 inset) {
+  Arrange* a = Arranged(e);
+  for (Place* p : {&a->landscape, &a->portrait}) {
+    p->share = share;
+    p->inset = inset;
+  }
+  return a;
+}
+
 Element* CanvasRoot(Engine& engine, const std::string& name, int sortOrder) {
   Element* root = engine.CreateRoot(name);
-  root->size = {kDesignWidth, kDesignHeight};
+  root->stretch = true;  // the engine's canvas, whatever its shape
   root->AddComponent<Canvas>()->sortOrder = sortOrder;
   return root;
 }

@@ -53,7 +53,24 @@ class LanguageFace : public ComponentOf<LanguageFace> {
 };
 void FaceByLanguage(Label* l);
 
-// A root with a canvas, the size of the design canvas.
+// The canvases the scenes' places are written for; a window of other proportions
+// lengthens one side, and what is pinned to an edge moves with it.
+inline constexpr Vec2 kLandscape{kDesignWidth, kDesignHeight};
+inline constexpr Vec2 kPortrait{kDesignHeight, kDesignWidth};
+
+// e's arrangement, made on first use with both places where e stands now.
+Arrange* Arranged(Element* e);
+// Pins e to an anchor of its parent (an edge or a corner), in both turns, at the place it
+// has on the landscape reference: the offset from the parent's centre becomes an offset
+// from the anchor. The parent fills the canvas.
+Arrange* Pin(Element* e, Vec2 anchor);
+// e's place on the portrait canvas: pos from the anchor; a size of zero keeps the
+// landscape size.
+Arrange* Portrait(Element* e, Vec2 pos, Vec2 size = {}, Vec2 anchor = {0.5f, 0.5f});
+// In both turns, the sides of e with a share above 0 follow the parent's, less inset.
+Arrange* Share(Element* e, Vec2 share, Vec2 inset = {});
+
+// A root with a canvas, filling the engine's canvas.
 Element* CanvasRoot(Engine& engine, const std::string& name, int sortOrder = 0);
 // An element that fills its parent, with a plain image of colour c.
 Element* Fill(Element* parent, const std::string& name, Color c);

@@ -20,6 +20,9 @@ const GAME_URL = new URL('?arg=--automation&arg=--log&arg=--seed&arg=3', BASE).h
 const PLAYER = '詩友小婷';
 
 // The page's fullscreen button lies over no control of the screen shown (it takes the touch).
+// A catch-all behind the controls (a board's empty space, the pull-out menu's shade) takes a
+// tap anywhere the canvas shows and is not one of them: the canvas fills the window, so the
+// button always lies on one.
 async function assertFullscreenClear(g, where) {
   const button = await g.page.evaluate(() => {
     const b = document.getElementById('fullscreen');
@@ -28,10 +31,12 @@ async function assertFullscreenClear(g, where) {
     return [r.left, r.top, r.right, r.bottom];
   });
   assert.ok(button, `${where}: the fullscreen button is not shown`);
+  const view = await g.page.evaluate(() => [innerWidth, innerHeight]);
   for (const e of await g.tree()) {
     if (!e.input) continue;
     const [x, y, w, h] = e.rect;
     const a = await g.fromWindow(x, y), b = await g.fromWindow(x + w, y + h);
+    if ((b.x - a.x) * (b.y - a.y) >= view[0] * view[1] / 3) continue;  // a catch-all
     const apart = b.x <= button[0] || a.x >= button[2] || b.y <= button[1] || a.y >= button[3];
     assert.ok(apart, `${where}: the fullscreen button ${JSON.stringify(button)} covers ${e.path} ${JSON.stringify([a, b])}`);
   }

@@ -117,7 +117,7 @@ SdlWindow::~SdlWindow() {
 Letterbox SdlWindow::CurrentLetterbox() const {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
-  return Letterbox::Fit(w, h);
+  return Letterbox::ForWindow(w, h);
 }
 
 Vec2 SdlWindow::PixelsPerPoint() const {

@@ -29,7 +29,7 @@ void TextProxy::Sync(Engine& engine, int canvasWidth, int canvasHeight) {
     field_ = nullptr;
     return;
   }
-  const PixelRect r = Letterbox::Fit(canvasWidth, canvasHeight).ToWindow(field->element()->WorldRect());
+  const PixelRect r = Letterbox::ForWindow(canvasWidth, canvasHeight).ToWindow(field->element()->WorldRect());
   // A field made where a released one was is another field: compared by handle, not address.
   if (field_ != field) {
     field_ = field;
