@@ -449,9 +449,12 @@ Automation::Progress Automation::Until(Command& c, const AutomationView& v) {
 
 Automation::Progress Automation::Key(Command& c, const AutomationView&) {
   const std::vector<std::string>& a = c.args;
-  if (a.size() != 2) return Fail(c, "key wants NAME");
-  const SDL_Keycode key = SDL_GetKeyFromName(a[1].c_str());
-  if (key == SDLK_UNKNOWN) return Fail(c, "unknown key " + a[1] + " (SDL's key names: Escape, Return, AC Back, ...)");
+  if (a.size() < 2) return Fail(c, "key wants NAME");
+  // Some of SDL's names hold a space ("AC Back"): the name is the rest of the line.
+  std::string name = a[1];
+  for (size_t i = 2; i < a.size(); ++i) name += " " + a[i];
+  const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+  if (key == SDLK_UNKNOWN) return Fail(c, "unknown key " + name + " (SDL's key names: Escape, Return, AC Back, ...)");
   if (c.step == 0) PushKey(SDL_KEYDOWN, key);
   if (c.step == 1) PushKey(SDL_KEYUP, key);
   if (c.step++ < 2) return Progress::Going;

@@ -2,6 +2,8 @@
 // libcurl, a leaderboard service started beside the game when nothing answers at its
 // loopback address, the automation driver on standard input and output, and a frame loop
 // of its own.
+#include <SDL.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -31,6 +33,16 @@ CurlConfig GameCurlConfig() {
   return c;
 }
 
+// A quit asked for by the game goes the way a closed window does: the frame loop ends.
+class SdlExit : public AppExit {
+ public:
+  void Quit() override {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  }
+};
+
 class DesktopPlatform : public Platform {
  public:
   explicit DesktopPlatform(Logger* log)
@@ -44,6 +56,7 @@ class DesktopPlatform : public Platform {
   TextStore& store() override { return store_; }
   HttpClient& http() override { return http_; }
   TextSharer& sharer() override { return clipboard_; }
+  AppExit* exit() override { return &exit_; }
 
   void UseSettings(const AppSettings& settings, const std::string& assetsFolder) override {
     http_.SetCaFile(settings.caFile);
@@ -61,6 +74,7 @@ class DesktopPlatform : public Platform {
   FileTextStore store_;  // beside the preferences
   CurlHttp http_;
   sdl::SdlClipboard clipboard_;
+  SdlExit exit_;
   std::unique_ptr<LocalService> local_;  // a leaderboard service started for this run
 };
 

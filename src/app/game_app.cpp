@@ -162,6 +162,7 @@ struct GameApp::Parts {
     s.http = &p.platform->http();
     s.store = &p.platform->store();
     s.sharer = &p.platform->sharer();
+    s.exit = p.platform->exit();
     s.systemLanguage = sdl::PreferredLanguage();
     return s;
   }

@@ -12,6 +12,7 @@
 namespace pt {
 class HttpClient;
 class Logger;
+class AppExit;
 class Prefs;
 class TextStore;
 struct AppSettings;
@@ -31,6 +32,9 @@ class Platform {
   virtual HttpClient& http() = 0;
   // Where "Copy result" puts its text.
   virtual TextSharer& sharer() = 0;
+  // How the game ends itself (a quit on the title screen); null where it cannot, as a
+  // browser page cannot close itself.
+  virtual AppExit* exit() { return nullptr; }
   // Once the app's settings are read: what depends on them.
   virtual void UseSettings(const AppSettings& settings, const std::string& assetsFolder) = 0;
   // The --automation driver, reading and answering where this platform can.

@@ -48,6 +48,7 @@ GameController::~GameController() {
 void GameController::Awake() {
   instate = this;
   RegisterCall("GoTomenu", [this] { GoTomenu(); });
+  RegisterCall("GoToGame", [this] { GoToGame(); });
 }
 
 void GameController::Start() {

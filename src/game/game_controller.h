@@ -152,6 +152,8 @@ class GameController : public ComponentOf<GameController> {
   // Sends the kept shares again, or asks for the leaderboard again when it could not be
   // reached (may be absent).
   Element* RetryBtn = nullptr;
+  // The result card's "Next poem"; hidden when the theme holds only the poem just played (may be absent).
+  Element* NextPoemBtn = nullptr;
   // After the daily poem: puts a short text of the result on the clipboard or share sheet (may be absent).
   Element* CopyResultBtn = nullptr;
   bool isLoading = false;
@@ -237,9 +239,17 @@ class GameController : public ComponentOf<GameController> {
   void OnFinishShare2();
   void OnRetryShare();
   void OnCopyResult();
+  // The result card's "Play again": a fresh game of the same poem(s), level and players.
+  void OnPlayAgain();
+  // The result card's "Next poem": a fresh game of the poem after this one in the theme
+  // (the first after the last), at the same level with the same players; with one poem
+  // each, each player goes on to the poem after their own.
+  void OnNextPoem();
   bool CheckPlayerRecord(int playerNo, const ::pt::Record& r);
   // The text of a board's OutcomeTxt as things stand.
   std::string OutcomeText(int board) const;
+  // The number of poems in theme (0 for a theme the library does not hold).
+  int PoemsInTheme(int theme) const;
 
   // The board a slot belongs to (its answer or selection row), or null.
   PlayerBoard* BoardOf(const ItemSlotController* slot);
@@ -264,6 +274,9 @@ class GameController : public ComponentOf<GameController> {
   void FadeOut(Panel* p);
   void LoadPoem();
   void GoTomenu();
+  void GoToGame();
+  // Leaves the result card for a new game scene, with the next poem(s) when next is set.
+  void Replay(bool next);
   void PlaySound(int i);
   void StopSound();
   Task LoadingPoem();

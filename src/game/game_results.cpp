@@ -9,6 +9,7 @@
 #include "game/hints.h"
 #include "online/leaderboard.h"
 #include "poems/name_filter.h"
+#include "poems/poem_library.h"
 #include "platform/engine.h"
 
 namespace pt {
@@ -99,6 +100,7 @@ void GameController::OnEnd() {
     KeepBoardGame(player2_, secs2, percent2);
   }
   QualifyBoards();
+  if (NextPoemBtn) NextPoemBtn->SetShown(PoemsInTheme(nowTheme) > 1);
   if (nowPlayer < 2) return;
   const size_t winner = player1_.gameTime > player2_.gameTime ? 1 : 0;
   const std::string winText = IsEnglish() ? playerName_eng[winner] + " Won!" : playerName[winner] + " 勝出!";
@@ -242,6 +244,45 @@ void GameController::OnCopyResult() {
   engine().Log(ok ? "result copied" : "result not copied");
   if (Label* l = CopyResultBtn ? CopyResultBtn->GetComponentInChildren<Label>() : nullptr)
     l->text = ok ? (IsEnglish() ? "Copied" : "已複製") : (IsEnglish() ? "Can't copy" : "無法複製");
+}
+
+namespace {
+// Seconds from a press on the result card to the new game scene, as from the menu's level choice.
+constexpr double kReplaySeconds = 1.5;
+}  // namespace
+
+int GameController::PoemsInTheme(int theme) const {
+  const Controller* c = Controller::instate;
+  if (!c || !c->poemName || theme < 0 || static_cast<size_t>(theme) >= c->poemName->size()) return 0;
+  return static_cast<int>(PoemTitles((*c->poemName)[static_cast<size_t>(theme)]).size());
+}
+
+void GameController::OnPlayAgain() { Replay(false); }
+
+void GameController::OnNextPoem() { Replay(true); }
+
+void GameController::Replay(bool next) {
+  // Only from the result card: a second press while the card fades out starts nothing more.
+  if (nowState != GameState::Result) return;
+  PlaySound(kClickSound);
+  Controller* c = Controller::instate;
+  if (c && next) {
+    const int count = PoemsInTheme(c->theme);
+    if (count > 0) {
+      c->player1_PoemNo = (c->player1_PoemNo + 1) % count;
+      if (c->player >= 2 && c->isMultiTheme) c->player2_PoemNo = (c->player2_PoemNo + 1) % count;
+    }
+    c->isDaily = false;  // the day's poem was the one just played
+  }
+  nowState = GameState::Loading;
+  isLoading = true;
+  isMenu = false;
+  Invoke("GoToGame", kReplaySeconds);
+}
+
+void GameController::GoToGame() {
+  // A new game scene: a new controller with its own clock, hints and shares.
+  if (Controller::instate) Controller::instate->ToGame();
 }
 
 std::string GameController::OutcomeText(int board) const {

@@ -98,6 +98,8 @@ void MenuController::ReportState(StateReport& report) const {
       .Add("isloading", isloading)
       .Add("isback", isback)
       .Add("isRechoosing", isRechoosing)
+      .Add("isQuitAsk", QuitAskOpen())
+      .Add("isHowTo", HowToOpen())
       .Add("isRatingPick", isRatingPick)
       .Add("ratingTheme", ratingTheme)
       .Add("ratingPoemNo", ratingPoemNo)
@@ -178,6 +180,14 @@ void MenuController::ChangeCanvas() {
 // ---------------------------------------------------------------- Back, menu, settings
 
 void MenuController::OnBackKey() {
+  if (QuitAskOpen()) {
+    OnQuitAnswer(false);
+    return;
+  }
+  if (HowToOpen()) {
+    CloseHowTo();
+    return;
+  }
   if (myRecords && myRecords->IsOpen()) {
     myRecords->Close();
     return;
@@ -186,7 +196,34 @@ void MenuController::OnBackKey() {
     OnMenu();
     return;
   }
+  if (nowState == MenuState::Wait && !isloading) {
+    // A browser page cannot close itself: there the key leaves the title screen as it is.
+    if (quitAsk && engine().services().exit) {
+      PlaySound();
+      quitAsk->SetShown(true);
+    }
+    return;
+  }
   if (BackAllowed()) OnBack();
+}
+
+void MenuController::OnQuitAnswer(bool quit) {
+  PlaySound();
+  if (quitAsk) quitAsk->SetShown(false);
+  if (!quit) return;
+  engine().Log("menu: quit from the title screen");
+  if (AppExit* exit = engine().services().exit) exit->Quit();
+}
+
+void MenuController::OnHowTo() {
+  PlaySound();
+  if (isMenu) OnMenu();
+  if (howToPanel) howToPanel->SetShown(true);
+}
+
+void MenuController::CloseHowTo() {
+  PlaySound();
+  if (howToPanel) howToPanel->SetShown(false);
 }
 
 void MenuController::OnBack() {

@@ -96,8 +96,9 @@ class MenuController : public ComponentOf<MenuController> {
   void Awake() override;
   void Start() override;
   void Update() override { UIController(); }
-  // Escape or a phone's back key: closes the pull-out menu, else does what the visible Back
-  // button does, and nothing while that button is hidden.
+  // Escape or a phone's back key: closes what lies over the screens (the quit question,
+  // "How to play", "My records", the pull-out menu), asks whether to quit on the title
+  // screen, else does what the visible Back button does, and nothing while it is hidden.
   void OnBackKey() override;
   // Back is offered (the Back button shows) in this state.
   bool BackAllowed() const { return nowState != MenuState::Wait && !isloading; }
@@ -123,6 +124,16 @@ class MenuController : public ComponentOf<MenuController> {
   void OnToday();
   Label* streakTxt = nullptr;  // the daily streak on the title screen (may be absent)
   class MyRecordsController* myRecords = nullptr;  // the "My records" screen (may be absent)
+  // "How to play" from the pull-out menu: the how-to card over the menu until tapped (may be absent).
+  Element* howToPanel = nullptr;
+  void OnHowTo();
+  void CloseHowTo();
+  bool HowToOpen() const { return howToPanel && howToPanel->shown(); }
+  // Back on the title screen asks whether to quit, where the program can end itself (may be absent).
+  Element* quitAsk = nullptr;
+  bool QuitAskOpen() const { return quitAsk && quitAsk->shown(); }
+  // The question's answer: end the program, or stay on the title screen.
+  void OnQuitAnswer(bool quit);
   // The device's progress on the theme rows (poems solved) and the poem rows (levels
   // solved, best time), in the language now shown.
   void ShowProgress();

@@ -97,6 +97,14 @@ class TextSharer {
   virtual bool ShareText(const std::string& text) = 0;
 };
 
+// Ends the program, as closing its window does. Absent where a program cannot end itself
+// (a browser page).
+class AppExit {
+ public:
+  virtual ~AppExit() = default;
+  virtual void Quit() = 0;
+};
+
 class Logger {
  public:
   virtual ~Logger() = default;
@@ -113,6 +121,7 @@ struct Services {
   HttpClient* http = nullptr;  // polled by the engine once per frame
   TextStore* store = nullptr;
   TextSharer* sharer = nullptr;
+  AppExit* exit = nullptr;
   // The language the system or browser prefers, as it names it ("zh-TW", "en_US"); empty
   // when it does not say.
   std::string systemLanguage;

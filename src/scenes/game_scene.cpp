@@ -383,6 +383,20 @@ void ShareLabels(Common& c, Element* panel, PlayerBoard& b, float x, float width
   b.ShareWrongTxt = kit::Text(panel, "ShareWrongTxt", "", 40, {x, -110}, {width, 70}, kit::kVermilion);
 }
 
+// The result card's ways on, in a row at height y: "Play again", "Back to menu" in the
+// middle, "Next poem" (hidden by the game when the theme has no other poem).
+void ReplayButtons(Common& c, Element* panel, float y, Vec2 box, float step, float fontSize) {
+  GameController* gc = c.gc;
+  kit::Words& w = c.words;
+  w.MakeButton(panel, "PlayAgainBtn", "再玩一次", "Play again", {-step, y}, box, [gc] { gc->OnPlayAgain(); }, kit::kJade,
+               kit::kPaper, fontSize);
+  w.MakeButton(panel, "Tomenu", "回主選單", "Back to menu", {0, y}, box, [gc] { gc->Tomenu(); }, kit::kVermilion,
+               kit::kPaper, fontSize);
+  gc->NextPoemBtn = w.MakeButton(panel, "NextPoemBtn", "下一首", "Next poem", {step, y}, box, [gc] { gc->OnNextPoem(); },
+                                 kit::kIndigo, kit::kPaper, fontSize)
+                        ->element();
+}
+
 // ---------------------------------------------------------------- one player
 
 // The rows on the left, the poem as solved so far on the right; the title and the
@@ -450,10 +464,9 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
                                kit::kInk);
   retry->element()->SetShown(false);
   gc->RetryBtn = retry->element();
-  w.MakeButton(rp, "Tomenu", "回主選單", "Back to menu", {0, -390}, {420, 110}, [gc] { gc->Tomenu(); },
-               kit::kVermilion);
-  // After the daily poem only: the result as a short text to paste elsewhere.
-  Button* copy = w.MakeButton(rp, "CopyResultBtn", "複製成績", "Copy result", {-400, -390}, {300, 110},
+  ReplayButtons(c, rp, -390, {360, 110}, 400, 52);
+  // After the daily poem only: the result as a short text to paste elsewhere, left of the share button.
+  Button* copy = w.MakeButton(rp, "CopyResultBtn", "複製成績", "Copy result", {-420, -262}, {300, 110},
                               [gc] { gc->OnCopyResult(); }, kit::kJade);
   copy->element()->SetShown(false);
   gc->CopyResultBtn = copy->element();
@@ -635,16 +648,16 @@ void TwoPlayersResultPanel(Common& c) {
   // The winner and what decided it, between the cards and the buttons.
   gc->WinTxt = kit::Text(rp, "WinTxt", "", 88, {0, -285}, {1000, 100}, kit::kVermilion);
   gc->WinReasonTxt = kit::Text(rp, "WinReasonTxt", "", 44, {0, -364}, {1400, 56}, kit::kInkSoft);
-  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {-480, -450}, {420, 100}, [gc] { gc->OnShare(); },
+  // One row: share, the three ways on, retry.
+  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {-720, -450}, {330, 100}, [gc] { gc->OnShare(); },
                                kit::kJade);
   share->element()->SetShown(false);
   gc->ShareBtn = share->element();
-  Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {480, -450}, {420, 100}, [gc] { gc->OnRetryShare(); },
+  Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {720, -450}, {330, 100}, [gc] { gc->OnRetryShare(); },
                                kit::kInk);
   retry->element()->SetShown(false);
   gc->RetryBtn = retry->element();
-  w.MakeButton(rp, "Tomenu", "回主選單", "Back to menu", {0, -450}, {420, 100}, [gc] { gc->Tomenu(); },
-               kit::kVermilion);
+  ReplayButtons(c, rp, -450, {330, 100}, 360, 46);
   gc->myCanvs[kResultCanvas] = result;
 }
 

@@ -12,6 +12,7 @@
 #include "menu/my_records.h"
 #include "opening/language.h"
 #include "platform/scroll_view.h"
+#include "scenes/opening_cards.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 
@@ -380,6 +381,7 @@ void PullOutMenu(Build& b, Element* root, MenuSceneFeel* feel) {
     if (m->myRecords) m->myRecords->Open();
     if (m->isMenu) m->OnMenu();
   });
+  b.w.MakeButton(drawer, "HowToBtn", "玩法說明", "How to play", {0, -330}, {420, 124}, [m] { m->OnHowTo(); });
   m->menuBtn =
       b.w.MakeButton(
              root, "MenuBtn", "選單", "Menu", {800, 455}, {260, 112}, [m] { m->OnMenu(); }, kit::kInk, kit::kPaper, 52)
@@ -403,6 +405,38 @@ void MyRecordsScreen(Build& b, Element* root) {
                  kit::kVermilion);
   screen->SetShown(false);
   b.m->myRecords = records;
+}
+
+// "How to play": the opening's how-to card over the screens, the bar and the drawer, until tapped.
+void HowToScreen(Build& b, Element* root, Language_ImageController* images) {
+  MenuController* m = b.m;
+  Element* screen = kit::Box(root, "HowToPanel", {0, 0}, {}, kit::kPaper);
+  screen->stretch = true;
+  screen->AddComponent<::pt::Button>()->AddListener([m] { m->CloseHowTo(); });
+  // A little smaller than in the opening, so that the line under it stays clear of it.
+  Element* card = MakeOpeningCard(b.engine, screen, "HowToCard", OpeningCard::HowTo, images, b.w.texts, 1720);
+  card->stretch = false;
+  card->size = {1720, 968};
+  card->anchoredPosition = {0, 40};
+  b.w.Text(screen, "HowToCloseTxt", "輕觸任何地方返回", "Tap anywhere to go back", 40, {0, -492}, {1200, 60},
+           kit::kInkSoft);
+  screen->SetShown(false);
+  m->howToPanel = screen;
+}
+
+// Back on the title screen: whether to quit, over everything but the loading indicator.
+void QuitQuestion(Build& b, Element* root) {
+  MenuController* m = b.m;
+  Element* shade = kit::Box(root, "QuitAsk", {0, 0}, {}, kit::kShade);
+  shade->stretch = true;  // takes every press that misses the card's buttons
+  Element* card = kit::Box(shade, "Card", {0, 0}, {900, 560}, kit::kPaper);
+  card->GetComponent<Image>()->cornerRadius = 24;
+  b.w.Text(card, "QuitAskTxt", "要離開詩句拼圖嗎？", "Quit Poem Tiles?", 64, {0, 140}, {800, 120}, kit::kInk);
+  b.w.MakeButton(card, "QuitBtn", "離開", "Quit", {0, -30}, {440, 120}, [m] { m->OnQuitAnswer(true); },
+                 kit::kVermilion);
+  b.w.MakeButton(card, "StayBtn", "留下", "Stay", {0, -180}, {440, 120}, [m] { m->OnQuitAnswer(false); });
+  shade->SetShown(false);
+  m->quitAsk = shade;
 }
 
 // The loading indicator, over everything.
@@ -437,6 +471,8 @@ void BuildMenuScene(Engine& engine) {
   TopBar(b, root);
   PullOutMenu(b, root, feel);
   MyRecordsScreen(b, root);
+  HowToScreen(b, root, images);
+  QuitQuestion(b, root);
   LoadingIndicator(b, root, feel);
 
   m->themeObj = ThemeTemplate(engine);

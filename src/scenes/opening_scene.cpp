@@ -1,10 +1,11 @@
 // The first scene: the long-lived controller with its sound player, and the two
-// opening screens.
+// opening screens, with a tap area over them that moves on to the next.
 #include "core/audio_controller.h"
 #include "core/controller.h"
 #include "online/version_controller.h"
 #include "opening/language.h"
 #include "opening/opening.h"
+#include "scenes/opening_cards.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 
@@ -18,11 +19,6 @@ class OpeningLanguage : public ComponentOf<OpeningLanguage> {
   void Start() override {
     if (Controller::instate) ApplyLanguage(static_cast<int>(Controller::instate->lng));
   }
-};
-
-struct ScreenText {
-  const char* chs;
-  const char* eng;
 };
 
 constexpr int kAboveEveryScene = 1000;
@@ -66,29 +62,12 @@ void BuildOpeningScene(Engine& engine) {
   auto* texts = root->AddComponent<Language_TextController>();
   root->AddComponent<OpeningLanguage>();
 
-  Resources& res = *engine.services().resources;
-  const struct {
-    const char* name;
-    const char* picture;
-    ScreenText fallback;
-  } screens[] = {
-      {"TitleScreen", "opening_title", {"詩句拼圖", "Poem Tiles"}},
-      {"HowToScreen", "opening_howto", {"拖曳字塊到空格，或輕觸兩格交換", "Drag a tile into a blank, or tap two slots to swap"}},
-  };
-  for (const auto& s : screens) {
-    Element* screen = root->CreateChild(s.name);
-    screen->stretch = true;
-    const Picture chs = res.LoadPicture(std::string("pictures/") + s.picture + "_chs.png");
-    const Picture eng = res.LoadPicture(std::string("pictures/") + s.picture + "_eng.png");
-    if (chs.width > 0 && eng.width > 0) {
-      images->AddWorded(kit::PictureBox(screen, "Picture", chs, {0, 0}, kit::kLandscape.x), chs, eng);
-    } else {
-      // Without the pictures the screen still says what it is.
-      kit::Words{texts}.Text(screen, "Caption", s.fallback.chs, s.fallback.eng, 96, {0, 0}, {1600, 400}, kit::kInk,
-                             FontFace::Poem);
-    }
-    opening->canvas.push_back(screen);
-  }
+  for (const auto& [name, card] : {std::pair{"TitleScreen", OpeningCard::Title}, std::pair{"HowToScreen", OpeningCard::HowTo}})
+    opening->canvas.push_back(MakeOpeningCard(engine, root, name, card, images, texts));
+  // Over the cards: a tap moves on to the next one (from the second run on).
+  Element* skip = kit::Box(root, "SkipArea", {0, 0}, {}, kit::kClear);
+  skip->stretch = true;
+  skip->AddComponent<Button>()->AddListener([opening] { opening->OnSkip(); });
 }
 
 }  // namespace pt

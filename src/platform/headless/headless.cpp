@@ -74,6 +74,7 @@ HeadlessApp::HeadlessApp(std::filesystem::path assets) : resources(std::move(ass
   s.random = &random;
   s.links = &links;
   s.sharer = &sharer;
+  s.exit = &exit;
   s.log = &log;
   s.http = &http;
   s.store = &store;

@@ -117,6 +117,12 @@ class RecordingSharer : public TextSharer {
   std::vector<std::string> shared;
 };
 
+class RecordingExit : public AppExit {
+ public:
+  void Quit() override { ++quits; }
+  int quits = 0;
+};
+
 class RecordingLinks : public LinkOpener {
  public:
   bool Open(const std::string& url) override {
@@ -162,6 +168,7 @@ class HeadlessApp {
   ScriptedRandom random;
   RecordingLinks links;
   RecordingSharer sharer;
+  RecordingExit exit;
   CaptureLog log;
   FakeHttp http;
 
