@@ -717,5 +717,40 @@ TEST_F(MenuTest, AScreenLeftAndEnteredAgainQuicklyEndsShown) {
   EXPECT_FALSE(Screen(kWaitPanel)->element()->shown());
 }
 
+
+// Back on the title screen asks whether to quit only where the program can end itself; a
+// browser page cannot, so there the key leaves the title screen as it is.
+struct TitleBackCase {
+  const char* name;
+  bool canEnd;
+  const char* answer;  // the button pressed on the question, or none
+  int quits;
+};
+void PrintTo(const TitleBackCase& k, std::ostream* os) { *os << k.name; }
+
+class TitleBackTest : public MenuTest, public ::testing::WithParamInterface<TitleBackCase> {};
+
+TEST_P(TitleBackTest, AsksToQuitWhereTheProgramCanEnd) {
+  const TitleBackCase& k = GetParam();
+  if (!k.canEnd) app.engine().services().exit = nullptr;
+  Boot();
+  WaitShown(0);
+  app.engine().KeyBack();
+  app.Step();
+  EXPECT_EQ(m().QuitAskOpen(), k.canEnd);
+  if (k.answer) Tap(k.answer);
+  app.RunFor(1);
+  EXPECT_FALSE(m().QuitAskOpen());
+  EXPECT_EQ(m().nowState, MenuState::Wait);
+  EXPECT_FALSE(m().isback);  // nothing pending: the next screen comes as after any press
+  EXPECT_EQ(app.exit.quits, k.quits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Title, TitleBackTest,
+                         ::testing::Values(TitleBackCase{"DesktopQuit", true, "QuitBtn", 1},
+                                           TitleBackCase{"DesktopStay", true, "StayBtn", 0},
+                                           TitleBackCase{"Browser", false, nullptr, 0}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 }  // namespace
 }  // namespace pt

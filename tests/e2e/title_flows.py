@@ -5,7 +5,7 @@
 1. A first run keeps its opening: taps on either card change nothing, the how-to card shows
    its full time and the menu comes at 6 s.
 2. A later run (the same data folder) moves on a card at each tap, click or Back key, so the
-   menu comes at once.
+   menu comes at once; the card after a skip still has its whole time.
 3. On the title screen Back asks whether to quit: Stay (or Back again) keeps the title screen
    and the program running; Quit ends the program cleanly.
 4. "How to play" in the pull-out menu shows the how-to card until it is tapped (or Back).
@@ -135,6 +135,20 @@ def later_run_skips(binary, work, size, skip):
     return game
 
 
+def one_skip_gives_the_next_card_its_time(binary, work):
+    """The title card skipped at 1 s: the how-to card still has its whole 3 s (the title card's
+    own timer, due at 3 s, does not end it)."""
+    game = Game(binary, work, "--size", "800x600")
+    game.ask("wait 1")
+    game.ask("tap SkipArea")
+    skipped_at = game.ask("state")["time"]
+    game.ask("until MenuCanvas/WaitPanel/StartBtn shown 6")
+    menu_at = game.ask("state")["time"]
+    if menu_at - skipped_at < 2.9:
+        game.fail(f"the how-to card showed {menu_at - skipped_at:.2f} s after a skip, not its 3 s")
+    return game
+
+
 def main():
     binary, work_root = sys.argv[1], sys.argv[2]
     work = new_run(work_root)
@@ -158,6 +172,8 @@ def main():
         if game.state()["MenuController"]["lng"] != lng.capitalize():
             game.fail(f"the run is in {game.state()['MenuController']['lng']}, expected {lng}")
         quit_from_title(game)
+    game = one_skip_gives_the_next_card_its_time(binary, work)
+    quit_from_title(game)
     latest = keep_as_latest(work_root, work)
     print(f"ok: the first run keeps its opening, later runs skip it by tap, finger and key; title Back asks "
           f"and Stay stays, Quit quits; How to play opens and closes; screenshots in {latest}")
