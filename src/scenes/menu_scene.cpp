@@ -418,8 +418,13 @@ void HowToScreen(Build& b, Element* root, Language_ImageController* images) {
   card->stretch = false;
   card->size = {1720, 968};
   card->anchoredPosition = {0, 40};
-  b.w.Text(screen, "HowToCloseTxt", "輕觸任何地方返回", "Tap anywhere to go back", 40, {0, -492}, {1200, 60},
-           kit::kInkSoft);
+  // Upright, the card takes the canvas's width.
+  constexpr Vec2 kUpright{1040, 585};
+  kit::Portrait(card, {0, 60}, kUpright);
+  if (Element* picture = card->Find("Picture")) kit::Portrait(picture, {0, 0}, kUpright);
+  Label* close = b.w.Text(screen, "HowToCloseTxt", "輕觸任何地方返回", "Tap anywhere to go back", 40, {0, -492},
+                          {1200, 60}, kit::kInkSoft);
+  kit::Portrait(close->element(), {0, -300}, {1000, 60});
   screen->SetShown(false);
   m->howToPanel = screen;
 }
