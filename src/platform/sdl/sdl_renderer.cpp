@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <vector>
 
@@ -21,6 +22,10 @@ Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0
 SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
 }  // namespace
+
+void PixelsDeleter::operator()(Uint32* p) const { std::free(p); }
+
+PixelsPtr NewPixels(size_t count) { return PixelsPtr(static_cast<Uint32*>(std::malloc(count * sizeof(Uint32)))); }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fonts, Logger* log, size_t textBudget)
     : sdl_(renderer),
@@ -135,8 +140,9 @@ void SdlRenderer::EndFrame() {
   if (group_) EndGroup();
   ClearOnce(false);
   // A layer not blended in this frame is over (its fade ended, or its contents changed).
+  for (Layer& l : layers_)
+    if (l.usedInFrame != frameNo_) KeepSpare(l);
   std::erase_if(layers_, [&](const Layer& l) { return l.usedInFrame != frameNo_; });
-  if (layers_.empty()) layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0;
   text_.Trim();
   layouts_.Trim();
   pictures_.Trim();
@@ -144,13 +150,47 @@ void SdlRenderer::EndFrame() {
   SDL_RenderSetClipRect(sdl_, nullptr);
 }
 
+void SdlRenderer::KeepSpare(Layer& l) {
+  if (!l.pixels) return;
+  spare_.push_back({std::move(l.pixels), l.pixelCapacity, frameMs_});
+  l.pixelCount = l.pixelCapacity = 0;
+  if (spare_.size() > kSpareLayers) spare_.erase(spare_.begin());  // the oldest
+}
+
+void SdlRenderer::TakePixels(Layer& l, size_t count) {
+  if (l.pixels && l.pixelCapacity >= count) {
+    l.pixelCount = count;
+    return;
+  }
+  KeepSpare(l);
+  // The smallest spare that holds count pixels.
+  auto best = spare_.end();
+  for (auto it = spare_.begin(); it != spare_.end(); ++it)
+    if (it->capacity >= count && (best == spare_.end() || it->capacity < best->capacity)) best = it;
+  if (best != spare_.end()) {
+    l.pixels = std::move(best->pixels);
+    l.pixelCapacity = best->capacity;
+    spare_.erase(best);
+  } else {
+    l.pixels = NewPixels(count);
+    l.pixelCapacity = count;
+  }
+  l.pixelCount = count;
+}
+
 void SdlRenderer::ReleaseIdle(uint64_t nowMs) {
+  if (nowMs >= kLayerIdleMs) {
+    std::erase_if(spare_, [&](const SparePixels& p) { return p.sinceMs < nowMs - kLayerIdleMs; });
+    if (layers_.empty() && layerTarget_ && layerTargetUsedMs_ < nowMs - kLayerIdleMs)
+      layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0;
+  }
   if (nowMs >= kPictureIdleMs) pictures_.DropUsedBefore(nowMs - kPictureIdleMs);
   if (nowMs >= kTextIdleMs) text_.DropUsedBefore(nowMs - kTextIdleMs), layouts_.DropUsedBefore(nowMs - kTextIdleMs);
 }
 
 void SdlRenderer::DropCaches() {
   if (!group_) layers_.clear(), layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0;
+  spare_.clear();
   scratch_.reset();
   scratchW_ = scratchH_ = 0;
   text_.Clear();
@@ -310,6 +350,7 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp) {
   groupDrawing_ = true;
   ++layersDrawn_;
   target_ = layerTarget_.get();
+  layerTargetUsedMs_ = frameMs_;
   outerCanvasClip_ = canvasClip_, outerClips_ = clips_;
   // Everything but a shade stays on the canvas.
   if (!SDL_IntersectRect(&at, &frameCanvas_, &canvasClip_)) canvasClip_ = {at.x, at.y, 0, 0};
@@ -340,8 +381,8 @@ bool SdlRenderer::KeepLayer(Layer& l) {
   l.ready = false;
   l.image.reset();
   // Not zeroed first: the read below writes every pixel.
-  const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-  if (l.pixelCount != count) l.pixels.reset(new Uint32[count]), l.pixelCount = count;
+  TakePixels(l, static_cast<size_t>(w) * static_cast<size_t>(h));
+  if (!l.pixels) return false;
   SDL_RenderSetClipRect(sdl_, nullptr);
   if (SDL_RenderReadPixels(sdl_, &l.at, SDL_PIXELFORMAT_ARGB8888, l.pixels.get(), w * 4) != 0) return false;
   l.spans.assign(static_cast<size_t>(h), {0, 0});

@@ -41,6 +41,13 @@ struct TextureDeleter {
 };
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
+// A layer's pixels (malloc's, not new's: not zeroed, as the read that fills them writes each).
+struct PixelsDeleter {
+  void operator()(Uint32* p) const;
+};
+using PixelsPtr = std::unique_ptr<Uint32, PixelsDeleter>;
+PixelsPtr NewPixels(size_t count);
+
 struct TextKey {
   std::string text;
   int px = 0;
@@ -86,6 +93,10 @@ class SdlRenderer : public Renderer {
   // So is a text's raster and layout (a screen left behind, the clock's last seconds): the
   // budgets are then only a bound for one screen's worth.
   static constexpr uint64_t kTextIdleMs = 3000;
+  // The memory of a fade's layers (its target and pixels) is kept this long after the fade
+  // for the next one: fades come in runs (a screen fading out, the next fading in).
+  static constexpr uint64_t kLayerIdleMs = 3000;
+  static constexpr size_t kSpareLayers = 4;
 
   SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fonts, Logger* log,
               size_t textBudgetBytes = kDefaultTextBudget);
@@ -143,8 +154,9 @@ class SdlRenderer : public Renderer {
     uint64_t stamp = 0;
     SDL_Rect at{};
     float scale = 0, offsetX = 0, offsetY = 0;
-    std::unique_ptr<Uint32[]> pixels;         // ARGB, row by row
-    size_t pixelCount = 0;
+    PixelsPtr pixels;                         // ARGB, row by row
+    size_t pixelCount = 0;                    // in use, of pixelCapacity
+    size_t pixelCapacity = 0;
     std::vector<std::pair<int, int>> spans;   // each row's pixels from first to last not clear
     bool ready = false;
     TexturePtr image;  // the pixels as a texture, when not blended into the window directly
@@ -152,6 +164,11 @@ class SdlRenderer : public Renderer {
   };
   // Reads a finished layer's pixels from its target.
   bool KeepLayer(Layer& layer);
+  // A layer's pixel memory of at least count pixels: a spare one when one is large enough
+  // (fresh memory costs a page fault every 4 kB, most of a new fade's first frame).
+  void TakePixels(Layer& layer, size_t count);
+  // Keeps the pixel memory of layers that ended for the next fade, for kLayerIdleMs.
+  void KeepSpare(Layer& layer);
   // Software renderer on its window: the window's pixels, flushed and locked (unlock when
   // done), and in at the part of want inside them; null when they cannot be written.
   SDL_Surface* WindowPixels(const SDL_Rect& want, SDL_Rect& at);
@@ -193,6 +210,13 @@ class SdlRenderer : public Renderer {
   static constexpr int kScratchSide = 512;  // pixels, at most 1 MB kept
   SDL_Texture* target_ = nullptr;           // the layer being drawn into, or the window
   std::vector<Layer> layers_;               // kept while used in every frame
+  struct SparePixels {
+    PixelsPtr pixels;
+    size_t capacity = 0;
+    uint64_t sinceMs = 0;
+  };
+  std::vector<SparePixels> spare_;          // of layers that ended, newest last
+  uint64_t layerTargetUsedMs_ = 0;          // when a layer was last drawn into layerTarget_
   Layer* group_ = nullptr;                  // the group between BeginGroup and EndGroup
   bool groupDrawing_ = false;               // its items are drawing into layerTarget_
   Uint8 groupAlpha_ = 255;
