@@ -112,13 +112,13 @@ TEST_P(SdlBarsTest, ShadesCoverTheBarsAndEverythingElseStaysOnTheCanvas) {
       {"shade past the edges", [&](SdlRenderer& r) { r.FillRect({-100, -100, 2200, 1300}, shade, 0); }, true},
       {"shade in a faded panel",
        [&](SdlRenderer& r) {
-         if (r.BeginGroup(canvas, 0.99f, 7)) r.FillRect(canvas, shade, 0);
+         if (r.BeginGroup(canvas, 0.99f, 7, nullptr)) r.FillRect(canvas, shade, 0);
          r.EndGroup();
        },
        true},
       {"card poking out of a panel",
        [&](SdlRenderer& r) {
-         if (r.BeginGroup(canvas, 0.99f, 8)) {
+         if (r.BeginGroup(canvas, 0.99f, 8, nullptr)) {
            r.FillRect(canvas, {0, 0, 0, 0.01f}, 0);
            r.FillRect({-200, -200, 2400, 1500}, {1, 1, 1, 1}, 0);
          }

@@ -164,5 +164,116 @@ INSTANTIATE_TEST_SUITE_P(SoftwareRenderer, FadingPanel,
                                            FadeCase{"nearly_opaque_odd_window", 1001, 777, 0.9f}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// A panel on paper of its own (an opaque square fill first, under everything else in it):
+// the renderer keeps the paper as one colour and reads back only what lies over it. The
+// window must come out byte for byte as when the whole panel is drawn into its layer.
+struct BaseCase {
+  const char* name;
+  int windowW, windowH;
+  Rect paper;        // the panel's own fill
+  bool children;     // cards and a label on it, one reaching past the paper
+  bool shade = false;  // and a translucent fill over the whole canvas, which darkens the bars too
+};
+void PrintTo(const BaseCase& c, std::ostream* os) { *os << c.name; }
+
+class PanelOnItsOwnPaper : public SdlWindowTest, public ::testing::WithParamInterface<BaseCase> {
+ protected:
+  PanelOnItsOwnPaper() : SdlWindowTest(GetParam().windowW, GetParam().windowH) {
+    Renderer();
+    Element* root = app_.engine().CreateRoot("canvas");
+    root->size = {kDesignWidth, kDesignHeight};
+    root->AddComponent<Canvas>();
+    Place(root, "under", {0, 0, 1920, 1080})->AddComponent<Image>()->color = {0.2f, 0.5f, 0.8f, 1};
+    for (int i = 0; i < 20; ++i)
+      Place(root, "stripe", {static_cast<float>(i * 100), 0, 40, 1080})->AddComponent<Image>()->color = {0.9f, 0.3f, 0.2f, 1};
+    const Rect& p = GetParam().paper;
+    panel_ = Place(root, "panel", p);
+    panel_->AddComponent<Image>()->color = {0.953f, 0.918f, 0.827f, 1};
+    alpha_ = panel_->AddComponent<Panel>();
+    if (GetParam().children) {
+      auto* card = Place(panel_, "card", {p.w * 0.2f, p.h * 0.2f, p.w * 0.4f, p.h * 0.3f})->AddComponent<Image>();
+      card->color = {0.8f, 0.2f, 0.1f, 1};
+      card->cornerRadius = 24;
+      auto* glass = Place(panel_, "glass", {p.w * 0.5f, p.h * 0.4f, p.w * 0.3f, p.h * 0.3f})->AddComponent<Image>();
+      glass->color = {0.1f, 0.3f, 0.8f, 0.5f};
+      glass->cornerRadius = 16;
+      Place(panel_, "past", {p.w - 100, p.h * 0.45f, 300, 100})->AddComponent<Image>()->color = {0.2f, 0.7f, 0.3f, 1};
+      auto* l = Place(panel_, "title", {p.w * 0.3f, p.h * 0.55f, p.w * 0.4f, 120})->AddComponent<Label>();
+      l->text = "詩句拼圖 Poem Tiles";
+      l->fontSize = 72;
+      l->color = {0.1f, 0.1f, 0.1f, 1};
+    }
+    if (GetParam().shade)
+      Place(panel_, "shade", {-p.x, -p.y, 1920, 1080})->AddComponent<Image>()->color = {0, 0, 0, 0.4f};
+    app_.Step();
+  }
+  Element* Place(Element* parent, const char* name, Rect r) {
+    Element* e = parent->CreateChild(name);
+    e->anchor = e->pivot = {0, 0};
+    e->anchoredPosition = {r.x, r.y};
+    e->size = {r.w, r.h};
+    return e;
+  }
+  // The window after a frame, and in read the layer pixels read back for it.
+  std::vector<Uint8> Frame(bool solidBases, uint64_t* read = nullptr) {
+    renderer_->DropCaches();  // no layer kept from the other way of drawing
+    renderer_->solidBases = solidBases;
+    DrawList list;
+    list.Collect(app_.engine());
+    const uint64_t before = renderer_->layerPixelsRead();
+    renderer_->BeginFrame(window_.CurrentLetterbox());
+    list.Draw(*renderer_);
+    renderer_->EndFrame();
+    if (read) *read = renderer_->layerPixelsRead() - before;
+    return ReadRgb({0, 0, GetParam().windowW, GetParam().windowH});
+  }
+  size_t DifferentBytes(const std::vector<Uint8>& a, const std::vector<Uint8>& b) const {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+  }
+
+  HeadlessApp app_;
+  Element* panel_ = nullptr;
+  Panel* alpha_ = nullptr;
+};
+
+TEST_P(PanelOnItsOwnPaper, BlendsTheSamePixelsAsThePanelDrawnWhole) {
+  for (float alpha : {0.02f, 0.37f, 0.5f, 0.98f}) {
+    SCOPED_TRACE(alpha);
+    alpha_->alpha = alpha;
+    uint64_t wholeRead = 0, basedRead = 0;
+    const std::vector<Uint8> whole = Frame(false, &wholeRead);
+    const std::vector<Uint8> based = Frame(true, &basedRead);
+    EXPECT_EQ(DifferentBytes(whole, based), 0u);
+    // The paper itself is never read back: only what lies over it, or nothing at all.
+    EXPECT_GT(wholeRead, 0u);
+    if (GetParam().shade) {
+      EXPECT_EQ(basedRead, wholeRead);  // drawn whole: the shade reaches past what a base keeps
+    } else if (GetParam().children) {
+      EXPECT_GT(basedRead, 0u);
+      EXPECT_LT(basedRead, wholeRead * 3 / 4);
+    } else {
+      EXPECT_EQ(basedRead, 0u);
+    }
+  }
+  // The fade shows: the panel drawn opaque is another picture.
+  alpha_->alpha = 0.5f;
+  const std::vector<Uint8> faded = Frame(true);
+  alpha_->alpha = 1;
+  EXPECT_GT(DifferentBytes(faded, Frame(true)), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SoftwareRenderer, PanelOnItsOwnPaper,
+    ::testing::Values(BaseCase{"cover_over_the_canvas_hd", 1280, 720, {0, 0, 1920, 1080}, true},
+                      BaseCase{"cover_with_bars_odd_window", 1001, 777, {0, 0, 1920, 1080}, true},
+                      BaseCase{"card_off_pixel_edges", 1001, 777, {200.3f, 150.7f, 1200.5f, 750.2f}, true},
+                      BaseCase{"paper_alone", 800, 600, {100, 100, 1500, 800}, false},
+                      BaseCase{"reaching_past_the_canvas", 1280, 720, {-100, -50, 2200, 1200}, true},
+                      BaseCase{"shade_on_the_paper_with_bars", 1001, 777, {0, 0, 1920, 1080}, true, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace pt::sdl

@@ -75,7 +75,25 @@ struct Collector {
       return;
     }
     out[at].rect = bounds;
+    Base(at);
     Add(DrawItem::Kind::EndGroup, bounds);
+  }
+
+  // The group at out[at] has a base when its first item is an opaque square fill drawn
+  // outside any clip of the group's own, and no translucent square fill outside such a
+  // clip follows it (it could be a shade, which reaches past the rest over the bars).
+  void Base(size_t at) {
+    if (out.size() < at + 2) return;
+    const DrawItem& first = out[at + 1];
+    if (first.kind != DrawItem::Kind::Fill || first.color.a < 1 || first.cornerRadius > 0 || first.clipDepth != depth)
+      return;
+    for (size_t i = at + 2; i < out.size(); ++i) {
+      const DrawItem& d = out[i];
+      if (d.kind == DrawItem::Kind::Fill && d.color.a < 1 && d.cornerRadius <= 0 && d.clipDepth == depth) return;
+    }
+    DrawItem& g = out[at];
+    g.hasBase = true;
+    g.base = {first.rect, first.color, GroupBounds(out, at + 2, out.size())};
   }
 
   void VisitOwn(const Element& e, float alpha, const std::optional<Rect>& clip) {
@@ -226,7 +244,7 @@ void DrawList::DrawFrom(Renderer& r, size_t first) const {
       case DrawItem::Kind::Group:
         if (!groups) {
           alpha = d.alpha;
-        } else if (!r.BeginGroup(d.rect, d.alpha, d.stamp)) {
+        } else if (!r.BeginGroup(d.rect, d.alpha, d.stamp, d.hasBase ? &d.base : nullptr)) {
           while (i + 1 < items_.size() && items_[i + 1].kind != DrawItem::Kind::EndGroup) ++i;
         }
         break;

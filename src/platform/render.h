@@ -15,6 +15,15 @@
 
 namespace pt {
 
+// A group whose first item is an opaque square-cornered fill under all the rest (a panel
+// on paper of its own, a cover): the renderer may keep that fill as one colour and draw,
+// read back and blend pixel by pixel only the part the rest reaches.
+struct GroupBase {
+  Rect rect;    // the fill
+  Color color;  // opaque
+  Rect rest;    // what the group's other items may paint; empty (w or h 0) when nothing
+};
+
 class Renderer {
  public:
   virtual ~Renderer() = default;
@@ -34,10 +43,11 @@ class Renderer {
   // of the given alpha. Otherwise the draw list multiplies the alpha into each item.
   virtual bool DrawsGroups() const { return false; }
   // bounds: what the group's items may paint. stamp names the group's contents: equal
-  // stamps, equal drawing. Returns false when the layer drawn for stamp is kept: the items
-  // are then skipped, and EndGroup blends the kept layer.
-  virtual bool BeginGroup(const Rect& bounds, float alpha, uint64_t stamp) {
-    (void)bounds, (void)alpha, (void)stamp;
+  // stamps, equal drawing. base: the group's opaque first fill, or null. Returns false when
+  // the layer drawn for stamp is kept, or needs no more than the base: the items are then
+  // skipped, and EndGroup blends the layer.
+  virtual bool BeginGroup(const Rect& bounds, float alpha, uint64_t stamp, const GroupBase* base) {
+    (void)bounds, (void)alpha, (void)stamp, (void)base;
     return true;
   }
   virtual void EndGroup() {}
@@ -63,6 +73,9 @@ struct DrawItem {
   bool inGroup = false;
   // Groups: a hash of what the group's items draw (the same for the same drawing); not compared.
   uint64_t stamp = 0;
+  // Groups: their opaque first fill, when they have one (see GroupBase); not compared.
+  bool hasBase = false;
+  GroupBase base;
   // The label drawn, for Draw in the same frame only; not compared (it may be gone later).
   const Label* label = nullptr;
 

@@ -300,7 +300,7 @@ bool SdlRenderer::BlendShape(const Triangles& shape, const std::vector<SDL_Rect>
   return true;
 }
 
-bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp) {
+bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp, const GroupBase* base) {
   ClearOnce(false);
   if (group_) EndGroup();  // groups do not nest
   const PixelRect p = lb_.ToWindow(bounds);
@@ -344,6 +344,7 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp) {
   Layer& l = layers_.emplace_back();
   l.stamp = stamp;
   l.at = at;
+  l.drawn = at;
   l.scale = lb_.scale, l.offsetX = lb_.offsetX, l.offsetY = lb_.offsetY;
   l.usedInFrame = frameNo_;
   group_ = &l;
@@ -355,12 +356,49 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp) {
   // Everything but a shade stays on the canvas.
   if (!SDL_IntersectRect(&at, &frameCanvas_, &canvasClip_)) canvasClip_ = {at.x, at.y, 0, 0};
   clips_.clear();
+  if (base && solidBases && software_ && CanWriteWindow()) {
+    // The base lands where the software renderer puts an opaque float rectangle (see
+    // FillIntoWindow), inside the group's clip; the rest only inside its own bounds.
+    const PixelRect b = lb_.ToWindow(base->rect);
+    const SDL_Rect basePx{static_cast<int>(b.x), static_cast<int>(b.y), std::max(static_cast<int>(b.w), 1),
+                          std::max(static_cast<int>(b.h), 1)};
+    if (!SDL_IntersectRect(&basePx, &canvasClip_, &l.solidAt)) l.solidAt = {at.x, at.y, 0, 0};
+    const SDL_Color c = ToSdl(base->color);
+    l.solidPixel = 0xFF000000u | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
+    SDL_Rect rest{at.x, at.y, 0, 0};
+    if (base->rest.w > 0 && base->rest.h > 0) {
+      const PixelRect r = lb_.ToWindow(base->rest);
+      const int rx = static_cast<int>(std::floor(r.x)), ry = static_cast<int>(std::floor(r.y));
+      const SDL_Rect reach{rx, ry, static_cast<int>(std::ceil(r.x + r.w)) - rx, static_cast<int>(std::ceil(r.y + r.h)) - ry};
+      if (!SDL_IntersectRect(&reach, &canvasClip_, &rest)) rest = {at.x, at.y, 0, 0};
+    }
+    l.drawn = rest;
+    canvasClip_ = rest;
+    if (rest.w <= 0 || rest.h <= 0) {
+      // Nothing but the base: no pixels to draw or read.
+      l.spans.clear();
+      l.ready = true;
+      target_ = nullptr;
+      SDL_SetRenderTarget(sdl_, nullptr);
+      canvasClip_ = outerCanvasClip_, clips_ = outerClips_;
+      ApplyClip();
+      groupDrawing_ = false;
+      return false;
+    }
+  }
   ApplyClip();
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
-  SDL_RenderFillRect(sdl_, &at);
+  SDL_RenderFillRect(sdl_, &l.drawn);
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   return true;
+}
+
+bool SdlRenderer::CanWriteWindow() {
+  SDL_Window* window = SDL_RenderGetWindow(sdl_);
+  SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+  return surface &&
+         (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888);
 }
 
 namespace {
@@ -377,14 +415,15 @@ const std::array<Uint8, 256 * 256> kStraight = [] {
 // Blending into a clear layer leaves premultiplied colour (colour times coverage, and the
 // coverage in alpha). The renderers blend straight colour, so the layer is divided back.
 bool SdlRenderer::KeepLayer(Layer& l) {
-  const int w = l.at.w, h = l.at.h;
+  const int w = l.drawn.w, h = l.drawn.h;
   l.ready = false;
   l.image.reset();
   // Not zeroed first: the read below writes every pixel.
   TakePixels(l, static_cast<size_t>(w) * static_cast<size_t>(h));
   if (!l.pixels) return false;
   SDL_RenderSetClipRect(sdl_, nullptr);
-  if (SDL_RenderReadPixels(sdl_, &l.at, SDL_PIXELFORMAT_ARGB8888, l.pixels.get(), w * 4) != 0) return false;
+  if (SDL_RenderReadPixels(sdl_, &l.drawn, SDL_PIXELFORMAT_ARGB8888, l.pixels.get(), w * 4) != 0) return false;
+  layerPixelsRead_ += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
   l.spans.assign(static_cast<size_t>(h), {0, 0});
   for (int y = 0; y < h; ++y) {
     Uint32* row = l.pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(w);
@@ -444,12 +483,27 @@ bool SdlRenderer::BlendIntoWindow(const Layer& l, Uint8 alpha) {
   SDL_Rect at{};
   SDL_Surface* surface = WindowPixels(l.at, at);
   if (!surface) return false;
-  const int w = l.at.w;
+  const SDL_Rect& d = l.drawn;
+  const SDL_Rect& s = l.solidAt;
+  // The base's colour goes through BlendRow as the pixels it stands for would.
+  if (s.w > 0 && solidRow_.size() < static_cast<size_t>(s.w)) solidRow_.resize(static_cast<size_t>(s.w));
+  if (s.w > 0) std::fill_n(solidRow_.begin(), s.w, l.solidPixel);
+  auto solid = [&](int y, int x0, int x1) {
+    x0 = std::max({x0, s.x, at.x}), x1 = std::min({x1, s.x + s.w, at.x + at.w});
+    if (y >= s.y && y < s.y + s.h && x0 < x1) BlendRow(solidRow_.data(), Row(surface, y, x0), x1 - x0, alpha);
+  };
   for (int y = at.y; y < at.y + at.h; ++y) {
-    const size_t ly = static_cast<size_t>(y - l.at.y);
+    if (y < d.y || y >= d.y + d.h || d.w <= 0) {
+      solid(y, at.x, at.x + at.w);
+      continue;
+    }
+    solid(y, at.x, d.x);
+    solid(y, d.x + d.w, at.x + at.w);
+    const size_t ly = static_cast<size_t>(y - d.y);
     const auto [first, last] = l.spans[ly];
-    const int x0 = std::max(at.x, l.at.x + first), x1 = std::min(at.x + at.w, l.at.x + last);
-    const Uint32* src = l.pixels.get() + ly * static_cast<size_t>(w) + (x0 - l.at.x);
+    const int x0 = std::max(at.x, d.x + first), x1 = std::min(at.x + at.w, d.x + last);
+    if (x0 >= x1) continue;
+    const Uint32* src = l.pixels.get() + ly * static_cast<size_t>(d.w) + (x0 - d.x);
     BlendRow(src, Row(surface, y, x0), x1 - x0, alpha);
   }
   Release(surface);
@@ -489,6 +543,13 @@ void SdlRenderer::EndGroup() {
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   }
   if (!l.ready || BlendIntoWindow(l, groupAlpha_)) return;
+  if (l.solidAt.w > 0 || !SDL_RectEquals(&l.drawn, &l.at)) {
+    // Kept as a colour and a part, which only the window's own pixels take: from the
+    // next frame on, groups are drawn whole.
+    l.ready = false;
+    solidBases = false;
+    return;
+  }
   if (!l.image) {
     l.image.reset(SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, l.at.w, l.at.h));
     if (!l.image || SDL_UpdateTexture(l.image.get(), nullptr, l.pixels.get(), l.at.w * 4) != 0) {

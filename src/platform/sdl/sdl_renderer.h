@@ -124,10 +124,16 @@ class SdlRenderer : public Renderer {
   // A group is drawn once into a layer at full opacity, kept while its stamp stays, and
   // blended with the group's alpha: a fade costs one blit a frame.
   bool DrawsGroups() const override { return true; }
-  bool BeginGroup(const Rect& bounds, float alpha, uint64_t stamp) override;
+  bool BeginGroup(const Rect& bounds, float alpha, uint64_t stamp, const GroupBase* base) override;
+  // A group on an opaque base (software renderer, blended into the window): the base is
+  // kept as its colour, and only what the rest of the group reaches is drawn, read back
+  // and blended pixel by pixel. The same pixels either way; false draws every group whole.
+  bool solidBases = true;
   void EndGroup() override;
   // Layers drawn since the renderer was made (how often a group's items were drawn).
   uint64_t layersDrawn() const { return layersDrawn_; }
+  // Pixels of layers read back from their target since the renderer was made.
+  uint64_t layerPixelsRead() const { return layerPixelsRead_; }
 
   const Letterbox& letterbox() const { return lb_; }
   const LruCache<TextKey, TextTexture, TextKeyHash>& textCache() const { return text_; }
@@ -153,6 +159,9 @@ class SdlRenderer : public Renderer {
   struct Layer {
     uint64_t stamp = 0;
     SDL_Rect at{};
+    SDL_Rect drawn{};      // where pixels holds the layer: at, or on a base what the rest reaches
+    SDL_Rect solidAt{};    // on a base: the base's pixels in at (0 x 0 otherwise)
+    Uint32 solidPixel = 0; // and its colour, opaque ARGB
     float scale = 0, offsetX = 0, offsetY = 0;
     PixelsPtr pixels;                         // ARGB, row by row
     size_t pixelCount = 0;                    // in use, of pixelCapacity
@@ -174,6 +183,9 @@ class SdlRenderer : public Renderer {
   SDL_Surface* WindowPixels(const SDL_Rect& want, SDL_Rect& at);
   // Blends the layer straight into the window's pixels.
   bool BlendIntoWindow(const Layer& layer, Uint8 alpha);
+  // True when the window's pixels can be written (see WindowPixels).
+  bool CanWriteWindow();
+  std::vector<Uint32> solidRow_;  // a base's colour, a row's worth, for BlendRow
   // A large translucent square fill (a shade, a cover) straight into the window's pixels.
   bool FillIntoWindow(const PixelRect& p, SDL_Color col);
   static constexpr long kDirectFillPixels = 128 * 128;  // smaller fills stay with SDL
@@ -226,6 +238,7 @@ class SdlRenderer : public Renderer {
   std::vector<SDL_Rect> outerClips_;
   uint64_t frameNo_ = 0;
   uint64_t layersDrawn_ = 0;
+  uint64_t layerPixelsRead_ = 0;
 };
 
 }  // namespace pt::sdl
