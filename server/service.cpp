@@ -95,18 +95,27 @@ void Service::Forget(const std::string& poem, int level) {
     generations_[*slot].fetch_add(1, std::memory_order_acq_rel);
 }
 
-// A copy of board slot made from the database, kept while it is fresh: the thread's own, or the
-// one all threads share. Both are taken from the same read, so its expiry is the read's.
+// The thread's own handle on a copy another thread read: the same bytes, but its reference
+// count is this thread's alone, so answering from it touches no cache line the other threads use.
+std::shared_ptr<const std::string> Service::OwnHandle(const std::shared_ptr<const std::string>& list) {
+  auto holder = std::make_shared<const std::shared_ptr<const std::string>>(list);
+  return std::shared_ptr<const std::string>(holder, holder->get());
+}
+
 Service::Kept Service::Shared(size_t slot) {
   std::lock_guard lock(shared_[slot].mutex);
   return shared_[slot].kept;
 }
 
-void Service::Publish(size_t slot, const Kept& kept) {
-  std::lock_guard lock(shared_[slot].mutex);
+uint64_t Service::Publish(size_t slot, Kept kept) {
+  SharedBoard& board = shared_[slot];
+  std::lock_guard lock(board.mutex);
   // A newer read may have been published meanwhile; the copy with the later expiry wins.
-  if (!shared_[slot].kept.list || shared_[slot].kept.generation < kept.generation || shared_[slot].kept.until < kept.until)
-    shared_[slot].kept = kept;
+  if (board.kept.list && board.kept.generation >= kept.generation && board.kept.until >= kept.until) return 0;
+  kept.read = board.published.load(std::memory_order_relaxed) + 1;
+  board.kept = std::move(kept);
+  board.published.store(board.kept.read, std::memory_order_release);
+  return board.kept.read;
 }
 
 std::shared_ptr<const std::string> Service::ReadBoard(size_t slot) {
@@ -118,17 +127,30 @@ std::shared_ptr<const std::string> Service::ReadBoard(size_t slot) {
   }
 }
 
-// Reads the board again on a database thread while the copies in use are still fresh, so that
-// a busy board's queries do not wait for the database when they expire.
-void Service::RefreshAhead(size_t slot, Clock::time_point until, Clock::time_point now) {
-  if (until - now > std::chrono::milliseconds(config_.cacheMs) / 4) return;
-  if (shared_[slot].refreshing.exchange(true, std::memory_order_acq_rel)) return;
+// In the last quarter of the life of this thread's copy: takes the newer copy another thread
+// or the read-ahead published, or else starts one read ahead (one a board at a time), so that
+// a busy board's queries do not wait for the database when their copy expires.
+void Service::Renew(size_t slot, Kept& mine, uint64_t generation, Clock::time_point now) {
+  if (mine.until - now > std::chrono::milliseconds(config_.cacheMs) / 4) return;
+  SharedBoard& board = shared_[slot];
+  if (const uint64_t published = board.published.load(std::memory_order_acquire); published != mine.read) {
+    Kept shared = Shared(slot);
+    // Looked at once a publication: a copy of another generation is not taken, nor asked for again.
+    mine.read = shared.read;
+    if (shared.list && shared.generation == generation && shared.until > mine.until) {
+      mine.list = OwnHandle(shared.list);
+      mine.until = shared.until;
+      return;
+    }
+  }
+  // Only read here, not written, while a read-ahead is on its way.
+  if (board.refreshing.load(std::memory_order_relaxed) || board.refreshing.exchange(true, std::memory_order_acq_rel)) return;
   asio::post(dbPool_, [this, slot] {
-    const uint64_t generation = generations_[slot].load(std::memory_order_acquire);
+    const uint64_t before = generations_[slot].load(std::memory_order_acquire);
     try {
       std::shared_ptr<const std::string> list = ReadBoard(slot);
-      if (generation == generations_[slot].load(std::memory_order_acquire))
-        Publish(slot, Kept{list, Clock::now() + std::chrono::milliseconds(config_.cacheMs), generation});
+      if (before == generations_[slot].load(std::memory_order_acquire))
+        Publish(slot, Kept{std::move(list), Clock::now() + std::chrono::milliseconds(config_.cacheMs), before});
     } catch (const StoreError&) {
       // The next query that finds the board expired reads it (and answers the error).
     }
@@ -143,17 +165,17 @@ asio::awaitable<std::shared_ptr<const std::string>> Service::BoardList(size_t sl
     tBoards.instance = instance_;
   }
   Kept& mine = tBoards.boards[slot];
-  Clock::time_point now = Clock::now();
+  const Clock::time_point now = Clock::now();
   if (mine.list && mine.generation == generation && now < mine.until) {
     metrics_.BoardCache(true);
-    RefreshAhead(slot, mine.until, now);
+    Renew(slot, mine, generation, now);
     co_return mine.list;
   }
   if (Kept shared = Shared(slot); shared.list && shared.generation == generation && now < shared.until) {
     metrics_.BoardCache(true);
-    mine = shared;
-    RefreshAhead(slot, shared.until, now);
-    co_return shared.list;
+    mine = Kept{OwnHandle(shared.list), shared.until, shared.generation, shared.read};
+    Renew(slot, mine, generation, now);
+    co_return mine.list;
   }
   metrics_.BoardCache(false);
   const std::shared_ptr<const BoardJob> read = ReadBoardJob(slot);
@@ -162,9 +184,10 @@ asio::awaitable<std::shared_ptr<const std::string>> Service::BoardList(size_t sl
   // on the thread it started on, so tBoards is still this thread's.
   if (config_.cacheMs > 0 && generation == generations_[slot].load(std::memory_order_acquire) &&
       tBoards.instance == instance_) {
-    const Kept kept{list, Clock::now() + std::chrono::milliseconds(config_.cacheMs), generation};
-    tBoards.boards[slot] = kept;
-    Publish(slot, kept);
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(config_.cacheMs);
+    // When a later copy was there already, the publication is 0 and the thread takes that one near its end.
+    const uint64_t publication = Publish(slot, Kept{list, until, generation});
+    tBoards.boards[slot] = Kept{OwnHandle(list), until, generation, publication};
   }
   co_return list;
 }

@@ -52,6 +52,7 @@ class Service {
     std::shared_ptr<const std::string> list;  // null: none kept
     Clock::time_point until;
     uint64_t generation = 0;
+    uint64_t read = 0;  // which publication of the board it came from (0: none)
   };
 
  private:
@@ -70,9 +71,11 @@ class Service {
   std::optional<size_t> BoardSlot(const std::string& poem, int level) const;
   asio::awaitable<std::shared_ptr<const std::string>> BoardList(size_t slot);
   std::shared_ptr<const std::string> ReadBoard(size_t slot);  // on a database thread
+  static std::shared_ptr<const std::string> OwnHandle(const std::shared_ptr<const std::string>& list);
   Kept Shared(size_t slot);
-  void Publish(size_t slot, const Kept& kept);
-  void RefreshAhead(size_t slot, Clock::time_point until, Clock::time_point now);
+  // Makes kept the board's shared copy unless a later one is there: its publication, or 0.
+  uint64_t Publish(size_t slot, Kept kept);
+  void Renew(size_t slot, Kept& mine, uint64_t generation, Clock::time_point now);
   // Retires the cached copies of the board a commit changed.
   void Forget(const std::string& poem, int level);
   using BoardJob = std::function<std::shared_ptr<const std::string>()>;
@@ -97,11 +100,14 @@ class Service {
   std::vector<std::string> slotTitles_;                  // slot / 3 -> title
   std::unique_ptr<std::atomic<uint64_t>[]> generations_;  // one a board
   // Beside each thread's own copies, the latest read of each board for every thread, so that a
-  // board is read about once per expiry rather than once per thread.
-  struct SharedBoard {
+  // board is read about once per expiry rather than once per thread. A thread looks here only
+  // when its own copy is missing or near its end, and then only at the publication count
+  // unless it changed; each board has its own cache line.
+  struct alignas(64) SharedBoard {
     std::mutex mutex;
-    Kept kept;
-    std::atomic<bool> refreshing{false};
+    Kept kept;                             // under mutex
+    std::atomic<uint64_t> published{0};    // kept.read, readable without the lock
+    std::atomic<bool> refreshing{false};   // a read-ahead is on its way
   };
   std::unique_ptr<SharedBoard[]> shared_;
   std::unique_ptr<Committer> committer_;

@@ -447,6 +447,20 @@ class ServiceOnSqlite : public ::testing::Test {
     }
     return out;
   }
+  // A fresh service on the same database whose boards are kept cacheMs.
+  void RestartWithCache(int cacheMs) {
+    service_.reset();
+    Config c;
+    c.rateLimit = 0;
+    c.cacheMs = cacheMs;
+    service_ = std::make_unique<Service>(c, OpenSqliteStore(dir_), Titles{"A", "B", "C"});
+  }
+  // A counter of /metrics, or -1 when it is not there.
+  long Counter(const std::string& name) {
+    const std::string text = service_->metrics().Render();
+    const size_t at = text.find("\n" + name + " ");
+    return at == std::string::npos ? -1L : std::stol(text.substr(at + name.size() + 2));
+  }
   std::string dir_;
   std::unique_ptr<Service> service_;
 };
@@ -565,18 +579,8 @@ TEST_F(ServiceOnSqlite, ACommitRetiresTheCachedCopyOfTheBoardItChangedAndNoOther
 // the database. The store is changed behind the service's back so that a copy shows by its
 // contents.
 TEST_F(ServiceOnSqlite, ThreadsShareABoardsReadAndABusyBoardIsReadAgainBeforeItExpires) {
-  auto restart = [this](int cacheMs) {
-    service_.reset();
-    Config c;
-    c.rateLimit = 0;
-    c.cacheMs = cacheMs;
-    service_ = std::make_unique<Service>(c, OpenSqliteStore(dir_), Titles{"A", "B", "C"});
-  };
-  auto counter = [this](const std::string& name) {
-    const std::string text = service_->metrics().Render();
-    const size_t at = text.find("\n" + name + " ");
-    return at == std::string::npos ? -1L : std::stol(text.substr(at + name.size() + 2));
-  };
+  auto restart = [this](int cacheMs) { RestartWithCache(cacheMs); };
+  auto counter = [this](const std::string& name) { return Counter(name); };
   restart(60000);
   Upload("A", 1, "old", 10, 60);
   ASSERT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{"old"});
@@ -678,6 +682,34 @@ TEST_F(DailyOnSqlite, TheOperatorListsExportsAndDeletesDailyRows) {
   ASSERT_EQ(all.size(), 2u);
   EXPECT_TRUE(!all[0].deleted && all[1].deleted) << "in id order, the deleted one marked";
   EXPECT_TRUE(service_->store().List("A", 0).empty() && service_->store().List("B", 0).empty()) << "no all-time rows";
+}
+
+// A thread whose copy is near its end takes the newer copy another thread's query had read
+// ahead, rather than answering its old one to the last moment or reading the board itself; a
+// commit after that read retires the copy read ahead as well as the old ones.
+TEST_F(ServiceOnSqlite, ACopyNearItsEndGivesWayToTheOneReadAheadAndACommitRetiresBoth) {
+  using std::chrono::milliseconds;
+  RestartWithCache(4000);  // the last quarter of a copy's life: its last second
+  Upload("A", 1, "old", 10, 60);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{"old"});
+  ASSERT_TRUE(service_->store().Delete(1));
+  auto onAnotherThread = [this] {
+    std::vector<std::string> seen;
+    std::thread([&] { seen = Names(Query("A", "A", "1")); }).join();
+    return seen;
+  };
+  std::this_thread::sleep_until(start + milliseconds(3200));
+  EXPECT_EQ(onAnotherThread(), std::vector<std::string>{"old"}) << "the shared copy, and a read ahead starts";
+  std::this_thread::sleep_until(start + milliseconds(3600));
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{}) << "this thread's copy is replaced by the one read ahead";
+  ASSERT_LT(asked - start, milliseconds(3950)) << "the machine was too slow for the check above to mean anything";
+  EXPECT_EQ(Counter("poem_tiles_board_cache_misses_total"), 1) << "no query went to the database";
+
+  Upload("A", 1, "new", 5, 99);
+  EXPECT_EQ(onAnotherThread(), std::vector<std::string>{"new"}) << "the commit retires the shared copy read ahead";
+  EXPECT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{"new"}) << "and this thread's copy";
 }
 
 }  // namespace
