@@ -21,8 +21,10 @@ using tcp = asio::ip::tcp;
 struct HttpServer::Session {
   std::string address;                 // the peer's, counted against --max-per-address
   bool counted = false;                // whether it is in perAddress_
+  // Set by the connection's own thread without a lock (they change twice a request); read
+  // under sessionsMutex_ when a connection must be closed to make room.
   std::atomic<bool> idle{false};
-  Clock::time_point idleSince{};       // under sessionsMutex_
+  std::atomic<Clock::rep> idleSince{0};
   bool cancelled = false;              // under sessionsMutex_
   bool alive = true;                   // false once the stream is gone; touched on its executor only
   std::function<void()> cancel;        // posts a cancel to the connection's executor
@@ -190,7 +192,7 @@ void HttpServer::Log(const std::string& client, std::string_view method, std::st
 bool HttpServer::CloseOldestIdleLocked() {
   Session* oldest = nullptr;
   for (const auto& s : sessions_)
-    if (s->idle && !s->cancelled && s->cancel && (!oldest || s->idleSince < oldest->idleSince)) oldest = s.get();
+    if (s->idle && !s->cancelled && s->cancel && (!oldest || s->idleSince.load() < oldest->idleSince.load())) oldest = s.get();
   if (!oldest) return false;
   oldest->cancelled = true;
   oldest->cancel();
@@ -356,18 +358,12 @@ asio::awaitable<int> HttpServer::ReadRequest(Stream& stream, beast::flat_buffer&
   boost::system::error_code ec;
   if (buffer.size() == 0) {
     // Waiting for the next request on a kept-alive connection.
-    {
-      std::lock_guard lock(sessionsMutex_);
-      session.idle = true;
-      session.idleSince = Clock::now();
-    }
+    session.idleSince.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    session.idle.store(true);  // before stopping_ is read: Stop() sets that, then closes the idle ones
     if (stopping_) co_return -1;
     tcpStream.expires_after(std::chrono::milliseconds(config_.idleTimeoutMs));
     const size_t n = co_await stream.async_read_some(buffer.prepare(2048), asio::redirect_error(asio::use_awaitable, ec));
-    {
-      std::lock_guard lock(sessionsMutex_);
-      session.idle = false;
-    }
+    session.idle.store(false, std::memory_order_relaxed);
     if (ec) co_return -1;
     buffer.commit(n);
   }
