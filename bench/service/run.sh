@@ -8,15 +8,21 @@
 #   2. durable uploads a second with their 99th percentile, on SQLite and on PostgreSQL;
 #   3. the server's memory idle and under load.
 # Usage: bench/service/run.sh [SECONDS]   (default 10 s a run; PT_BENCH_THREADS, PT_BENCH_CONNECTIONS)
+#   PT_BENCH_SERVER=path: that server binary instead of a fresh release build (to compare two
+#   builds run by run); PT_BENCH_QUERIES_ONLY=1: stop after the query figures (part 1).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 secs=${1:-10}
 threads=${PT_BENCH_THREADS:-4}
 conns=${PT_BENCH_CONNECTIONS:-64}
 build=build/bench-service
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPT_BUILD_TESTS=OFF -DPT_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j6 --target poem-tiles-server >/dev/null
-server_bin=$(pwd)/$build/server/poem-tiles-server
+if [ -n "${PT_BENCH_SERVER:-}" ]; then
+  server_bin=$(realpath "$PT_BENCH_SERVER")
+else
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPT_BUILD_TESTS=OFF -DPT_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$build" -j6 --target poem-tiles-server >/dev/null
+  server_bin=$(pwd)/$build/server/poem-tiles-server
+fi
 
 work=$(mktemp -d /tmp/pt-bench-service.XXXXXX)
 chmod 755 "$work"  # nginx workers run as another user
@@ -44,6 +50,11 @@ start_server() {
   for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/healthz" >/dev/null && return 0; sleep 0.05; done
   echo "server did not start"; cat "$work/server.log"; exit 1
 }
+# The process's CPU time so far (user and system) in clock ticks.
+cpu_ticks() { awk '{sub(/.*\) /, ""); print $12 + $13}' "/proc/$1/stat"; }
+requests_of() { awk '/requests in/ {print $1}' "$1"; }
+# CPU microseconds per request: (ticks after - ticks before) / requests of the wrk output.
+cpu_us_per() { python3 -c "import os; print(f'{($2 - $1) * 1e6 / os.sysconf(\"SC_CLK_TCK\") / $3:.1f}')"; }
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 hwm_kb() { awk '/^VmHWM/ {print $2}' "/proc/$1/status"; }
 
@@ -164,12 +175,16 @@ for _ in $(seq 100); do curl -sf "http://127.0.0.1:$nport/board" >/dev/null && b
 rounds=${PT_BENCH_ROUNDS:-3}
 wrk -t"$threads" -c"$conns" -d1s -s "$work/query.lua" "http://127.0.0.1:$port/App/GetRecord_Game.php" >/dev/null  # warm-up
 wrk -t"$threads" -c"$conns" -d1s "http://127.0.0.1:$nport/board" >/dev/null
+# The server's CPU time per query is printed beside: on a loaded machine it moves less than
+# the rate does.
 for r in $(seq "$rounds"); do
+  t0=$(cpu_ticks "$pid")
   wrk -t"$threads" -c"$conns" -d"${secs}s" --latency -s "$work/query.lua" "http://127.0.0.1:$port/App/GetRecord_Game.php" \
     >"$work/wrk-query-$r.txt"
+  cpu_us_per "$t0" "$(cpu_ticks "$pid")" "$(requests_of "$work/wrk-query-$r.txt")" >"$work/cpu-query-$r.txt"
   wrk -t"$threads" -c"$conns" -d"${secs}s" --latency "http://127.0.0.1:$nport/board" >"$work/wrk-nginx-$r.txt"
-  echo "round $r: server $(awk '/Requests\/sec/ {print $2}' "$work/wrk-query-$r.txt")/s p99 $(awk '$1=="99%" {print $2}' "$work/wrk-query-$r.txt");" \
-       "nginx $(awk '/Requests\/sec/ {print $2}' "$work/wrk-nginx-$r.txt")/s p99 $(awk '$1=="99%" {print $2}' "$work/wrk-nginx-$r.txt")"
+  echo "round $r: server $(awk '/Requests\/sec/ {print $2}' "$work/wrk-query-$r.txt")/s p99 $(awk '$1=="99%" {print $2}' "$work/wrk-query-$r.txt")" \
+       "($(cat "$work/cpu-query-$r.txt") us CPU a query); nginx $(awk '/Requests\/sec/ {print $2}' "$work/wrk-nginx-$r.txt")/s p99 $(awk '$1=="99%" {print $2}' "$work/wrk-nginx-$r.txt")"
 done
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ours=$(cat "$work"/wrk-query-*.txt | awk '/Requests\/sec/ {print $2}' | median)
@@ -182,6 +197,7 @@ echo "median requests/s: server $ours, nginx $theirs; ratio server/nginx: $(pyth
 ours99=$(for r in $(seq "$rounds"); do p99_us "$work/wrk-query-$r.txt"; done | median)
 theirs99=$(for r in $(seq "$rounds"); do p99_us "$work/wrk-nginx-$r.txt"; done | median)
 echo "median p99, one full board: server ${ours99}us, nginx ${theirs99}us; ratio server/nginx: $(python3 -c "print(f'{$ours99 / $theirs99:.2f}')") (target <= 1.5)"
+echo "median server CPU a full-board query: $(cat "$work"/cpu-query-*.txt | median) us"
 
 # ---- 1b. random boards: every title and level full, each board's reply also a file for nginx
 python3 - "$work/sqlite/records.sqlite3" "$work/titles.txt" <<'PY'
@@ -228,6 +244,7 @@ refused=$(awk '/Non-2xx/ {print $NF}' "$work/wrk-paced.txt")
 echo "full-board query with uploads beside it: $(rate_of "$work/wrk-query-loaded.txt")/s p99 $(p99_us "$work/wrk-query-loaded.txt")us" \
      "(without: $ours/s); uploads $(rate_of "$work/wrk-paced.txt")/s of $upload_rate/s asked, ${refused:-0} refused"
 echo "server memory after the query load: $(rss_kb "$pid") kB RSS, peak $(hwm_kb "$pid") kB"
+[ "${PT_BENCH_QUERIES_ONLY:-0}" = 1 ] && exit 0
 
 # ---- 2. durable uploads on SQLite (same server, its own board)
 before=$("$server_bin" --data "$work/sqlite" admin export | wc -l)
