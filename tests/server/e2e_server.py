@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The real poem-tiles-server process over loopback: SQLite, HTTPS, limits, kill -9, PostgreSQL.
 
-Usage: e2e_server.py SERVER_BINARY GROUP   (GROUP: sqlite, https, limits, durability, postgres)
+Usage: e2e_server.py SERVER_BINARY GROUP   (GROUP: sqlite, https, limits, durability, postgres, web,
+                                                hostile, attacks, descriptors)
 """
 import datetime
 import http.client
 import os
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -31,11 +33,11 @@ TITLES = ["靜夜思", "春曉", "登鸛雀樓"]
 class Server(ServerProcess):
     """The server on the test's titles."""
 
-    def __init__(self, work, *args, env=None):
+    def __init__(self, work, *args, env=None, preexec_fn=None):
         titles = os.path.join(work, "titles.txt")
         with open(titles, "w", encoding="utf-8") as f:
             f.write("\n".join(TITLES) + "\n")
-        super().__init__(SERVER, work, "--titles", titles, *args, env=env)
+        super().__init__(SERVER, work, "--titles", titles, *args, env=env, preexec_fn=preexec_fn)
 
     def stop(self, sig=signal.SIGTERM, timeout=20):
         return super().stop(sig, timeout)
@@ -1027,12 +1029,84 @@ def group_web(work):
     s.stop()
 
 
+def descriptor_limit(n):
+    """A preexec_fn that gives the child at most n descriptors (soft and hard limit alike)."""
+    return lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (n, n))
+
+
+def cpu_seconds(pid):
+    """The process's user and system CPU time so far, from /proc."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def group_descriptors(work):
+    # At start: a limit that cannot hold --max-connections lowers the cap and says so; one
+    # that holds hardly anything refuses to start.
+    s = Server(work, "--data", os.path.join(work, "low"), "--threads", "2", "--max-connections", "1024",
+               preexec_fn=descriptor_limit(256))
+    check(re.search(r"descriptor limit 256 holds \d+ connections: --max-connections lowered from 1024", s.log_text()),
+          "a descriptor limit below the cap lowers the cap, saying so: " + s.log_text().strip()[-200:])
+    check(answers(s.port), "and the server serves")
+    check(s.stop() == 0, "and stops with 0")
+    tiny = subprocess.run([SERVER, "--listen", "127.0.0.1:0", "--data", os.path.join(work, "tiny"), "--threads", "2"],
+                          capture_output=True, timeout=60, preexec_fn=descriptor_limit(40))
+    check(tiny.returncode == 1 and b"too small to serve" in tiny.stderr,
+          "a limit that holds almost no connection refuses the start (%s: %r)" % (tiny.returncode, tiny.stderr[-200:]))
+
+    # Descriptors running out below the cap (the limit lowered under the running server, as
+    # other files would take them): the waiting connections must not make the accepts spin.
+    # Plain HTTP only: under the sanitizers, UBSan's vptr check reads memory through a pipe it
+    # opens, and with no descriptor left it reports "invalid vptr" for sound objects (seen on
+    # the TLS path's error categories); the accept path is the same with or without TLS.
+    limit = 200
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))  # this side holds them all
+    s = Server(work, "--data", os.path.join(work, "out"), "--threads", "2", "--max-connections", "1000",
+               "--max-per-address", "0", "--header-timeout-ms", "60000", "--idle-timeout-ms", "60000",
+               preexec_fn=descriptor_limit(1400))
+    check(answers(s.port), "the server answers before the descriptors run out")
+    subprocess.run(["prlimit", "--pid", str(s.proc.pid), "--nofile=%d:%d" % (limit, limit)], check=True)
+    held = []
+    for _ in range(limit + 150):  # more than the server can take: the rest wait in its backlog
+        h = raw_socket(s.port)
+        h.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")  # headers never end: none is idle, none can be closed
+        held.append(h)
+    open_fds = lambda: len(os.listdir("/proc/%d/fd" % s.proc.pid))  # noqa: E731
+    check(wait_until(lambda: open_fds() >= limit - 2, 10), "the server runs out of descriptors (%d of %d)" % (open_fds(), limit))
+    before, t0 = cpu_seconds(s.proc.pid), time.monotonic()
+    time.sleep(2.0)
+    share = (cpu_seconds(s.proc.pid) - before) / (time.monotonic() - t0)
+    print("     CPU with descriptors exhausted: %.0f %% of one core (2 network threads)" % (100 * share))
+    check(share < 0.3, "with descriptors exhausted the server does not spin (%.0f %% of a core)" % (100 * share))
+    check(s.proc.poll() is None, "and keeps running")
+
+    def closed_by_server(sock):
+        sock.setblocking(False)
+        try:
+            return sock.recv(1) == b""
+        except BlockingIOError:
+            return False
+        except ConnectionResetError:
+            return True
+    told = sum(closed_by_server(h) for h in held)
+    check(0 < told < len(held) - limit // 2,
+          "waiting clients are closed at once through the spare descriptor, a few a second (%d of %d)" % (told, len(held)))
+    for h in held:
+        h.close()
+    check(wait_until(lambda: answers(s.port), 10), "/healthz is answered once the connections are released")
+    check(s.stop() == 0, "SIGTERM afterwards ends the server with 0")
+    report = "runtime error" in s.log_text() or "Sanitizer" in s.log_text()
+    check(not report, "no sanitizer report" + (": " + s.log_text()[-1500:] if report else ""))
+
+
 def main():
     work = tempfile.mkdtemp(prefix="pt-server-%s-" % GROUP)
     try:
         {"sqlite": group_sqlite, "https": group_https, "limits": group_limits,
          "durability": group_durability, "postgres": group_postgres, "web": group_web,
-         "hostile": group_hostile, "attacks": group_attacks}[GROUP](work)
+         "hostile": group_hostile, "attacks": group_attacks, "descriptors": group_descriptors}[GROUP](work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     sys.exit(status())

@@ -11,8 +11,9 @@ LSAN_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ls
 
 
 class ServerProcess:
-    def __init__(self, binary, work, *args, env=None, log_path=None):
-        """Runs `binary --listen 127.0.0.1:0 ARGS...`; raises RuntimeError when it does not start."""
+    def __init__(self, binary, work, *args, env=None, log_path=None, preexec_fn=None):
+        """Runs `binary --listen 127.0.0.1:0 ARGS...`; raises RuntimeError when it does not start.
+        preexec_fn runs in the child before the binary (to set its limits, say)."""
         os.makedirs(work, exist_ok=True)
         self.binary = binary
         self.log_path = log_path or os.path.join(work, "server-%d.log" % time.monotonic_ns())
@@ -20,7 +21,7 @@ class ServerProcess:
         env = dict(os.environ if env is None else env)
         env["LSAN_OPTIONS"] = "suppressions=" + LSAN_SUPPRESSIONS
         self.proc = subprocess.Popen([binary, "--listen", "127.0.0.1:0", *args], stdout=subprocess.PIPE,
-                                     stderr=self.log, env=env)
+                                     stderr=self.log, env=env, preexec_fn=preexec_fn)
         first = self.proc.stdout.readline().decode("utf-8", "replace")
         m = re.search(r"listening on 127\.0\.0\.1:(\d+)", first)
         if not m:
