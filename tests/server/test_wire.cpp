@@ -66,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"1| 空 格 |0|0", "2|&Record|1|1"}, {"3|List&|86400|100", "4|R&D|2|2"}}},
         RoundTrip{"names that would break the grammar never reach the game", false,
                   {{1, "a|b", 1, 1}, {2, "ok", 2, 2}}, {{3, "x&List&y", 3, 3}}, {{"2|ok|2|2"}, {}}},
-        RoundTrip{"the largest id the game holds", true, {{2147483647, "n", 1, 1}}, {}, {{"2147483647|n|1|1"}}}));
+        RoundTrip{"ids past 32 bits, signed and unsigned, up to the largest the database gives", false,
+                  {{2147483647, "a", 1, 1}, {2147483648, "b", 2, 2}, {4294967296, "c", 3, 3}},
+                  {{INT64_MAX, "d", 4, 4}},
+                  {{"2147483647|a|1|1", "2147483648|b|2|2", "4294967296|c|3|3"}, {"9223372036854775807|d|4|4"}}}));
 
 }  // namespace
