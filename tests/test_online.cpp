@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"three fields", "1|a|5", std::nullopt},
         ReplyCase{"score not a number", "1|a|5|high", std::nullopt},
         ReplyCase{"time with a fraction", "1|a|5.5|9", std::nullopt},
-        ReplyCase{"id too large", "99999999999|a|5|9", std::nullopt},
+        ReplyCase{"id past 32 bits, as the service's 64-bit ids grow", "99999999999|a|5|9", "99999999999|a|5|9"},
+        ReplyCase{"id past 64 bits", "99999999999999999999|a|5|9", std::nullopt},
         ReplyCase{"bad record after good ones", "1|a|5|9&Record&2|b|6|9&Record&x", std::nullopt},
         ReplyCase{"bad record in the second list", "1|a|5|9&List&oops", std::nullopt},
         ReplyCase{"an error page", "<html>500 Internal Server Error</html>", std::nullopt}));
