@@ -589,7 +589,8 @@ def group_postgres(work):
         check(st_h == 503 and st_u == 503, "with PostgreSQL down healthz and uploads answer 503 (%s, %s)" % (st_h, st_u))
         st_q, body_q, _ = query(a.port, "登鸛雀樓", "登鸛雀樓")
         check(st_q == 503 and body_q != "", "with PostgreSQL down a query is answered 503 with a reason (%s %r)" % (st_q, body_q))
-        check("answered 503" in a.log_text(), "and the failure is logged with its cause")
+        # The log's own thread writes the line, maybe just after the reply went out.
+        check(wait_until(lambda: "answered 503" in a.log_text(), 5), "and the failure is logged with its cause")
         pg.start()
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline and request(a.port, "GET", "/healthz")[0] != 200:
