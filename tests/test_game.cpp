@@ -618,14 +618,7 @@ TEST_F(GameTest, FinishedOnePlayerBoardKeepsItsTimeAndFaults) {
   EXPECT_EQ(b1().ProcessTxt->text, "1/1");
 }
 
-TEST_F(GameTest, ResultFadesInOverAPlayPanelDrawnOnceWithOneBoard) {
-  Themes({kStems});
-  Boot("Game", 0, 0);
-  app.random.Push({0, 0, 0});
-  ToWaiting();
-  app.random.Push({3, 1});
-  gc().OnStart();
-  app.RunFor(1.0);
+TEST_F(DragTest, ResultFadesInOverAPlayPanelDrawnOnceWithOneBoard) {
   // The last part solved just before the end: its solved mark is still fading.
   for (int i = 0; i < 3; ++i) SolvePart(b1());
   app.Step();

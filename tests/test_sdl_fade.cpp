@@ -18,6 +18,15 @@
 namespace pt::sdl {
 namespace {
 
+// A child of parent at r, from its bottom-left corner.
+Element* Placed(Element* parent, const char* name, Rect r) {
+  Element* e = parent->CreateChild(name);
+  e->anchor = e->pivot = {0, 0};
+  e->anchoredPosition = {r.x, r.y};
+  e->size = {r.w, r.h};
+  return e;
+}
+
 struct FadeCase {
   const char* name;
   int windowW, windowH;
@@ -35,13 +44,7 @@ class FadingPanel : public SdlWindowTest, public ::testing::WithParamInterface<F
     Renderer();
     BuildScene();
   }
-  Element* Add(Element* parent, const char* name, Rect r) {
-    Element* e = parent->CreateChild(name);
-    e->anchor = e->pivot = {0, 0};
-    e->anchoredPosition = {r.x, r.y};
-    e->size = {r.w, r.h};
-    return e;
-  }
+  Element* Add(Element* parent, const char* name, Rect r) { return Placed(parent, name, r); }
   Image* Fill(Element* parent, const char* name, Rect r, Color c, float radius = 0, float border = 0) {
     auto* img = Add(parent, name, r)->AddComponent<Image>();
     img->color = c;
@@ -207,13 +210,7 @@ class PanelOnItsOwnPaper : public SdlWindowTest, public ::testing::WithParamInte
       Place(panel_, "shade", {-p.x, -p.y, 1920, 1080})->AddComponent<Image>()->color = {0, 0, 0, 0.4f};
     app_.Step();
   }
-  Element* Place(Element* parent, const char* name, Rect r) {
-    Element* e = parent->CreateChild(name);
-    e->anchor = e->pivot = {0, 0};
-    e->anchoredPosition = {r.x, r.y};
-    e->size = {r.w, r.h};
-    return e;
-  }
+  Element* Place(Element* parent, const char* name, Rect r) { return Placed(parent, name, r); }
   // The window after a frame, and in read the layer pixels read back for it.
   std::vector<Uint8> Frame(bool solidBases, uint64_t* read = nullptr) {
     renderer_->DropCaches();  // no layer kept from the other way of drawing
