@@ -161,6 +161,32 @@ TEST_P(FadingPanel, DrawsTheLayerAgainWhenAChildChangesAndOnlyThen) {
   }
 }
 
+// A fade's memory (the layer's target and pixels) waits a moment for the next fade, then
+// goes, whether frames are drawn meanwhile or the loop only idles.
+TEST_P(FadingPanel, KeepsAFadesMemoryForAMomentOnly) {
+  auto frameAt = [&](uint64_t ms) {
+    fading_.Collect(app_.engine());
+    renderer_->BeginFrame(window_.CurrentLetterbox(), ms);
+    fading_.Draw(*renderer_);
+    renderer_->EndFrame();
+  };
+  panel_->alpha = GetParam().alpha;
+  frameAt(10000);
+  EXPECT_EQ(renderer_->layerBytesKept(), 0u) << "the layer is in use";
+  panel_->alpha = 1;  // the fade is over
+  frameAt(10100);
+  const size_t window = static_cast<size_t>(GetParam().windowW) * static_cast<size_t>(GetParam().windowH) * 4;
+  EXPECT_GE(renderer_->layerBytesKept(), window);
+  renderer_->ReleaseIdleLayers(10100 + SdlRenderer::kLayerIdleMs / 2);
+  EXPECT_GE(renderer_->layerBytesKept(), window);
+  renderer_->ReleaseIdleLayers(10100 + SdlRenderer::kLayerIdleMs + 1);
+  EXPECT_EQ(renderer_->layerBytesKept(), 0u);
+  // And a fade that follows reuses nothing stale: it still blends right.
+  panel_->alpha = GetParam().alpha;
+  const std::vector<Uint8> want = Expected(GetParam().alpha);
+  EXPECT_EQ(Off(want, Frame(fading_)), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(SoftwareRenderer, FadingPanel,
                          ::testing::Values(FadeCase{"half_faded_hd", 1280, 720, 0.5f},
                                            FadeCase{"mostly_clear_small_window", 800, 600, 0.25f},

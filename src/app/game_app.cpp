@@ -328,7 +328,10 @@ void GameApp::Draw() {
   const bool shotDue = p.shots.AnyDue(p.engine.frameCount(), p.engine.time()) ||
                        (p.automation && p.automation->shotDue());
   p.drew = p.redraw || p.drawList.Changed() || shotDue || !SameLetterbox(p.lb, p.drawnLb);
-  if (!p.drew) return;  // the screen already shows this frame
+  if (!p.drew) {  // the screen already shows this frame
+    p.renderer.ReleaseIdleLayers(SDL_GetTicks64());
+    return;
+  }
   p.renderer.BeginFrame(p.lb);
   p.drawList.Draw(p.renderer);
   p.renderer.EndFrame();

@@ -178,12 +178,21 @@ void SdlRenderer::TakePixels(Layer& l, size_t count) {
   l.pixelCount = count;
 }
 
+size_t SdlRenderer::layerBytesKept() const {
+  size_t bytes = layers_.empty() && layerTarget_ ? static_cast<size_t>(layerTargetW_) * layerTargetH_ * 4 : 0;
+  for (const SparePixels& p : spare_) bytes += p.capacity * sizeof(Uint32);
+  return bytes;
+}
+
+void SdlRenderer::ReleaseIdleLayers(uint64_t nowMs) {
+  if (nowMs < kLayerIdleMs) return;
+  std::erase_if(spare_, [&](const SparePixels& p) { return p.sinceMs < nowMs - kLayerIdleMs; });
+  if (layers_.empty() && layerTarget_ && layerTargetUsedMs_ < nowMs - kLayerIdleMs)
+    layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0;
+}
+
 void SdlRenderer::ReleaseIdle(uint64_t nowMs) {
-  if (nowMs >= kLayerIdleMs) {
-    std::erase_if(spare_, [&](const SparePixels& p) { return p.sinceMs < nowMs - kLayerIdleMs; });
-    if (layers_.empty() && layerTarget_ && layerTargetUsedMs_ < nowMs - kLayerIdleMs)
-      layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0;
-  }
+  ReleaseIdleLayers(nowMs);
   if (nowMs >= kPictureIdleMs) pictures_.DropUsedBefore(nowMs - kPictureIdleMs);
   if (nowMs >= kTextIdleMs) text_.DropUsedBefore(nowMs - kTextIdleMs), layouts_.DropUsedBefore(nowMs - kTextIdleMs);
 }

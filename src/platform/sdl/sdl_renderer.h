@@ -95,8 +95,8 @@ class SdlRenderer : public Renderer {
   static constexpr uint64_t kTextIdleMs = 3000;
   // The memory of a fade's layers (its target and pixels) is kept this long after the fade
   // for the next one: fades come in runs (a screen fading out, the next fading in).
-  static constexpr uint64_t kLayerIdleMs = 3000;
-  static constexpr size_t kSpareLayers = 4;
+  static constexpr uint64_t kLayerIdleMs = 1000;
+  static constexpr size_t kSpareLayers = 3;
 
   SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fonts, Logger* log,
               size_t textBudgetBytes = kDefaultTextBudget);
@@ -110,6 +110,9 @@ class SdlRenderer : public Renderer {
   // Lets go of pictures, text and layouts not drawn for their idle time by nowMs (EndFrame
   // does this; a loop that skips drawing while idle can call it between frames).
   void ReleaseIdle(uint64_t nowMs);
+  // Lets go of the memory of fades over for kLayerIdleMs by nowMs (ReleaseIdle does this
+  // too; a loop that skips drawing calls it between frames, so a still screen keeps none).
+  void ReleaseIdleLayers(uint64_t nowMs);
   // Lets go of every cached text, layout and picture (memory pressure, going to the
   // background); they are made again when next drawn.
   void DropCaches();
@@ -134,6 +137,8 @@ class SdlRenderer : public Renderer {
   uint64_t layersDrawn() const { return layersDrawn_; }
   // Pixels of layers read back from their target since the renderer was made.
   uint64_t layerPixelsRead() const { return layerPixelsRead_; }
+  // Bytes held for fades that ended: the layers' target and spare pixel buffers.
+  size_t layerBytesKept() const;
 
   const Letterbox& letterbox() const { return lb_; }
   const LruCache<TextKey, TextTexture, TextKeyHash>& textCache() const { return text_; }
