@@ -184,6 +184,20 @@ TEST_F(FontFallbackTest, KaiOnlyTextLeavesTheInterfaceFontAlone) {
   EXPECT_TRUE(fonts_.opened(FontFace::Ui));
 }
 
+// What the game asks before it shows a poem in the browser, whose fonts may still be coming.
+TEST_F(FontFallbackTest, DrawsSaysWhetherEveryCharacterHasAGlyphInTheFaceOrItsFallback) {
+  const struct {
+    const char* text;
+    bool drawn;
+  } cases[] = {{"", true}, {"春眠 不覺曉", true}, {"爲", true}, {"\uE000", false}, {"春眠\uE000", false}};
+  for (const auto& c : cases) EXPECT_EQ(fonts_.Draws(FontFace::Poem, c.text), c.drawn) << c.text;
+  EXPECT_FALSE(fonts_.Draws(FontFace::Poem, "爲", false));  // the Kai font's own has none
+  EXPECT_TRUE(fonts_.Draws(FontFace::Poem, "春眠", false));
+  Fonts none(FontConfig{{"/nonexistent/poem.ttf", 0}, {"/nonexistent/ui.otf", 0}}, nullptr);
+  EXPECT_FALSE(none.Draws(FontFace::Poem, "春"));
+  EXPECT_TRUE(none.Draws(FontFace::Poem, " \t"));
+}
+
 TEST(PoemFiles, EveryCharacterHasAGlyphInOneOfTheTwoFonts) {
   ASSERT_EQ(TTF_Init(), 0);
   const FontConfig config;

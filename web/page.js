@@ -1,9 +1,13 @@
-// The page around the game: the module's settings, the loading bar, the service worker,
-// the fullscreen button, the text box that raises a phone's keyboard, and the fonts that
-// come after the first frame. The game reaches these through window.ptPage.
+// The page around the game: the module's settings, the loading bar, the service worker
+// and the newer builds it finds, the fullscreen button, the text box that raises a phone's
+// keyboard, and the files that come after the first frame. The game reaches these through
+// window.ptPage.
 'use strict';
 
 (function () {
+  // The build writes its id and the name of its late.json (names carry their content's
+  // hash) on this script's tag.
+  const own = (document.currentScript && document.currentScript.dataset) || {};
   const canvas = document.getElementById('canvas');
   const status = document.getElementById('status');
   const statusText = document.getElementById('status-text');
@@ -19,7 +23,13 @@
   // Keys reach the game only through the canvas, so typing into the text box is not seen twice.
   canvas.addEventListener('pointerdown', () => { if (document.activeElement !== proxy) canvas.focus(); });
 
+  // A late file that failed is asked for again after these waits, the last one repeating.
+  const RETRY_MS = [1000, 2000, 4000, 8000, 16000, 30000];
+  // How often a page left open asks whether a newer build is out.
+  const UPDATE_CHECK_MS = 15 * 60 * 1000;
+
   const page = {
+    build: own.build || '',
     firstFrameAt: 0,
     frameTimes: [],
     measuring: false,
@@ -33,8 +43,9 @@
       const late = query.has('nolate') ? Promise.resolve() : page.fetchLate();
       // The worker is registered once the game and its late files are in: its copies are
       // then revalidations of what the page has just fetched, not a second download.
-      if ('serviceWorker' in navigator && window.isSecureContext && !query.has('nosw'))
-        late.then(() => navigator.serviceWorker.register('sw.js')).catch((e) => console.log('service worker: ' + e));
+      if (workerWanted)
+        late.then(() => navigator.serviceWorker.register('sw.js')).then(watchUpdates)
+          .catch((e) => console.log('service worker: ' + e));
     },
 
     // Each frame's length and the game's own part of it, in ms, while measuring (the benchmark).
@@ -46,19 +57,58 @@
     },
 
     // What the opening does not need, as late.json lists it (the poem face, the music, the
-    // fuller interface font): each file is fetched and kept for the game by its role.
-    // Settles when those the service worker installs with the game are in (or failed).
+    // fuller interface font): each file is fetched and kept for the game by its role, and
+    // one that fails is asked for again (RETRY_MS; at once when the browser is back
+    // online). Settles when those the service worker installs with the game have arrived
+    // or failed once.
     late: {},
     fetchLate() {
       return manifest
         .then((m) => Promise.all(m.files.map((entry) => {
-          const late = page.late[entry.role] = { file: entry.file, state: 'loading', bytes: null };
-          const fetched = fetch(entry.file).then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
-            .then((buf) => { late.bytes = new Uint8Array(buf); late.state = 'fetched'; })
-            .catch(() => { late.state = 'failed'; });
-          return entry.cache === 'install' ? fetched : null;
+          const late = page.late[entry.role] = {
+            file: entry.file, font: /-face$/.test(entry.role), state: 'loading', bytes: null, failures: 0, retryAt: 0, timer: 0,
+          };
+          const first = new Promise((settle) => { late.settleFirst = settle; });
+          fetchLateFile(late);
+          return entry.cache === 'install' ? first : null;
         })))
         .catch((e) => console.log('late files: ' + e));
+    },
+
+    // Seconds until a font that failed is asked for again (0 while it is being asked for);
+    // -1 while no font is failing.
+    fontRetryIn() {
+      let soonest = -1;
+      for (const late of Object.values(page.late)) {
+        if (!late.font || !late.failures || late.state === 'fetched' || late.state === 'taken') continue;
+        const wait = late.state === 'loading' ? 0 : Math.max(0, (late.retryAt - performance.now()) / 1000);
+        soonest = soonest < 0 ? wait : Math.min(soonest, wait);
+      }
+      return soonest;
+    },
+
+    // A newer build that the service worker has installed and keeps waiting (sw.js): the
+    // game says so, and takeUpdate lets it take over and reloads into it. A start that finds
+    // one waiting takes it before the game starts.
+    update: { ready: false, registration: null },
+    takeUpdate() {
+      const waiting = page.update.registration && page.update.registration.waiting;
+      if (!waiting) {
+        location.reload();
+        return;
+      }
+      navigator.serviceWorker.addEventListener('controllerchange', () => location.reload(), { once: true });
+      waiting.postMessage('take-update');
+    },
+    // Asks the server for the worker now (the page also asks every UPDATE_CHECK_MS and when
+    // it comes back into view); settles once the browser has compared it.
+    checkForUpdate() {
+      if (!workerWanted) return Promise.resolve();
+      return navigator.serviceWorker.getRegistration().then((reg) => {
+        if (!reg) return null;
+        watchUpdates(reg);
+        return reg.update();
+      }).catch((e) => console.log('service worker: ' + e));
     },
 
     // The game takes the file of a role once it has arrived: its path on the site and its
@@ -171,8 +221,60 @@
   }
 
 
+  const fetchLateFile = (late) => {
+    late.state = 'loading';
+    late.timer = 0;
+    fetch(late.file).then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error('HTTP status ' + r.status))))
+      .then((buf) => {
+        late.bytes = new Uint8Array(buf);
+        late.state = 'fetched';
+        late.settleFirst();
+      })
+      .catch((e) => {
+        const wait = RETRY_MS[Math.min(late.failures, RETRY_MS.length - 1)];
+        late.failures++;
+        late.state = 'failed';
+        late.retryAt = performance.now() + wait;
+        late.timer = setTimeout(() => fetchLateFile(late), wait);
+        console.log(`late files: ${late.file} did not arrive (${e.message}); asked for again in ${wait / 1000} s`);
+        late.settleFirst();
+      });
+  };
+  window.addEventListener('online', () => {
+    for (const late of Object.values(page.late)) {
+      if (late.state !== 'failed') continue;
+      clearTimeout(late.timer);
+      fetchLateFile(late);
+    }
+  });
+
+  const workerWanted = 'serviceWorker' in navigator && window.isSecureContext && !query.has('nosw');
+  const watchUpdates = (reg) => {
+    if (page.update.registration === reg) return;
+    page.update.registration = reg;
+    // Installed while an older worker controls the page: a newer build waits.
+    const seen = () => { if (reg.waiting && navigator.serviceWorker.controller) page.update.ready = true; };
+    reg.addEventListener('updatefound', () => {
+      const worker = reg.installing;
+      if (worker) worker.addEventListener('statechange', seen);
+    });
+    seen();
+    setInterval(() => reg.update().catch(() => {}), UPDATE_CHECK_MS);
+    document.addEventListener('visibilitychange', () => { if (!document.hidden) reg.update().catch(() => {}); });
+  };
+  // A newer build left waiting by an earlier visit is taken now, before the game starts.
+  const newerFirst = workerWanted && navigator.serviceWorker.controller
+    ? navigator.serviceWorker.getRegistration().then((reg) => {
+      if (!reg || !reg.waiting) return false;
+      page.update.registration = reg;
+      page.takeUpdate();
+      return true;
+    }).catch(() => false)
+    : Promise.resolve(false);
+
   // late.json, fetched beside the game: the cards are wanted before its first frame.
-  const manifest = fetch('late.json').then((r) => (r.ok ? r.json() : Promise.reject(new Error('late.json: HTTP status ' + r.status))));
+  const lateList = own.late || 'late.json';
+  const manifest = fetch(lateList).then((r) => (r.ok ? r.json() : Promise.reject(new Error(lateList + ': HTTP status ' + r.status))));
   const decodeCard = async (file) => {
     const r = await fetch(file);
     if (!r.ok) throw new Error(file + ': HTTP status ' + r.status);
@@ -216,6 +318,8 @@
 
   window.Module = {
     preRun: [() => {
+      Module.addRunDependency('newer-build');
+      newerFirst.then((taking) => { if (!taking) Module.removeRunDependency('newer-build'); });
       Module.addRunDependency('opening-cards');
       startCards.then(([own, placeholder, m]) => {
         Module.FS.mkdirTree('/assets/pictures');

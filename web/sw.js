@@ -1,21 +1,47 @@
 // Keeps the game's files so that it starts without a network. The build step
 // (scripts/web/make_site.py) writes the build's version and its file lists into SITE, the
-// whole line; a new build is a new worker, which fetches the new files, takes over and
-// drops the old copies. Requests for anything else (the leaderboard) go to the network
-// untouched.
+// whole line. A new build is a new worker: it keeps its own copies (a file whose name
+// carries its content's hash is copied from the older build's, not fetched again) and
+// waits until the page says the player agreed, or the next start, to take over and drop
+// the old copies. Requests for anything else (the leaderboard) go to the network untouched.
 const SITE = { build: 'unstamped', precache: [], late: [] };
 const CACHE = 'poem-tiles-' + SITE.build;
 const scope = new URL(self.registration.scope);
 const known = new Set([...SITE.precache, ...SITE.late].map((f) => new URL(f, scope).pathname));
 
+// A name with its content's hash in it ("poem-tiles.0123456789abcdef.wasm"): the same name
+// is the same bytes in every build.
+const HASHED = /\.[0-9a-f]{16}\.[0-9a-z]+$/;
+
+// The copy of a hashed file an older build of the game kept, if any.
+async function keptBefore(url) {
+  for (const key of await caches.keys()) {
+    if (!key.startsWith('poem-tiles-') || key === CACHE) continue;
+    const copy = await (await caches.open(key)).match(url);
+    if (copy) return copy;
+  }
+  return null;
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // 'no-cache' revalidates with the server, so the copies are this build's; what the page
-    // has just fetched comes back as a short "not modified".
-    await cache.addAll(SITE.precache.map((f) => new Request(new URL(f, scope), { cache: 'no-cache' })));
-    await self.skipWaiting();
+    await Promise.all(SITE.precache.map(async (f) => {
+      const url = new URL(f, scope);
+      const kept = HASHED.test(url.pathname) ? await keptBefore(url) : null;
+      if (kept) return cache.put(url, kept);
+      // 'no-cache' revalidates with the server, so the copies are this build's; what the
+      // page has just fetched comes back as a short "not modified".
+      const response = await fetch(new Request(url, { cache: 'no-cache' }));
+      if (!response.ok) throw new Error(f + ': HTTP status ' + response.status);
+      return cache.put(url, response);
+    }));
   })());
+});
+
+// The page asks for this when the player agreed to restart into the new build.
+self.addEventListener('message', (event) => {
+  if (event.data === 'take-update') self.skipWaiting();
 });
 
 self.addEventListener('activate', (event) => {
@@ -26,29 +52,37 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
-// The page from the network while it answers within PAGE_WAIT_MS, else the kept copy (a
-// connection that connects and never answers must not hold the start); a late answer still
-// refreshes the copy for the next start.
+// The page from this build's copy, so that the page and every file it names are one build's
+// and the start never waits for the network; meanwhile the page is asked of the network,
+// and one naming another build makes the browser look for that build's worker (which then
+// installs beside this one and waits, see the page's update notice). With no copy, the
+// network within PAGE_WAIT_MS, a connection that connects and never answers must not hold
+// the start.
 const PAGE_WAIT_MS = 3000;
-async function pageFirstFromNetwork(request) {
+const BUILD_MARK = /data-build="([0-9a-f]+)"/;
+
+function revalidatePage() {
+  return fetch(scope.href, { cache: 'no-cache' })
+    .then((r) => (r.ok ? r.text() : ''))
+    .then((text) => {
+      const m = BUILD_MARK.exec(text);
+      if (m && m[1] !== SITE.build) return self.registration.update();
+      return null;
+    })
+    .catch(() => {});
+}
+
+async function pageFromCopy(event) {
   const cache = await caches.open(CACHE);
-  const fromNetwork = fetch(request).then(async (response) => {
-    if (response.ok) await cache.put(scope.href, response.clone());
-    return response;
-  });
-  const kept = () => cache.match(scope.href);
-  const late = new Promise((resolve) => setTimeout(resolve, PAGE_WAIT_MS, null));
-  try {
-    const first = await Promise.race([fromNetwork, late]);
-    if (first) return first;
-    fromNetwork.catch(() => {});
-    const copy = await kept();
-    return copy || (await fromNetwork);
-  } catch (e) {
-    const copy = await kept();
-    if (copy) return copy;
-    throw e;
+  const copy = await cache.match(scope.href);
+  if (copy) {
+    event.waitUntil(revalidatePage());
+    return copy;
   }
+  const fromNetwork = fetch(event.request);
+  const late = new Promise((resolve) => setTimeout(resolve, PAGE_WAIT_MS, null));
+  const first = await Promise.race([fromNetwork, late]);
+  return first || fromNetwork;
 }
 
 async function fileFromCache(request, path) {
@@ -66,7 +100,7 @@ self.addEventListener('fetch', (event) => {
   const url = new URL(request.url);
   if (url.origin !== scope.origin) return;
   if (request.mode === 'navigate' && (url.pathname === scope.pathname || url.pathname === scope.pathname + 'index.html')) {
-    event.respondWith(pageFirstFromNetwork(request));
+    event.respondWith(pageFromCopy(event));
   } else if (known.has(url.pathname)) {
     event.respondWith(fileFromCache(request, url.pathname));
   }

@@ -1,7 +1,9 @@
 // Browser build figures, printed (not asserted): bytes of the first visit, navigation to
 // the first frame in headless Chromium as a phone (cold and from the service worker's
 // cache) beside the desktop binary's start, and frame times during play measured around
-// the main loop with performance.now.
+// the main loop with performance.now, and the bytes a returning player downloads after a
+// deploy (PT_BENCH_DEPLOYS: name=site;... laid out by make_site.py, deployed into
+// PT_BENCH_SERVED, the folder the server serves; PT_BENCH_FIRST is the build it serves first).
 //
 // node bench/web/bench.js URL [DESKTOP_BINARY]   (bench/web/run.sh builds and serves)
 'use strict';
@@ -10,7 +12,7 @@ const { execFileSync } = require('child_process');
 // Requests made by the service worker are seen too.
 process.env.PW_EXPERIMENTAL_SERVICE_WORKER_NETWORK_EVENTS = '1';
 const { launch, PHONE } = require(path.join(__dirname, '../../tests/web/browser'));
-const { GamePage } = require(path.join(__dirname, '../../tests/web/game_page'));
+const { GamePage, deploy } = require(path.join(__dirname, '../../tests/web/game_page'));
 
 const URL_ = process.argv[2];
 const DESKTOP = process.argv[3];
@@ -80,6 +82,50 @@ async function mobileVisit(browser) {
   return { firstFrame, menu, face };
 }
 
+// A returning player (the service worker in charge) starts the game after each deploy:
+// the bytes over the wire from that start until the page is quiet, the newer build found
+// and kept by the worker, and the files they were; then the player takes the new build.
+async function afterDeploys(browser) {
+  const served = process.env.PT_BENCH_SERVED, first = process.env.PT_BENCH_FIRST;
+  const deploys = (process.env.PT_BENCH_DEPLOYS || '').split(';').filter(Boolean).map((d) => d.split('='));
+  if (!served || !first || !deploys.length) return [];
+  deploy(first, served);
+  const context = await browser.newContext(PHONE);
+  const page = await context.newPage();
+  await page.goto(URL_);
+  await page.waitForFunction(() => window.ptPage && window.ptPage.firstFrameAt > 0, null, { timeout: 60000 });
+  await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 60000 });
+  await page.waitForLoadState('networkidle');
+  await page.waitForTimeout(2000);
+  const out = [];
+  for (const [name, site] of deploys) {
+    const build = deploy(site, served);
+    const files = new Map();
+    const pending = [];
+    const count = (r) => pending.push(r.sizes().then((s) => {
+      const u = new URL(r.url()).pathname + (r.serviceWorker() ? ' (worker)' : '');
+      files.set(u, (files.get(u) || 0) + s.responseBodySize + s.responseHeadersSize);
+    }).catch(() => {}));
+    context.on('requestfinished', count);
+    await page.reload();
+    await page.waitForFunction(() => window.ptPage && window.ptPage.firstFrameAt > 0, null, { timeout: 60000 });
+    const ready = await page.waitForFunction(() => window.ptPage.update.ready, null, { timeout: 20000 }).then(() => true, () => false);
+    await page.waitForLoadState('networkidle');
+    await page.waitForTimeout(2000);
+    await Promise.all(pending);
+    context.off('requestfinished', count);
+    out.push({ name, ready, files });
+    if (ready) {
+      await page.evaluate(() => window.ptPage.takeUpdate());
+      await page.waitForFunction((b) => window.ptPage && window.ptPage.build === b && window.ptPage.firstFrameAt > 0, build,
+                                 { timeout: 60000 });
+      await page.waitForLoadState('networkidle');
+    }
+  }
+  await context.close();
+  return out;
+}
+
 function desktopStart() {
   if (!DESKTOP) return [];
   const times = [];
@@ -116,6 +162,17 @@ function desktopStart() {
   const mobile = await mobileVisit(browser);
   console.log(`mobile profile (CPU x4, 1.6 Mbps, 150 ms RTT), first visit: first frame ${(mobile.firstFrame / 1000).toFixed(1)} s, ` +
               `menu ${(mobile.menu / 1000).toFixed(1)} s, poem face in ${(mobile.face / 1000).toFixed(1)} s`);
+  for (const d of await afterDeploys(browser)) {
+    const total = [...d.files.values()].reduce((a, n) => a + n, 0);
+    // The page and the worker are asked for at every start; what else came is the deploy's.
+    const asked = (u) => /^\/(index\.html)?( |$)|^\/sw\.js( |$)/.test(u);
+    const checks = [...d.files].filter(([u]) => asked(u)).reduce((a, [, n]) => a + n, 0);
+    console.log(`deploy, ${d.name}: ${(total - checks).toLocaleString('en')} bytes re-downloaded by a returning player, ` +
+                `besides ${checks.toLocaleString('en')} bytes asking for the page and the worker; ` +
+                `${d.ready ? 'the new build announced' : 'no new build announced'}`);
+    for (const [u, n] of [...d.files].sort((a, b) => b[1] - a[1]).slice(0, 6))
+      console.log(`  ${n.toLocaleString('en').padStart(11)}  ${u}`);
+  }
   const desk = desktopStart();
   if (desk.length)
     console.log(`desktop binary, spawn to exit after 2 frames (dummy video): median ${median(desk).toFixed(0)} ms (${desk.map((x) => x.toFixed(0)).join(', ')})`);

@@ -4,10 +4,15 @@ files fetched after the first frame with late.json, their list (written by stage
 service worker stamped with the build's version and file lists, and a gzip and a brotli
 copy of each file that compresses (served when the browser accepts them).
 
-The same input lays out the same bytes: the loader's package id, random in each link, is
-replaced by a hash of the packed data.
+Every file but the page itself, the worker, the manifest and the icons is named with a
+hash of its content ("poem-tiles.0123456789abcdef.wasm"), and the files that name it (the
+loader, late.json, index.html) are rewritten to match: a deploy changes the names of the
+files whose content changed, and browsers and the worker keep every other file they have
+(our server sends hashed names as immutable). The same input lays out the same bytes: the
+loader's package id, random in each link, is replaced by a hash of the packed data.
 
-build.json beside them lists every file with its size and compressed sizes, for the benchmark.
+build.json beside them lists every file with its size and compressed sizes, and the hashed
+name of each file, for the benchmark and the tests.
 """
 import argparse
 import gzip
@@ -31,6 +36,21 @@ SITE_LINE = re.compile(r"^const SITE = .*;$", re.M)
 
 
 PACKAGE_UUID = re.compile(rb'"package_uuid":\s*"[^"]*"')
+HASH_DIGITS = 16
+
+
+def hashed_name(rel, data):
+    """fonts/poem.ttf as fonts/poem.0123456789abcdef.ttf, the digits from the content."""
+    path = Path(rel)
+    digest = hashlib.sha256(data).hexdigest()[:HASH_DIGITS]
+    return str(path.with_name(f"{path.stem}.{digest}{path.suffix}"))
+
+
+def replace_exactly(text, old, new, where, at_least=1):
+    n = text.count(old)
+    if n < at_least:
+        sys.exit(f"make_site: {where} names {old} {n} times, not at least {at_least}")
+    return text.replace(old, new)
 
 
 def compressed_copies(path):
@@ -101,15 +121,50 @@ def main():
     if (args.stage / "cards").is_dir():
         shutil.copytree(args.stage / "cards", out / "cards")
 
+    # Content-hashed names, each file before those that name it.
+    names = {}
+    def rename(rel):
+        data = (out / rel).read_bytes()
+        names[rel] = hashed_name(rel, data)
+        os.replace(out / rel, out / names[rel])
+    cards = manifest.get("cards") or {"files": [], "placeholder": None}
+    leaves = ["poem-tiles.wasm", "poem-tiles.data", "page.css", *late, *(c["file"] for c in cards["files"])]
+    if cards.get("placeholder"):
+        leaves.append(cards["placeholder"])
+    for rel in leaves:
+        rename(rel)
+    for entry in manifest["files"]:
+        entry["file"] = names[entry["file"]]
+    for card in cards["files"]:
+        card["file"] = names[card["file"]]
+    if cards.get("placeholder"):
+        cards["placeholder"] = names[cards["placeholder"]]
+    (out / "late.json").write_text(json.dumps(manifest, indent=1) + "\n", encoding="utf-8")
+    rename("late.json")
+    loader = (out / "poem-tiles.js").read_text(encoding="utf-8")
+    for name in ("poem-tiles.wasm", "poem-tiles.data"):
+        loader = replace_exactly(loader, f'"{name}"', f'"{names[name]}"', "the loader")
+    (out / "poem-tiles.js").write_text(loader, encoding="utf-8")
+    rename("poem-tiles.js")
+    rename("page.js")
+
     template = (out / "sw.js").read_text(encoding="utf-8")
     files = sorted(str(p.relative_to(out)) for p in out.rglob("*") if p.is_file())
-    precache = [f for f in files if f not in PRECACHE_EXCLUDE and f not in cached_when_fetched and f != "sw.js"]
+    late_names = {names[f] for f in cached_when_fetched}
+    precache = [f for f in files if f not in PRECACHE_EXCLUDE and f not in late_names and f != "sw.js"]
     digest = hashlib.sha256()
     for f in files:
-        if f != "sw.js":
+        if f not in ("sw.js", "index.html"):
             digest.update(f.encode() + b"\0" + (out / f).read_bytes())
     build = digest.hexdigest()[:16]
-    site = {"build": build, "precache": ["./"] + precache, "late": sorted(cached_when_fetched)}
+    page = (out / "index.html").read_text(encoding="utf-8")
+    page = replace_exactly(page, '<script src="page.js">',
+                           f'<script src="{names["page.js"]}" data-late="{names["late.json"]}" data-build="{build}">',
+                           "web/index.html")
+    page = replace_exactly(page, '"page.css"', f'"{names["page.css"]}"', "web/index.html")
+    page = replace_exactly(page, '"poem-tiles.js"', f'"{names["poem-tiles.js"]}"', "web/index.html")
+    (out / "index.html").write_text(page, encoding="utf-8")
+    site = {"build": build, "precache": ["./"] + precache, "late": sorted(late_names)}
     sw, stamped = SITE_LINE.subn(lambda _: "const SITE = " + json.dumps(site) + ";", template)
     if stamped != 1:
         sys.exit("make_site: web/sw.js wants exactly one line 'const SITE = ...;' to stamp")
@@ -122,7 +177,8 @@ def main():
             size = p.stat().st_size
             packed = compressed_copies(p) if p.suffix in COMPRESSIBLE else {"gzip": size, "brotli": size}
             listing[str(p.relative_to(out))] = {"bytes": size, **packed}
-    (out / "build.json").write_text(json.dumps({"build": build, "late": late, "files": listing}, indent=1),
+    (out / "build.json").write_text(json.dumps({"build": build, "late": [names[f] for f in late], "names": names,
+                                                "files": listing}, indent=1),
                                     encoding="utf-8")
     content_times(out)
     print(f"site: build {build}, {len(listing)} files in {out}")

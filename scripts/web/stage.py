@@ -8,16 +8,18 @@ OUT/cards   the opening cards of both languages as WebP, which the page decodes 
             into the game's file system: the current language's before the game starts,
             the other's when the language changes (until then a paper-coloured card of
             the same size, placeholder.png, stands in). late.json lists them.
-OUT/fonts   the two typefaces cut down to what the game shows: the poem face to the
-            characters of the theme files, the interface face to the characters of
-            the game's own texts; both keep printable ASCII.
-OUT/late    fetched after the first frame, laid out as on the site: the poem face,
-            the music, and the interface face with the common Traditional and
-            Simplified characters (Big5 level 1 and GB2312 level 1), for player names;
-            and late.json, the one list of them (LATE below) that the site's page,
-            its service worker, the game and make_site.py read.
+OUT/fonts   the two faces as the first download carries them, cut by
+            tools/assets/make_fonts.py to what the menu and the opening draw: the poem
+            face with the game's texts and the theme names, titles and authors, the
+            interface face with the game's texts.
+OUT/late    fetched after the first frame, laid out as on the site: the poem face with
+            every character of the poems, the music, and the interface face with the
+            common Traditional and Simplified characters, for player names; and
+            late.json, the one list of them (LATE below) that the site's page, its
+            service worker, the game and make_site.py read.
 """
 import argparse
+import importlib.util
 import json
 import os
 import re
@@ -28,12 +30,6 @@ import sys
 import zlib
 from pathlib import Path
 
-POEM_FONT = ("/usr/share/fonts/truetype/arphic/ukai.ttc", 2)  # AR PL UKai TW
-UI_FONT = ("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 3)  # Noto Sans CJK TC
-
-ASCII = {chr(c) for c in range(0x20, 0x7F)}
-# Punctuation a name or a message may use that the texts do not happen to contain.
-EXTRA = set("，。、：；！？「」『』（）《》〈〉…—·‧－～　×“”‘’")
 # What the page fetches after the first frame, in this order. "role" tells the game what the
 # file is for (it writes the file at the same path in its own file system); "cache" tells the
 # service worker to keep it from its install on ("install": the page waits for these before
@@ -53,45 +49,12 @@ PAPER = (0xEF, 0xE7, 0xD3)
 COPY_SUFFIX = re.compile(r"^(?P<stem>.+)@(?P<width>\d+)(?P<ext>\.png)$")
 
 
-def common_hanzi():
-    """Big5 level 1 (5401 common Traditional) and GB2312 level 1 (3755 common Simplified)."""
-    chars = set()
-    for lead in range(0xA4, 0xC7):
-        for trail in list(range(0x40, 0x7F)) + list(range(0xA1, 0xFF)):
-            if (lead, trail) > (0xC6, 0x7E):
-                break
-            try:
-                chars.add(bytes([lead, trail]).decode("big5"))
-            except UnicodeDecodeError:
-                pass
-    for lead in range(0xB0, 0xD8):
-        for trail in range(0xA1, 0xFF):
-            try:
-                chars.add(bytes([lead, trail]).decode("gb2312"))
-            except UnicodeDecodeError:
-                pass
-    return chars
-
-
-def text_chars(paths):
-    chars = set()
-    for p in paths:
-        chars |= set(p.read_text(encoding="utf-8"))
-    return {c for c in chars if c >= " "}
-
-
-def subset(font, chars, out):
-    path, index = font
-    out.parent.mkdir(parents=True, exist_ok=True)
-    text = out.with_suffix(".chars.txt")
-    text.write_text("".join(sorted(chars)), encoding="utf-8")
-    tool = shutil.which("pyftsubset") or "pyftsubset"
-    cmd = [tool, path, f"--font-number={index}", f"--text-file={text}", f"--output-file={out}",
-           "--layout-features=*", "--drop-tables+=FFTM", "--no-hinting"]
-    result = subprocess.run(cmd, capture_output=True, text=True)
-    text.unlink()
-    if result.returncode != 0:
-        sys.exit(f"stage: pyftsubset failed for {path}: {result.stderr.strip()}")
+def font_tool(src):
+    """tools/assets/make_fonts.py of the repository, as a module."""
+    spec = importlib.util.spec_from_file_location("make_fonts", src / "tools" / "assets" / "make_fonts.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def stage_assets(src, out):
@@ -163,25 +126,21 @@ def main():
         shutil.rmtree(cards_dir)
     cards = stage_cards(args.out / "assets", cards_dir)
 
-    themes = sorted((src / "assets").glob("*.txt"))
-    code = sorted(p for p in (src / "src").rglob("*") if p.suffix in (".cpp", ".h"))
-    theme_chars = text_chars(themes) | ASCII | EXTRA
-    ui_chars = {c for c in text_chars(code) if ord(c) > 0x7F} | ASCII | EXTRA
+    fonts = font_tool(src)
     late = args.out / "late"
     for stale in (late, args.out / "fonts"):
         if stale.exists():
             shutil.rmtree(stale)
-    makers = {
-        "poem-face": lambda out: subset(POEM_FONT, theme_chars, out),
-        "music": lambda out: os.replace(args.out / "assets" / "sounds" / "music.ogg", out),
-        "names-face": lambda out: subset(UI_FONT, common_hanzi() | theme_chars | ui_chars, out),
-    }
+    late_fonts = {"poem-face": "poem.ttf", "names-face": "names.otf"}
     for entry in LATE:
         out = late / entry["file"]
         out.parent.mkdir(parents=True, exist_ok=True)
-        makers[entry["role"]](out)
+        if entry["role"] == "music":
+            os.replace(args.out / "assets" / "sounds" / "music.ogg", out)
+    where = {name: args.out / "fonts" / name for name in ("menu.ttf", "ui.otf")}
+    where.update({late_fonts[e["role"]]: late / e["file"] for e in LATE if e["role"] in late_fonts})
+    fonts.make(src, where)
     (late / "late.json").write_text(json.dumps({"files": LATE, "cards": cards}, indent=1) + "\n", encoding="utf-8")
-    subset(UI_FONT, ui_chars, args.out / "fonts" / "ui.otf")
     for f in sorted(args.out.rglob("*")):
         if f.is_file():
             print(f"stage: {f.relative_to(args.out)} {f.stat().st_size} bytes")

@@ -238,6 +238,10 @@ void GameApp::PicturesChanged() {
   p_->redraw = true;
 }
 
+bool GameApp::PoemFontHas(std::string_view text) { return p_->fonts.Draws(FontFace::Poem, text, false); }
+
+void GameApp::UseSite(Site* site) { p_->engine.services().site = site; }
+
 void GameApp::UseMusic(const std::string& asset) {
   Audio* audio = p_->engine.services().audio;
   if (!audio || !AudioController::instate) return;

@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/options.h"
 
 namespace pt {
 class Engine;
+class Site;
 }
 
 namespace pt::app {
@@ -54,6 +56,11 @@ class GameApp {
   void UseMusic(const std::string& asset);
   // Picture files were replaced: the drawn copies are dropped and read again.
   void PicturesChanged();
+  // Whether the poem face's own font has every character of text now (the interface
+  // face's may have some too, but a poem is not to be drawn in it).
+  bool PoemFontHas(std::string_view text);
+  // What the site the game is served from says to the game (the browser's); null: none.
+  void UseSite(Site* site);
   // Frames presented so far.
   uint64_t presentCount() const;
   // The driver of --automation, null without it. On the desktop it reads standard input;

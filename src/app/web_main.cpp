@@ -10,12 +10,14 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/automation.h"
 #include "app/game_app.h"
 #include "app/platform.h"
 #include "core/controller.h"
 #include "platform/engine.h"
+#include "platform/services.h"
 #include "platform/web/browser_calls.h"
 #include "platform/web/text_proxy.h"
 
@@ -61,8 +63,24 @@ bool TakeLate(GameApp& game, const LateRole& late) {
   return true;
 }
 
+// The page as the game's site: the poem face's font still to come, a font download being
+// retried, and a newer build waiting in the service worker.
+class PageSite : public Site {
+ public:
+  PageSite(GameApp& app, const LateRole& poemFace) : app_(app), poemFace_(poemFace) {}
+  bool PoemGlyphsComing(std::string_view text) override { return !poemFace_.done && !app_.PoemFontHas(text); }
+  double FontRetryIn() override { return pt_page_font_retry_in(); }
+  bool UpdateReady() override { return pt_page_update_ready() != 0; }
+  void TakeUpdate() override { pt_page_take_update(); }
+
+ private:
+  GameApp& app_;
+  const LateRole& poemFace_;
+};
+
 struct Runner {
   std::unique_ptr<GameApp> app;
+  std::unique_ptr<PageSite> site;
   web::TextProxy text;
   LateRole late[3] = {
       {"poem-face", [](GameApp& g, const std::string& f) { g.UsePoemFont(f); }},
@@ -117,6 +135,8 @@ int RunOnPlatform(const Options& options) {
   try {
     runner = new Runner;
     runner->app = std::make_unique<GameApp>(options);
+    runner->site = std::make_unique<PageSite>(*runner->app, runner->late[0]);
+    runner->app->UseSite(runner->site.get());
     if (Automation* a = runner->app->automation())
       a->SetAnswerSink([](const std::string& json) { pt_page_answer(json.c_str()); });
     if (const int rc = runner->app->Start(); rc != 0) return rc;

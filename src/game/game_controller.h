@@ -282,6 +282,8 @@ class GameController : public ComponentOf<GameController> {
   Task LoadingPoem();
   Task CallWebRecord(std::string one, std::string two, int level);
   void SetUpBoard(PlayerBoard& b);
+  // Whether a board's poem has characters whose glyphs are still on their way (the site's).
+  bool PoemGlyphsComing();
   Task LoadingPlayerPoemContent(PlayerBoard& b);
   void BuildPart(PlayerBoard& b);
   void ClearPart(PlayerBoard& b);

@@ -38,10 +38,21 @@ Task GameController::LoadingPoem() {
     SetUpBoard(player2_);
   }
   co_await WaitSeconds{3};
+  // In the browser the poem's characters may still be on their way: the cover and its
+  // loading indicator stay until they can be drawn, and the clock has not started.
+  while (PoemGlyphsComing()) co_await NextFrame{};
   if (!player2_.poemName) player2_.poemName = player1_.poemName;
   StartTask(CallWebRecord(player1_.poemName.value_or(""), player2_.poemName.value_or(""), nowLevel));
   isLoading = false;
   nowState = nowPlayer >= 2 ? GameState::Intro : GameState::Wait;
+}
+
+bool GameController::PoemGlyphsComing() {
+  Site* site = engine().services().site;
+  if (!site) return false;
+  std::string text;
+  for (const PlayerBoard* b : {&player1_, &player2_}) text += b->poemName.value_or("") + ToU8(b->poemText);
+  return site->PoemGlyphsComing(text);
 }
 
 void GameController::SetUpBoard(PlayerBoard& b) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pt {
 
@@ -111,6 +112,24 @@ class Logger {
   virtual void Log(const std::string& line) = 0;
 };
 
+// The game's own files as a site serves them (the browser): fonts that arrive after the
+// game has started, files that failed and are asked for again, and a newer build of the
+// site. Where every file ships with the game (the desktop, tests) there is none.
+class Site {
+ public:
+  virtual ~Site() = default;
+  // Whether some character of a poem's text has no glyph yet because the poem face's full
+  // font is still on its way: the game waits on its cover until it has arrived.
+  virtual bool PoemGlyphsComing(std::string_view text) = 0;
+  // A font failed to arrive and is asked for again in this many seconds (0 while it is
+  // being asked for); negative while none has failed.
+  virtual double FontRetryIn() = 0;
+  // A newer build of the game has been fetched and waits to take over.
+  virtual bool UpdateReady() = 0;
+  // Restarts the game in the newer build.
+  virtual void TakeUpdate() = 0;
+};
+
 struct Services {
   Prefs* prefs = nullptr;
   Resources* resources = nullptr;
@@ -122,6 +141,7 @@ struct Services {
   TextStore* store = nullptr;
   TextSharer* sharer = nullptr;
   AppExit* exit = nullptr;
+  Site* site = nullptr;
   // The language the system or browser prefers, as it names it ("zh-TW", "en_US"); empty
   // when it does not say.
   std::string systemLanguage;

@@ -2,6 +2,8 @@
 // opening screens, with a tap area over them that moves on to the next.
 #include "core/audio_controller.h"
 #include "core/controller.h"
+#include "game/game_controller.h"
+#include "online/site_notice.h"
 #include "online/version_controller.h"
 #include "opening/language.h"
 #include "opening/opening.h"
@@ -40,6 +42,29 @@ void VersionNotice(Element* app) {
   version->storeTxt = store->element()->Find("Text")->GetComponent<Label>();
 }
 
+// The site's notice: a strip at the top of every screen (a new build ready, a font that did
+// not download), over the update notice's shade.
+void SiteNoticeBar(Element* app) {
+  auto* notice = app->AddComponent<SiteNotice>();
+  // A game being played keeps the whole screen.
+  notice->busy = [] {
+    const GameController* g = GameController::instate;
+    return g && (g->nowState == GameState::Ready || g->nowState == GameState::Start || g->nowState == GameState::End);
+  };
+  // Left of the centre: the top right corner holds the menu's buttons.
+  Element* bar = kit::Box(app, "SiteNoticeBar", {-60, -16}, {740, 96}, kit::kInk);
+  bar->anchor = {0.5f, 1};
+  bar->pivot = {0.5f, 1};
+  bar->GetComponent<Image>()->cornerRadius = 20;
+  bar->AddComponent<Button>()->AddListener([notice] { notice->OnPress(); });
+  notice->bar = bar;
+  notice->msgTxt = kit::Text(bar, "msgTxt", "", 38, {-36, 0}, {630, 80}, kit::kPaper);
+  Button* close = kit::MakeButton(bar, "CloseBtn", "×", {324, 0}, {84, 84}, [notice] { notice->OnClose(); },
+                                  kit::kInk, kit::kPaper, 56);
+  notice->closeBtn = close->element();
+  bar->SetShown(false);
+}
+
 }  // namespace
 
 void BuildOpeningScene(Engine& engine) {
@@ -54,6 +79,7 @@ void BuildOpeningScene(Engine& engine) {
     audio->musicClip = a->LoadClip("sounds/music.ogg");
   }
   VersionNotice(app);
+  SiteNoticeBar(app);
 
   Element* root = kit::CanvasRoot(engine, "OpeningCanvas");
   kit::Fill(root, "Paper", kit::kPaper);

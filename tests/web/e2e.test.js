@@ -11,9 +11,15 @@ const fs = require('fs');
 const path = require('path');
 const { PNG } = require('pngjs');
 const { launch, PHONE } = require('./browser');
-const { GamePage, pictureDistance } = require('./game_page');
+const { GamePage, pictureDistance, deploy: deployInto } = require('./game_page');
 
 const BASE = process.env.PT_WEB_URL || 'http://127.0.0.1:8765/';
+// The folder the server serves, and two builds to deploy into it (run.sh): the one it
+// started with and a later one.
+const SERVED = process.env.PT_WEB_SERVED;
+const FIRST_BUILD = process.env.PT_WEB_FIRST;
+const NEXT_BUILD = process.env.PT_WEB_NEXT;
+const deploy = (from) => deployInto(from, SERVED);
 const ARTEFACTS = process.env.PT_WEB_ARTEFACTS || path.join(__dirname, 'artefacts');
 const GAME_URL = new URL('?arg=--automation&arg=--log&arg=--seed&arg=3', BASE).href;
 // 婷 is in no font of the first download, only in the fuller one fetched after the first frame.
@@ -47,6 +53,38 @@ const cardsFetched = (g) => g.page.evaluate(() => performance.getEntriesByType('
   .filter((p) => /\/cards\//.test(p)));
 
 const centre = (e) => [e.rect[0] + e.rect[2] / 2, e.rect[1] + e.rect[3] / 2];
+
+// A label as the screen shows it: its pixels, and how many of them are ink (dark).
+async function drawn(g, e) {
+  const [x, y, w, h] = e.rect;
+  const a = await g.fromWindow(x, y), b = await g.fromWindow(x + w, y + h);
+  const png = PNG.sync.read(await g.page.screenshot({ clip: { x: a.x, y: a.y, width: b.x - a.x, height: b.y - a.y } }));
+  let ink = 0;
+  for (let i = 0; i < png.data.length; i += 4) if (png.data[i] < 110 && png.data[i + 1] < 110 && png.data[i + 2] < 110) ink++;
+  return { png, ink, share: ink / (png.width * png.height) };
+}
+
+// Mean difference per channel of two pictures of one size (255 for two sizes).
+function difference(a, b) {
+  if (a.width !== b.width || a.height !== b.height) return 255;
+  let sum = 0;
+  for (let i = 0; i < a.data.length; i++) sum += Math.abs(a.data[i] - b.data[i]);
+  return sum / a.data.length;
+}
+
+// Labels of different texts are drawn with ink, and no two of them look alike: a blank
+// has no ink, and characters a font lacks all draw as the same missing-glyph mark.
+async function assertDrawnApart(g, labels, where) {
+  const seen = [];
+  for (const e of labels) {
+    const d = await drawn(g, e);
+    assert.ok(d.share > 0.01, `${where}: ${e.path} "${e.text}" has ${d.ink} ink pixels`);
+    for (const [other, o] of seen)
+      if (other.text !== e.text)
+        assert.ok(difference(d.png, o.png) > 2, `${where}: "${e.text}" and "${other.text}" are drawn alike`);
+    seen.push([e, d]);
+  }
+}
 
 // Drags the right tile onto every answer slot of the current part that needs one.
 async function solvePart(g) {
@@ -85,8 +123,8 @@ test('the game in a phone browser', async (t) => {
     // Only this language's cards came before the first frame, and they are drawn: the
     // title card is no plain paper (the stand-in for the other language's).
     const cards = await cardsFetched(g);
-    assert.ok(cards.some((p) => /_chs\.webp$/.test(p)), `cards fetched: ${cards}`);
-    assert.ok(!cards.some((p) => /_eng\.webp$/.test(p)), `cards fetched: ${cards}`);
+    assert.ok(cards.some((p) => /_chs\.[0-9a-f]{16}\.webp$/.test(p)), `cards fetched: ${cards}`);
+    assert.ok(!cards.some((p) => /_eng\.[0-9a-f]{16}\.webp$/.test(p)), `cards fetched: ${cards}`);
     const shot = PNG.sync.read(fs.readFileSync(opening));
     let inked = 0;
     for (let i = 0; i < shot.data.length; i += 4) if (shot.data[i] < 150 && shot.data[i + 1] < 150) inked++;
@@ -119,7 +157,7 @@ test('the game in a phone browser', async (t) => {
     assert.equal(await g.page.evaluate(() => document.documentElement.lang), 'en');
     // The English cards come now, and are written over their stand-ins.
     await g.page.waitForFunction(() => window.ptPage.cards.written.eng === true, null, { timeout: 20000 });
-    assert.ok((await cardsFetched(g)).some((p) => /_eng\.webp$/.test(p)));
+    assert.ok((await cardsFetched(g)).some((p) => /_eng\.[0-9a-f]{16}\.webp$/.test(p)));
     const sizes = await g.page.evaluate(() => ['opening_title_eng', 'opening_title_chs']
       .map((n) => Module.FS.stat('/assets/pictures/' + n + '.png').size));
     assert.ok(sizes[0] > 20000 && sizes[1] > 20000, `card sizes in the game's files: ${sizes}`);
@@ -178,8 +216,8 @@ test('the game in a phone browser', async (t) => {
     await g.ask('wait 1');
     const names = (await g.tree()).filter((e) => /\/Rating\d+\/NameTxt$/.test(e.path)).map((e) => e.text);
     assert.ok(names.includes(PLAYER), `rows: ${JSON.stringify(names)}`);
-    await g.logged(/font: the interface face is now \/fonts\/names.otf/);
-    await g.logged(/audio: the music is now sounds\/music.ogg/);
+    await g.logged(/font: the interface face is now \/fonts\/names\.[0-9a-f]{16}\.otf/);
+    await g.logged(/audio: the music is now sounds\/music\.[0-9a-f]{16}\.ogg/);
     await g.shot('07-leaderboard');
   });
 
@@ -206,8 +244,8 @@ test('the game in a phone browser', async (t) => {
       await g.page.reload();
       await g.page.waitForFunction(() => window.ptPage && window.ptPage.firstFrameAt > 0, null, { timeout: 60000 });
       // What the page fetches after the first frame comes from the worker too.
-      await g.logged(/font: the poem face is now \/fonts\/poem.ttf/);
-      const music = await g.page.evaluate(() => fetch('assets/sounds/music.ogg').then((r) => (r.ok ? r.arrayBuffer() : null))
+      await g.logged(/font: the poem face is now \/fonts\/poem\.[0-9a-f]{16}\.ttf/);
+      const music = await g.page.evaluate(() => fetch(window.ptPage.late.music.file).then((r) => (r.ok ? r.arrayBuffer() : null))
         .then((b) => (b ? b.byteLength : 0), () => 0));
       assert.ok(music > 100000, `music from the worker: ${music} bytes`);
       await g.ask('until MenuCanvas/WaitPanel/StartBtn shown 20');
@@ -244,6 +282,40 @@ test('the game in a phone browser', async (t) => {
     }
   });
 
+  await t.test('a later build is announced in the game and taken when the player agrees', async () => {
+    assert.ok(SERVED && NEXT_BUILD && FIRST_BUILD, 'run.sh names the served folder and the builds');
+    const before = await g.page.evaluate(() => window.ptPage.build);
+    const next = deploy(NEXT_BUILD);
+    assert.notEqual(next, before);
+    await g.page.evaluate(() => window.ptPage.checkForUpdate());
+    await g.ask('until SiteNoticeBar shown 30');
+    await g.ask('wait 0.5');
+    assert.equal((await g.element('SiteNoticeBar/msgTxt')).text, 'A new version is ready — restart');
+    assert.equal(await g.page.evaluate(() => window.ptPage.build), before, 'taken before the player agreed');
+    await g.shot('11-update-ready');
+    g.errors.length = 0;
+    const reloaded = g.page.waitForEvent('framenavigated', { timeout: 30000 });
+    await g.press('SiteNoticeBar');
+    await reloaded;
+    await g.page.waitForFunction(() => window.ptPage && window.ptPage.firstFrameAt > 0, null, { timeout: 60000 });
+    assert.equal(await g.page.evaluate(() => window.ptPage.build), next);
+    assert.equal((await g.state()).SiteNotice.shown, 'none');
+    assert.deepEqual(g.errors, []);
+  });
+
+  await t.test('a build left waiting is taken at the next start', async () => {
+    const current = await g.page.evaluate(() => window.ptPage.build);
+    const first = deploy(FIRST_BUILD);  // the earlier build again, as a roll-back deploys it
+    assert.notEqual(first, current);
+    await g.page.evaluate(() => window.ptPage.checkForUpdate());
+    await g.page.waitForFunction(() => window.ptPage.update.ready, null, { timeout: 30000 });
+    await g.page.reload();
+    await g.page.waitForFunction((b) => window.ptPage && window.ptPage.build === b && window.ptPage.firstFrameAt > 0, first,
+                                 { timeout: 60000 });
+    await g.ask('until MenuCanvas/WaitPanel/StartBtn shown 20');
+    assert.equal((await g.state()).SiteNotice.shown, 'none');
+  });
+
   await t.test('held upright, the page asks to turn the device', async () => {
     await g.page.setViewportSize({ width: 390, height: 844 });
     await g.page.waitForTimeout(300);
@@ -252,5 +324,69 @@ test('the game in a phone browser', async (t) => {
     await g.page.setViewportSize(PHONE.viewport);
     await g.page.waitForTimeout(300);
     assert.equal(await g.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display), 'none');
+  });
+});
+
+test('text in a phone browser while the poem font fails, then is held back', async (t) => {
+  const browser = await launch();
+  t.after(() => browser.close());
+  const context = await browser.newContext(PHONE);
+  // The first two downloads of the poem font fail; the third hangs until the test lets it
+  // through. No service worker: the page's own requests are the only ones.
+  let asked = 0;
+  const held = [];
+  await context.route(/\/fonts\/poem\.[0-9a-f]{16}\.ttf$/, (route) => {
+    asked++;
+    if (asked <= 2) return route.abort('failed');
+    held.push(route);
+  });
+  const g = new GamePage(await context.newPage(), path.join(ARTEFACTS, 'fonts'));
+
+  await t.test('a failed font download is said on screen and asked for again', async () => {
+    await g.open(GAME_URL + '&nosw');
+    await g.logged(/late files: fonts\/poem\.[0-9a-f]{16}\.ttf did not arrive .*again in 1 s/);
+    await g.ask('until SiteNoticeBar shown 10');
+    assert.match((await g.element('SiteNoticeBar/msgTxt')).text, /^字型未能下載：/);
+    await g.shot('01-font-retry');
+    await g.logged(/late files: fonts\/poem\.[0-9a-f]{16}\.ttf did not arrive .*again in 2 s/);
+    await g.page.waitForFunction(() => window.ptPage.fontRetryIn() === 0, null, { timeout: 10000 });
+    for (let i = 0; i < 100 && held.length === 0; i++) await g.page.waitForTimeout(100);
+    assert.equal(held.length, 1);
+    assert.equal(asked, 3);
+  });
+
+  await t.test('the menu draws its titles with the first download alone', async () => {
+    for (const name of ['MenuCanvas/WaitPanel/StartBtn', 'OnePlayerBtn', 'Theme0']) await g.press(name);
+    await g.ask('until Poem1 shown 10');
+    await g.ask('wait 1');
+    const titles = (await g.tree()).filter((e) => /\/Poem[0-3]\/Title$/.test(e.path));
+    assert.ok(titles.length >= 3, `titles: ${titles.map((e) => e.path)}`);
+    await assertDrawnApart(g, titles, 'the poem list');
+    await g.shot('02-poem-list');
+  });
+
+  await t.test('the cover waits for the poem font and the clock does not run', async () => {
+    await g.press('Poem0');
+    await g.press('EasyBtn');
+    await g.ask('wait 6');
+    const gc = (await g.state()).GameController;
+    assert.equal(gc.nowState, 'Loading');
+    assert.equal(gc.gameTime, 0);
+    await g.element('loadingObj');
+    assert.ok(!(await g.tree()).some((e) => /TimerObj$/.test(e.path)), 'the clock is shown');
+    await g.shot('03-cover-waits');
+  });
+
+  await t.test('once the font is in, the tiles are drawn with their characters', async () => {
+    for (const r of held) await r.continue();
+    await g.logged(/font: the poem face is now \/fonts\/poem\.[0-9a-f]{16}\.ttf/);
+    await g.press('GameCanvas/WaitPanel/StartBtn');
+    await g.ask('until couldObj hidden 5');
+    await g.ask('wait 1');
+    assert.equal((await g.state()).SiteNotice.shown, 'none');
+    const tiles = (await g.tree()).filter((e) => /\/SelectParent\/selectObj(\[\d+\])?\/ItemObj\/Text$/.test(e.path));
+    assert.ok(tiles.length >= 3, `tiles: ${tiles.map((e) => e.path)}`);
+    await assertDrawnApart(g, tiles, 'the tiles');
+    await g.shot('04-tiles');
   });
 });

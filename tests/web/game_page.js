@@ -151,4 +151,23 @@ function pictureDistance(fileA, fileB) {
   return sum / a.data.length;
 }
 
-module.exports = { GamePage, pictureDistance, GAME_W, GAME_H };
+// Copies a laid-out site (make_site.py's) into the folder a server serves, as a deploy
+// does: the files it names first, the page and the worker last; the older build's files
+// stay for pages still running it. The new build's id.
+function deploy(from, served) {
+  const files = [];
+  const walk = (dir) => {
+    for (const e of fs.readdirSync(path.join(from, dir), { withFileTypes: true }))
+      if (e.isDirectory()) walk(path.join(dir, e.name));
+      else files.push(path.join(dir, e.name));
+  };
+  walk('');
+  const last = (f) => /^(index\.html|sw\.js)/.test(f);
+  for (const f of [...files.filter((f) => !last(f)), ...files.filter(last)]) {
+    fs.mkdirSync(path.dirname(path.join(served, f)), { recursive: true });
+    fs.cpSync(path.join(from, f), path.join(served, f), { preserveTimestamps: true });
+  }
+  return fs.readFileSync(path.join(from, 'build.txt'), 'utf8').trim();
+}
+
+module.exports = { GamePage, pictureDistance, deploy, GAME_W, GAME_H };

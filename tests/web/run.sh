@@ -33,7 +33,15 @@ if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modu
 fi
 PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 DATA=$(mktemp -d)
-"$ROOT/scripts/web/serve.sh" "$SITE" "$PORT" "$DATA/db" "$SERVER" >"$ARTEFACTS/server.log" 2>&1 &
+# The server serves a copy of the build, into which the test deploys a later build: the
+# same game with one page file changed.
+cp -a "$SITE" "$DATA/site"
+mkdir "$DATA/page"
+cp -a "$ROOT/web/." "$DATA/page/"
+printf '\n/* a later build */\n' >>"$DATA/page/page.css"
+/usr/bin/python3 "$ROOT/scripts/web/make_site.py" --page "$DATA/page" --build "$SITE/.." --stage "$SITE/../web-stage" \
+  --out "$DATA/next" >/dev/null
+"$ROOT/scripts/web/serve.sh" "$DATA/site" "$PORT" "$DATA/db" "$SERVER" >"$ARTEFACTS/server.log" 2>&1 &
 serve=$!
 trap 'kill $serve 2>/dev/null || true; wait $serve 2>/dev/null || true; rm -rf "$DATA"' EXIT
 up=false
@@ -48,4 +56,5 @@ if ! $up; then
   exit 1
 fi
 echo "web: site $SITE on http://127.0.0.1:$PORT/, screenshots in $ARTEFACTS"
-PT_WEB_URL="http://127.0.0.1:$PORT/" PT_WEB_ARTEFACTS="$ARTEFACTS" node --test e2e.test.js
+PT_WEB_URL="http://127.0.0.1:$PORT/" PT_WEB_ARTEFACTS="$ARTEFACTS" PT_WEB_SERVED="$DATA/site" PT_WEB_FIRST="$SITE" \
+  PT_WEB_NEXT="$DATA/next" node --test e2e.test.js

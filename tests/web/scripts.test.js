@@ -45,6 +45,7 @@ function pageObject() {
   const window = {
     document: anything, location: { search: '' }, URLSearchParams, matchMedia: () => anything,
     navigator: {}, screen: anything, console, fetch: () => new Promise(() => {}),  // a network that never answers
+    addEventListener: () => {},
   };
   window.window = window;
   const before = new Set(Object.keys(window));

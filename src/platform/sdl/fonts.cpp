@@ -126,6 +126,15 @@ bool Fonts::Provides(FontFace face, bool fallback, uint32_t c) {
   return f && Has(*f, c);
 }
 
+bool Fonts::Draws(FontFace face, std::string_view text, bool orFallback) {
+  for (size_t i = 0; i < text.size();) {
+    const auto [c, len] = NextCodePoint(text, i);
+    if (c > ' ' && !Provides(face, false, c) && !(orFallback && Provides(face, true, c))) return false;
+    i += len;
+  }
+  return true;
+}
+
 std::vector<FontRun> Fonts::Runs(FontFace face, std::string_view text) {
   std::vector<FontRun> runs;
   Face* main = Main(face);

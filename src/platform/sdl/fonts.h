@@ -73,6 +73,9 @@ class Fonts : public TextMeasurer {
   std::vector<FontRun> Runs(FontFace face, std::string_view text);
   // Whether the font of face (or of the other face) has a glyph for c; cached.
   bool Provides(FontFace face, bool fallback, uint32_t c);
+  // Whether every character of text but spaces and controls has a glyph in face's font,
+  // or in it or its fallback (what neither has is drawn as the missing-glyph mark).
+  bool Draws(FontFace face, std::string_view text, bool orFallback = true);
 
   // Rasterises text (no line breaks) at px in colour ink, with per-glyph fallback.
   // Null surface for text that draws nothing or when no font is there.

@@ -17,6 +17,13 @@ void pt_page_answer(const char* json);
 // malloc'd, their count in *size and its path on the site in *file; null until then (and
 // after it was taken once).
 unsigned char* pt_page_take_late(const char* role, int* size, char** file);
+// Seconds until the page asks again for a font that failed to download (0 while it is
+// asking); negative while none has failed.
+double pt_page_font_retry_in();
+// 1 once the service worker has a newer build of the site ready to take over.
+int pt_page_update_ready();
+// Lets the newer build take over and reloads the page into it.
+void pt_page_take_update();
 
 // ---------------------------------------------------------------- the page's text box
 // Lays the box over a rectangle of the canvas's pixels, with the field's text.

@@ -53,6 +53,24 @@ mergeInto(LibraryManager.library, {
     return p;
   },
 
+  pt_page_font_retry_in__deps: ['$ptGetPage'],
+  pt_page_font_retry_in: function () {
+    const page = ptGetPage();
+    return page ? page.fontRetryIn() : -1;
+  },
+
+  pt_page_update_ready__deps: ['$ptGetPage'],
+  pt_page_update_ready: function () {
+    const page = ptGetPage();
+    return page && page.update.ready ? 1 : 0;
+  },
+
+  pt_page_take_update__deps: ['$ptGetPage'],
+  pt_page_take_update: function () {
+    const page = ptGetPage();
+    if (page) page.takeUpdate();
+  },
+
   // ---------------------------------------------------------------- the text box
 
   pt_text_show__deps: ['$ptGetPage'],

@@ -16,7 +16,11 @@ target_link_libraries(pt_web PUBLIC pt_engine)
 target_link_libraries(pt_app PUBLIC pt_web)
 target_sources(poem-tiles PRIVATE ${CMAKE_SOURCE_DIR}/src/app/web_main.cpp)
 
-find_program(PT_PYTHON NAMES python3 REQUIRED)
+# Debian's Python, which has the fonttools the font tool reads the fonts with.
+find_program(PT_WEB_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT PT_WEB_PYTHON)
+  find_program(PT_WEB_PYTHON NAMES python3 REQUIRED)
+endif()
 set(PT_WEB_STAGE ${CMAKE_BINARY_DIR}/web-stage)
 set(PT_WEB_SITE ${CMAKE_BINARY_DIR}/web-site)
 
@@ -26,9 +30,10 @@ file(GLOB_RECURSE PT_WEB_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/asset
 file(GLOB_RECURSE PT_WEB_TEXT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
 add_custom_command(
   OUTPUT ${PT_WEB_STAGE}/stamp
-  COMMAND ${PT_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/web/stage.py --source ${CMAKE_SOURCE_DIR} --out ${PT_WEB_STAGE}
+  COMMAND ${PT_WEB_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/web/stage.py --source ${CMAKE_SOURCE_DIR} --out ${PT_WEB_STAGE}
   COMMAND ${CMAKE_COMMAND} -E touch ${PT_WEB_STAGE}/stamp
-  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/web/stage.py ${PT_WEB_ASSET_FILES} ${PT_WEB_TEXT_SOURCES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/web/stage.py ${CMAKE_SOURCE_DIR}/tools/assets/make_fonts.py
+    ${PT_WEB_ASSET_FILES} ${PT_WEB_TEXT_SOURCES}
   COMMENT "Staging the browser build's files (fonts subset)"
   VERBATIM)
 add_custom_target(pt_web_stage DEPENDS ${PT_WEB_STAGE}/stamp)
@@ -57,7 +62,7 @@ set_target_properties(poem-tiles PROPERTIES SUFFIX ".js")
 file(GLOB PT_WEB_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
 add_custom_command(
   OUTPUT ${PT_WEB_SITE}/stamp
-  COMMAND ${PT_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/web/make_site.py --page ${CMAKE_SOURCE_DIR}/web
+  COMMAND ${PT_WEB_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/web/make_site.py --page ${CMAKE_SOURCE_DIR}/web
     --build $<TARGET_FILE_DIR:poem-tiles> --stage ${PT_WEB_STAGE} --out ${PT_WEB_SITE}
   COMMAND ${CMAKE_COMMAND} -E touch ${PT_WEB_SITE}/stamp
   DEPENDS poem-tiles ${PT_WEB_PAGE_FILES} ${CMAKE_SOURCE_DIR}/scripts/web/make_site.py
