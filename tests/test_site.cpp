@@ -3,6 +3,7 @@
 // when a font is being asked for again or a newer build is ready, which a press takes.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "game_boot.h"
@@ -74,6 +75,8 @@ struct NoticeCase {
   Lng lng;
   const char* text;  // null: no strip
 };
+
+void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
 
 class SiteNoticeStrip : public SiteTest, public ::testing::WithParamInterface<NoticeCase> {};
 

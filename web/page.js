@@ -262,12 +262,29 @@
     setInterval(() => reg.update().catch(() => {}), UPDATE_CHECK_MS);
     document.addEventListener('visibilitychange', () => { if (!document.hidden) reg.update().catch(() => {}); });
   };
-  // A newer build left waiting by an earlier visit is taken now, before the game starts.
+  // The build of the worker in charge (null when it does not say within a second).
+  const workerBuild = (worker) => new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = (e) => resolve(e.data);
+    setTimeout(resolve, 1000, null);
+    worker.postMessage('build?', [channel.port2]);
+  });
+  // Before the game starts: a newer build left waiting by an earlier visit is taken now, and
+  // a page older than the worker in charge (one that took over as this page was loaded) is
+  // loaded again from that worker, once.
   const newerFirst = workerWanted && navigator.serviceWorker.controller
-    ? navigator.serviceWorker.getRegistration().then((reg) => {
-      if (!reg || !reg.waiting) return false;
-      page.update.registration = reg;
-      page.takeUpdate();
+    ? navigator.serviceWorker.getRegistration().then(async (reg) => {
+      if (!reg) return false;
+      if (reg.waiting) {
+        page.update.registration = reg;
+        page.takeUpdate();
+        return true;
+      }
+      const theirs = await workerBuild(navigator.serviceWorker.controller);
+      if (!theirs || !page.build || theirs === page.build || sessionStorage.getItem('poem-tiles/reloaded-for') === theirs)
+        return false;
+      sessionStorage.setItem('poem-tiles/reloaded-for', theirs);
+      location.reload();
       return true;
     }).catch(() => false)
     : Promise.resolve(false);

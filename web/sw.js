@@ -40,8 +40,10 @@ self.addEventListener('install', (event) => {
 });
 
 // The page asks for this when the player agreed to restart into the new build.
+// and asks which build a worker is (its own page's, see the page).
 self.addEventListener('message', (event) => {
   if (event.data === 'take-update') self.skipWaiting();
+  else if (event.data === 'build?' && event.ports[0]) event.ports[0].postMessage(SITE.build);
 });
 
 self.addEventListener('activate', (event) => {

@@ -52,14 +52,14 @@ void SiteNoticeBar(Element* app) {
     return g && (g->nowState == GameState::Ready || g->nowState == GameState::Start || g->nowState == GameState::End);
   };
   // Left of the centre: the top right corner holds the menu's buttons.
-  Element* bar = kit::Box(app, "SiteNoticeBar", {-60, -16}, {740, 96}, kit::kInk);
+  Element* bar = kit::Box(app, "SiteNoticeBar", {-60, -16}, {760, 116}, kit::kInk);
   bar->anchor = {0.5f, 1};
   bar->pivot = {0.5f, 1};
   bar->GetComponent<Image>()->cornerRadius = 20;
   bar->AddComponent<Button>()->AddListener([notice] { notice->OnPress(); });
   notice->bar = bar;
-  notice->msgTxt = kit::Text(bar, "msgTxt", "", 38, {-36, 0}, {630, 80}, kit::kPaper);
-  Button* close = kit::MakeButton(bar, "CloseBtn", "×", {324, 0}, {84, 84}, [notice] { notice->OnClose(); },
+  notice->msgTxt = kit::Text(bar, "msgTxt", "", 38, {-52, 0}, {620, 90}, kit::kPaper);
+  Button* close = kit::MakeButton(bar, "CloseBtn", "×", {320, 0}, {100, 100}, [notice] { notice->OnClose(); },
                                   kit::kInk, kit::kPaper, 56);
   notice->closeBtn = close->element();
   bar->SetShown(false);
