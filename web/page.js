@@ -252,8 +252,13 @@
   const watchUpdates = (reg) => {
     if (page.update.registration === reg) return;
     page.update.registration = reg;
-    // Installed while an older worker controls the page: a newer build waits.
-    const seen = () => { if (reg.waiting && navigator.serviceWorker.controller) page.update.ready = true; };
+    // Installed while an older worker controls the page: a newer build waits (unless it is
+    // this page's own, taking over).
+    const seen = () => {
+      const waiting = reg.waiting;
+      if (!waiting || !navigator.serviceWorker.controller) return;
+      workerBuild(waiting).then((build) => { if (build !== page.build && reg.waiting === waiting) page.update.ready = true; });
+    };
     reg.addEventListener('updatefound', () => {
       const worker = reg.installing;
       if (worker) worker.addEventListener('statechange', seen);
@@ -269,22 +274,13 @@
     setTimeout(resolve, 1000, null);
     worker.postMessage('build?', [channel.port2]);
   });
-  // Before the game starts: a newer build left waiting by an earlier visit is taken now, and
-  // a page older than the worker in charge (one that took over as this page was loaded) is
-  // loaded again from that worker, once.
+  // A newer build left waiting by an earlier visit is taken before the game starts (the
+  // worker gives the waiting build's page when it can, see sw.js; this page may be it).
   const newerFirst = workerWanted && navigator.serviceWorker.controller
     ? navigator.serviceWorker.getRegistration().then(async (reg) => {
-      if (!reg) return false;
-      if (reg.waiting) {
-        page.update.registration = reg;
-        page.takeUpdate();
-        return true;
-      }
-      const theirs = await workerBuild(navigator.serviceWorker.controller);
-      if (!theirs || !page.build || theirs === page.build || sessionStorage.getItem('poem-tiles/reloaded-for') === theirs)
-        return false;
-      sessionStorage.setItem('poem-tiles/reloaded-for', theirs);
-      location.reload();
+      if (!reg || !reg.waiting || (await workerBuild(reg.waiting)) === page.build) return false;
+      page.update.registration = reg;
+      page.takeUpdate();
       return true;
     }).catch(() => false)
     : Promise.resolve(false);

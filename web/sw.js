@@ -74,7 +74,28 @@ function revalidatePage() {
     .catch(() => {});
 }
 
+// The build a worker is, asked by message (null when it does not say within a second).
+function buildOf(worker) {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = (e) => resolve(e.data);
+    setTimeout(resolve, 1000, null);
+    worker.postMessage('build?', [channel.port2]);
+  });
+}
+
 async function pageFromCopy(event) {
+  // A newer build still waits: the player left without agreeing, so this start takes it,
+  // with its own page (its files come from its copies, see fileFromCache).
+  const waiting = self.registration.waiting;
+  if (waiting) {
+    const build = await buildOf(waiting);
+    const newer = build && (await (await caches.open('poem-tiles-' + build)).match(scope.href));
+    if (newer) {
+      waiting.postMessage('take-update');
+      return newer;
+    }
+  }
   const cache = await caches.open(CACHE);
   const copy = await cache.match(scope.href);
   if (copy) {
@@ -87,9 +108,11 @@ async function pageFromCopy(event) {
   return first || fromNetwork;
 }
 
+// This build's copy; a hashed file that is not this build's may be a newer one's, whose
+// page this worker gave while that build takes over.
 async function fileFromCache(request, path) {
   const cache = await caches.open(CACHE);
-  const kept = await cache.match(path);
+  const kept = (await cache.match(path)) || (HASHED.test(path) ? await caches.match(path) : null);
   if (kept) return kept;
   const response = await fetch(request);
   if (response.ok) await cache.put(path, response.clone());
@@ -103,7 +126,7 @@ self.addEventListener('fetch', (event) => {
   if (url.origin !== scope.origin) return;
   if (request.mode === 'navigate' && (url.pathname === scope.pathname || url.pathname === scope.pathname + 'index.html')) {
     event.respondWith(pageFromCopy(event));
-  } else if (known.has(url.pathname)) {
+  } else if (known.has(url.pathname) || HASHED.test(url.pathname)) {
     event.respondWith(fileFromCache(request, url.pathname));
   }
 });
