@@ -3,7 +3,9 @@
 // scripted HTTP client of the headless back end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "core/controller.h"
@@ -243,6 +245,7 @@ struct ShareCase {
   bool first, second;  // which boards qualify
   std::vector<std::string> uploadedNames;
   std::vector<std::string> captions;  // the shown form's caption, form by form
+  std::vector<std::string> uploadedIds;
 };
 void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.name; }
 
@@ -284,16 +287,174 @@ TEST_P(ShareOrder, ShowsTheQualifyingBoardsInTurnAndUploadsEachOnConfirm) {
     for (auto& [k, v] : s->form)
       if (k == "playerName") names.push_back(v);
   EXPECT_EQ(names, c.uploadedNames);
-  // Both qualify at place 0 of a full board, so each upload carries id 0.
-  for (auto* s : Sent(kRecordUploadPath)) EXPECT_EQ(s->form.front(), (std::pair<std::string, std::string>{"id", "0"}));
+  // Each takes the first place of the full board it meets: board 2 the one after board 1's result.
+  std::vector<std::string> ids;
+  for (auto* s : Sent(kRecordUploadPath))
+    if (s->form.front().first == "id") ids.push_back(s->form.front().second);
+  EXPECT_EQ(ids, c.uploadedIds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShareOrder,
-                         ::testing::Values(ShareCase{"only board 1", true, false, {"甲一"}, {"玩家一 1/1"}},
-                                           ShareCase{"only board 2", false, true, {"乙二"}, {"玩家二 1/1"}},
+                         ::testing::Values(ShareCase{"only board 1", true, false, {"甲一"}, {"玩家一 1/1"}, {"0"}},
+                                           ShareCase{"only board 2", false, true, {"乙二"}, {"玩家二 1/1"}, {"0"}},
                                            ShareCase{"both boards", true, true, {"甲一", "乙二"},
-                                                     {"玩家一 1/2", "玩家二 2/2"}},
-                                           ShareCase{"neither board", false, false, {}, {}}));
+                                                     {"玩家一 1/2", "玩家二 2/2"}, {"0", "1"}},
+                                           ShareCase{"neither board", false, false, {}, {}, {}}));
+
+TEST(BoardWith, PutsTheResultInAtItsPlaceAndKeepsTheBestTen) {
+  auto rec = [](int score, int time) {
+    Record r;
+    r.score = score;
+    r.time = time;
+    return r;
+  };
+  auto show = [](const std::vector<Record>& l) {
+    std::string out;
+    for (const Record& r : l) out += (out.empty() ? "" : " ") + std::to_string(r.score) + "/" + std::to_string(r.time);
+    return out;
+  };
+  const std::vector<Record> three{rec(100, 20), rec(100, 30), rec(75, 10)};
+  EXPECT_EQ(show(BoardWith({}, rec(75, 5))), "75/5");
+  EXPECT_EQ(show(BoardWith(three, rec(100, 25))), "100/20 100/25 100/30 75/10");
+  EXPECT_EQ(show(BoardWith(three, rec(100, 30))), "100/20 100/30 100/30 75/10");  // after an equal row
+  EXPECT_EQ(show(BoardWith(three, rec(50, 1))), "100/20 100/30 75/10 50/1");
+  std::vector<Record> full;
+  for (int i = 0; i < 10; ++i) full.push_back(rec(90, 50 + i));
+  const std::vector<Record> pushed = BoardWith(full, rec(100, 60));
+  ASSERT_EQ(pushed.size(), 10u);
+  EXPECT_EQ(show({pushed.front(), pushed.back()}), "100/60 90/58");
+  EXPECT_EQ(BoardWith(full, rec(90, 59)).back().time, 59);  // the equal row of 59 s stays, the new one is cut
+}
+
+// Two players on one board: the card ranks each counting the other's result, as the service
+// lists both rows once both are up.
+struct PairCase {
+  const char* name;
+  int poem2;
+  std::string board;  // the query's reply
+  std::pair<float, int> one, two;  // seconds and faulty parts of four
+  std::vector<std::string> before, after;  // the outcome lines before the shares and once both are sent
+  std::vector<std::string> uploadedIds;    // "-" for an upload without id
+};
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
+
+class PairOnOneBoard : public OnlineGame, public ::testing::WithParamInterface<PairCase> {};
+
+// Nine entries of 100% at 10 to 18 s and one of 75% at 50 s.
+std::string NineAndOne() {
+  std::string out;
+  for (int i = 0; i < 9; ++i) out += std::to_string(i) + "|n" + std::to_string(i) + "|" + std::to_string(10 + i) + "|100&Record&";
+  return out + "9|n9|50|75";
+}
+
+TEST_P(PairOnOneBoard, RanksTheSlowerBelowTheFaster) {
+  const PairCase& k = GetParam();
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(k.board));
+  app.http.Script(kRecordUploadPath, FakeHttp::Reply::Text("saved 1"));
+  app.http.Script(kRecordUploadPath, FakeHttp::Reply::Text("saved 2"));
+  Play(2, 0, k.poem2);
+  app.Step(3);
+  Finish({k.one, k.two});
+  app.Step();
+  EXPECT_EQ((std::vector<std::string>{board(0).OutcomeTxt->text, board(1).OutcomeTxt->text}), k.before);
+  gc().OnShare();
+  Type(0, "甲一");
+  Type(1, "乙二");
+  gc().OnFinishShare2();
+  gc().OnFinishShare2();
+  app.Step(3);
+  EXPECT_EQ((std::vector<std::string>{board(0).OutcomeTxt->text, board(1).OutcomeTxt->text}), k.after);
+  std::vector<std::string> ids;
+  for (auto* s : Sent(kRecordUploadPath)) ids.push_back(s->form.front().first == "id" ? s->form.front().second : "-");
+  EXPECT_EQ(ids, k.uploadedIds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PairOnOneBoard,
+    ::testing::Values(
+        PairCase{"PlayerOneFaster", 0, "", {20.f, 0}, {25.f, 0},
+                 {"玩家一：可登上排行榜第 1 名", "玩家二：可登上排行榜第 2 名"},
+                 {"玩家一：已上傳：第 1 名", "玩家二：已上傳：第 2 名"}, {"-", "-"}},
+        PairCase{"PlayerTwoFaster", 0, "1|a|10|100", {30.f, 0}, {20.f, 0},
+                 {"玩家一：可登上排行榜第 3 名", "玩家二：可登上排行榜第 2 名"},
+                 {"玩家一：已上傳：第 3 名", "玩家二：已上傳：第 2 名"}, {"-", "-"}},
+        PairCase{"EqualResultsPlayerOneSentFirst", 0, "", {20.f, 0}, {20.4f, 0},
+                 {"玩家一：可登上排行榜第 1 名", "玩家二：可登上排行榜第 2 名"},
+                 {"玩家一：已上傳：第 1 名", "玩家二：已上傳：第 2 名"}, {"-", "-"}},
+        PairCase{"AHigherRateAheadOfAFasterTime", 0, "", {20.f, 1}, {40.f, 0},
+                 {"玩家一：可登上排行榜第 2 名", "玩家二：可登上排行榜第 1 名"},
+                 {"玩家一：已上傳：第 2 名", "玩家二：已上傳：第 1 名"}, {"-", "-"}},
+        PairCase{"TheFasterPushesTheSlowerOutOfAFullBoard", 0, NineAndOne(), {30.f, 0}, {40.f, 1},
+                 {"玩家一：可登上排行榜第 10 名", "玩家二：未進入前十名"},
+                 {"玩家一：已上傳：第 10 名", "玩家二：未進入前十名"}, {"9"}},
+        PairCase{"OnAFullBoardTheSlowerTakesThePlaceAfterTheFaster", 0, NineAndOne(), {11.f, 0}, {11.5f, 0},
+                 {"玩家一：可登上排行榜第 3 名", "玩家二：可登上排行榜第 4 名"},
+                 {"玩家一：已上傳：第 3 名", "玩家二：已上傳：第 4 名"}, {"2", "3"}},
+        PairCase{"OnePoemEachRanksEachOnItsOwnBoard", 1, "&List&", {20.f, 0}, {25.f, 0},
+                 {"玩家一：可登上排行榜第 1 名", "玩家二：可登上排行榜第 1 名"},
+                 {"玩家一：已上傳：第 1 名", "玩家二：已上傳：第 1 名"}, {"-", "-"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The result card's buttons in each mix the game shows: the shown ones of a row sit side
+// by side in their order, the row centred on the card, whichever are hidden.
+struct RowCase {
+  const char* name;
+  int players;
+  Lng lng;
+  bool unreached;  // the leaderboard cannot be reached: no share, a retry
+  std::vector<std::string> hidden;  // hidden on the card besides what the game hides
+  std::vector<std::vector<std::string>> rows;  // the shown buttons, row by row from the top, left to right
+};
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
+class ResultButtons : public OnlineGame, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(ResultButtons, TheShownOnesStayCentredInTheirOrder) {
+  const RowCase& k = GetParam();
+  app.http.Script(kRecordQueryPath, k.unreached ? FakeHttp::Reply::Error("Couldn't connect to server")
+                                                : FakeHttp::Reply::Text(""));
+  Play(k.players, 0, 0, 1, k.lng);
+  app.Step(3);
+  if (k.players < 2)
+    Finish({{20.f, 0}});
+  else
+    Finish({{20.f, 0}, {25.f, 0}});
+  app.RunFor(1.5);
+  for (const std::string& name : k.hidden) Named(name)->SetShown(false);
+  app.engine().UpdateLayout();
+  const Rect card = Named("ResultPanel")->WorldRect();
+  std::map<float, std::vector<std::pair<Rect, std::string>>> byHeight;
+  for (const char* name : {"CopyResultBtn", "ShareBtn", "RetryBtn", "PlayAgainBtn", "Tomenu", "NextPoemBtn"}) {
+    Element* e = Named(name);
+    if (e && e->ActiveInHierarchy()) byHeight[-e->WorldRect().Center().y].push_back({e->WorldRect(), name});
+  }
+  std::vector<std::vector<std::string>> rows;
+  for (auto& [y, row] : byHeight) {
+    std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.first.x < b.first.x; });
+    rows.emplace_back();
+    for (size_t i = 0; i < row.size(); ++i) {
+      rows.back().push_back(row[i].second);
+      if (i) {
+        EXPECT_LT(row[i - 1].first.x + row[i - 1].first.w, row[i].first.x) << row[i - 1].second << " overlaps " << row[i].second;
+      }
+    }
+    const float left = row.front().first.x - card.x, right = card.x + card.w - (row.back().first.x + row.back().first.w);
+    EXPECT_NEAR(left, right, 0.5f) << "the row of " << row.front().second << " is off-centre";
+  }
+  EXPECT_EQ(rows, k.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResultButtons,
+    ::testing::Values(
+        RowCase{"TwoPlayersBeforeSharing", 2, Lng::Chs, false, {}, {{"ShareBtn", "PlayAgainBtn", "Tomenu", "NextPoemBtn"}}},
+        RowCase{"TwoPlayersUnreachedRetryWithoutShare", 2, Lng::Eng, true, {},
+                {{"PlayAgainBtn", "Tomenu", "NextPoemBtn", "RetryBtn"}}},
+        RowCase{"TwoPlayersSharedAndNoNextPoem", 2, Lng::Chs, false, {"ShareBtn", "NextPoemBtn"},
+                {{"PlayAgainBtn", "Tomenu"}}},
+        RowCase{"OnePlayerNoNextPoem", 1, Lng::Eng, false, {"NextPoemBtn"}, {{"ShareBtn"}, {"PlayAgainBtn", "Tomenu"}}},
+        RowCase{"OnePlayerUnreached", 1, Lng::Chs, true, {}, {{"RetryBtn"}, {"PlayAgainBtn", "Tomenu", "NextPoemBtn"}}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(OnlineGame, RefusedOrEmptyNamesKeepThePanelAndSendNothing) {
   app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(""));

@@ -246,6 +246,12 @@ class GameController : public ComponentOf<GameController> {
   // each, each player goes on to the poem after their own.
   void OnNextPoem();
   bool CheckPlayerRecord(int playerNo, const ::pt::Record& r);
+  // The leaderboard board's result r is ranked and qualified on (unset while unknown): the
+  // board's own, with the other player's result put in when both go to the same board (one
+  // poem, one level) and that one lands above r.
+  std::optional<std::vector<::pt::Record>> RankingBoard(int board, const ::pt::Record& r) const;
+  // A board's finished result as it would go up: its correct rate and whole seconds.
+  static ::pt::Record ResultOf(const PlayerBoard& b);
   // The text of a board's OutcomeTxt as things stand.
   std::string OutcomeText(int board) const;
   // The number of poems in theme (0 for a theme the library does not hold).

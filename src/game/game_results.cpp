@@ -37,12 +37,28 @@ Task GameController::CallWebRecord(std::string one, std::string two, int level) 
   if (nowState == GameState::Result) QualifyBoards();
 }
 
+std::optional<std::vector<::pt::Record>> GameController::RankingBoard(int board, const ::pt::Record& r) const {
+  const PlayerBoard& b = board == 0 ? player1_ : player2_;
+  const PlayerBoard& o = board == 0 ? player2_ : player1_;
+  if (!b.scoreRecordList) return std::nullopt;
+  // Player 1's share goes up first, so of two equal results player 1's is listed first.
+  const bool otherAbove = o.Record && (Beats(*o.Record, r) || (board == 1 && !Beats(r, *o.Record)));
+  const bool sameBoard = nowPlayer >= 2 && b.poemName && o.poemName == b.poemName;
+  const ShareState otherShare = Controller::instate ? Controller::instate->ShareStatusOf(1 - board).state : ShareState::None;
+  // Before this result is shared both are about to go up; once it is, the other counts only
+  // when it went up (or is kept to be sent) too.
+  const bool otherGoesUp = otherShare != ShareState::Refused && (o.shared || !b.shared);
+  if (sameBoard && otherAbove && otherGoesUp) return BoardWith(*b.scoreRecordList, *o.Record);
+  return b.scoreRecordList;
+}
+
 bool GameController::CheckPlayerRecord(int playerNo, const ::pt::Record& r) {
   PlayerBoard& b = playerNo == 0 ? player1_ : player2_;
   if (r.score < 51) return false;
-  if (!b.scoreRecordList) return false;
-  const std::vector<::pt::Record>& list = *b.scoreRecordList;
-  if (list.size() < 10) return true;
+  const std::optional<std::vector<::pt::Record>> board = RankingBoard(playerNo, r);
+  if (!board) return false;
+  const std::vector<::pt::Record>& list = *board;
+  if (list.size() < kBoardRows) return true;
   for (size_t i = 0; i < list.size(); ++i) {
     if (list[i].score < r.score || (list[i].score == r.score && list[i].time > r.time)) {
       b.shareReplaceId = static_cast<int>(i);
@@ -50,6 +66,13 @@ bool GameController::CheckPlayerRecord(int playerNo, const ::pt::Record& r) {
     }
   }
   return false;
+}
+
+::pt::Record GameController::ResultOf(const PlayerBoard& b) {
+  ::pt::Record r;
+  r.score = CorrectPercent(b.totalPoemPart, b.Wrong);
+  r.time = static_cast<int>(b.gameTime);
+  return r;
 }
 
 void GameController::WriteBoardResult(PlayerBoard& b, int& secs, int& percent) {
@@ -112,12 +135,13 @@ void GameController::OnEnd() {
 
 void GameController::QualifyBoards() {
   const int boards = nowPlayer >= 2 ? 2 : 1;
-  for (int i = 0; i < boards; ++i) {
+  // The better result first: on a board both go to, the other one is ranked below it.
+  const bool secondFirst = boards == 2 && Beats(ResultOf(player2_), ResultOf(player1_));
+  for (int k = 0; k < boards; ++k) {
+    const int i = secondFirst ? 1 - k : k;
     PlayerBoard& b = i == 0 ? player1_ : player2_;
     if (b.Record) continue;
-    ::pt::Record r;
-    r.score = CorrectPercent(b.totalPoemPart, b.Wrong);
-    r.time = static_cast<int>(b.gameTime);
+    const ::pt::Record r = ResultOf(b);
     const bool q = CheckPlayerRecord(i, r);
     engine().Log("record " + std::to_string(i + 1) + " qualifies: " + (q ? "true" : "false"));
     if (q) b.Record = r;
@@ -289,7 +313,8 @@ std::string GameController::OutcomeText(int board) const {
   const PlayerBoard& b = board == 0 ? player1_ : player2_;
   const bool eng = IsEnglish();
   const ShareStatus status = Controller::instate ? Controller::instate->ShareStatusOf(board) : ShareStatus{};
-  const int rank = b.Record && b.scoreRecordList ? RankOnBoard(*b.scoreRecordList, *b.Record) : 0;
+  const std::optional<std::vector<::pt::Record>> ranking = b.Record ? RankingBoard(board, *b.Record) : std::nullopt;
+  const int rank = ranking ? RankOnBoard(*ranking, *b.Record) : 0;
   const std::string n = std::to_string(rank);
   std::string text;
   switch (status.state) {

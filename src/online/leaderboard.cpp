@@ -1,5 +1,7 @@
 #include "online/leaderboard.h"
 
+#include <algorithm>
+
 #include "core/settings.h"
 
 namespace pt {
@@ -49,11 +51,20 @@ GameBoards ReadGameBoards(const HttpRequest& request, bool sameTitle) {
   return b;
 }
 
+bool Beats(const Record& a, const Record& b) { return a.score > b.score || (a.score == b.score && a.time < b.time); }
+
 int RankOnBoard(const std::vector<Record>& board, const Record& r) {
   int place = 1;
   for (const Record& e : board)
-    if (!(e.score < r.score || (e.score == r.score && e.time > r.time))) ++place;
+    if (!Beats(r, e)) ++place;
   return place;
+}
+
+std::vector<Record> BoardWith(std::vector<Record> board, const Record& r) {
+  const auto at = std::find_if(board.begin(), board.end(), [&r](const Record& e) { return Beats(r, e); });
+  board.insert(at, r);
+  if (board.size() > kBoardRows) board.pop_back();
+  return board;
 }
 
 HttpForm RecordUpload(const std::string& poem, const Record& r) {

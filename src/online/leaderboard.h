@@ -32,9 +32,20 @@ struct GameBoards {
 };
 GameBoards ReadGameBoards(const HttpRequest& request, bool sameTitle);
 
+// Whether a stands above b on a board: a higher score, or the same score in a shorter time.
+bool Beats(const Record& a, const Record& b);
+
 // The place (from 1) r takes on a board ordered best first: after every entry it does not
 // beat (one that beats it, or equals it in score and time).
 int RankOnBoard(const std::vector<Record>& board, const Record& r);
+
+// The rows the service lists of a board, its best.
+inline constexpr size_t kBoardRows = 10;
+
+// The board ordered best first with r put in at its place, as the service lists it once r
+// is up: after every entry r does not beat (the earlier of equal rows stays first), and no
+// longer than kBoardRows rows once r has pushed one out.
+std::vector<Record> BoardWith(std::vector<Record> board, const Record& r);
 
 // The form of an upload: id (only when 0 or more), poem, time, score, playerName, level.
 HttpForm RecordUpload(const std::string& poem, const Record& r);

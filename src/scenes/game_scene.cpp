@@ -2,8 +2,10 @@
 // side. Both start as the loading screen looks: the cover shown, every state panel hidden.
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "core/controller.h"
+#include "game/button_row.h"
 #include "game/game_controller.h"
 #include "game/items.h"
 #include "opening/language.h"
@@ -385,16 +387,27 @@ void ShareLabels(Common& c, Element* panel, PlayerBoard& b, float x, float width
 
 // The result card's ways on, in a row at height y: "Play again", "Back to menu" in the
 // middle, "Next poem" (hidden by the game when the theme has no other poem).
-void ReplayButtons(Common& c, Element* panel, float y, Vec2 box, float step, float fontSize) {
+// Returns the three, left to right.
+std::vector<Element*> ReplayButtons(Common& c, Element* panel, float y, Vec2 box, float step, float fontSize) {
   GameController* gc = c.gc;
   kit::Words& w = c.words;
-  w.MakeButton(panel, "PlayAgainBtn", "再玩一次", "Play again", {-step, y}, box, [gc] { gc->OnPlayAgain(); }, kit::kJade,
-               kit::kPaper, fontSize);
-  w.MakeButton(panel, "Tomenu", "回主選單", "Back to menu", {0, y}, box, [gc] { gc->Tomenu(); }, kit::kVermilion,
-               kit::kPaper, fontSize);
+  Element* again = w.MakeButton(panel, "PlayAgainBtn", "再玩一次", "Play again", {-step, y}, box,
+                                [gc] { gc->OnPlayAgain(); }, kit::kJade, kit::kPaper, fontSize)
+                       ->element();
+  Element* menu = w.MakeButton(panel, "Tomenu", "回主選單", "Back to menu", {0, y}, box, [gc] { gc->Tomenu(); },
+                               kit::kVermilion, kit::kPaper, fontSize)
+                      ->element();
   gc->NextPoemBtn = w.MakeButton(panel, "NextPoemBtn", "下一首", "Next poem", {step, y}, box, [gc] { gc->OnNextPoem(); },
                                  kit::kIndigo, kit::kPaper, fontSize)
                         ->element();
+  return {again, menu, gc->NextPoemBtn};
+}
+
+// The result card's buttons stay centred whichever of them the game shows.
+void CentreShownButtons(Element* panel, std::vector<Element*> buttons, float gap) {
+  ButtonRow* row = panel->AddComponent<ButtonRow>();
+  row->buttons = std::move(buttons);
+  row->gap = gap;
 }
 
 // ---------------------------------------------------------------- one player
@@ -464,12 +477,14 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
                                kit::kInk);
   retry->element()->SetShown(false);
   gc->RetryBtn = retry->element();
-  ReplayButtons(c, rp, -390, {360, 110}, 400, 52);
+  std::vector<Element*> row = ReplayButtons(c, rp, -390, {360, 110}, 400, 52);
   // After the daily poem only: the result as a short text to paste elsewhere, left of the share button.
   Button* copy = w.MakeButton(rp, "CopyResultBtn", "複製成績", "Copy result", {-420, -262}, {300, 110},
                               [gc] { gc->OnCopyResult(); }, kit::kJade);
   copy->element()->SetShown(false);
   gc->CopyResultBtn = copy->element();
+  row.insert(row.begin(), {gc->CopyResultBtn, gc->ShareBtn, gc->RetryBtn});
+  CentreShownButtons(rp, std::move(row), 40);
   gc->myCanvs[kResultCanvas] = result;
 }
 
@@ -657,7 +672,10 @@ void TwoPlayersResultPanel(Common& c) {
                                kit::kInk);
   retry->element()->SetShown(false);
   gc->RetryBtn = retry->element();
-  ReplayButtons(c, rp, -450, {330, 100}, 360, 46);
+  std::vector<Element*> row = ReplayButtons(c, rp, -450, {330, 100}, 360, 46);
+  row.insert(row.begin(), gc->ShareBtn);
+  row.push_back(gc->RetryBtn);
+  CentreShownButtons(rp, std::move(row), 30);
   gc->myCanvs[kResultCanvas] = result;
 }
 

@@ -9,15 +9,21 @@ the real poem-tiles-server on loopback, in Chinese at 1280x720 and in English at
 - the finished board under an opaque cover while the other player plays;
 - the winner's card marked, each player's hints and time on the result card;
 - the name forms in turn, each saying whose name it asks for ("玩家一 1/2", then "玩家二 2/2"),
-  and the service holding each player's own time, hint seconds included.
+  and the service holding each player's own time, hint seconds included;
+- each card's place (player two's behind player one's on the one board) where the service lists
+  that player's row;
+- the result's shown buttons centred, with the share button and once it has gone.
 
 Screenshots of every step are kept in the work folder.
 
 Usage: two_players.py <path-to-poem-tiles> <work-dir>
 """
 import os
+import re
 import struct
 import sys
+import urllib.parse
+import urllib.request
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -99,6 +105,29 @@ def solve_board(game, board, moves):
         moves = solve_part(game, moves, board)
         game.ask("wait 0.6")
     game.fail(f"board {board + 1} does not end")
+
+
+def board_names(server, poem, level):
+    """The player names of the service's board of poem and level, best first, as the game reads it."""
+    form = urllib.parse.urlencode({"P1": poem, "P2": poem, "level": level}).encode()
+    with urllib.request.urlopen(server.url + "/App/GetRecord_Game.php", form, timeout=10) as reply:
+        first = reply.read().decode().split("&List&")[0]
+    return [record.split("|")[1] for record in first.split("&Record&") if record]
+
+
+def row_centred(game, size, want):
+    """The result card's shown buttons are want, left to right, centred in the window."""
+    buttons = [e for e in game.tree() if e["name"] in ("ShareBtn", "RetryBtn", "PlayAgainBtn", "Tomenu", "NextPoemBtn")
+               and "ResultPanel/" in e["path"]]
+    buttons.sort(key=lambda e: e["rect"][0])
+    names = tuple(e["name"] for e in buttons)
+    if names != want:
+        game.fail(f"the result card shows {names}, not {want}")
+    left = buttons[0]["rect"][0]
+    right = buttons[-1]["rect"][0] + buttons[-1]["rect"][2]
+    width = int(size.split("x")[0])
+    if abs((left + right) / 2 - width / 2) > 2:
+        game.fail(f"the result's buttons {names} span {left:.0f}..{right:.0f} of a {width} px window: off-centre")
 
 
 def the_count(game, shot):
@@ -230,6 +259,8 @@ def race(binary, server_bin, work, case):
         if times != want_times:
             game.fail(f"the result's times read {times}, not {want_times}")
 
+        row_centred(game, case["size"], ("ShareBtn", "PlayAgainBtn", "Tomenu", "NextPoemBtn"))
+
         # The name forms in turn, each saying whose it is.
         game.ask("tap ResultPanel/ShareBtn")
         for i in (0, 1):
@@ -240,10 +271,19 @@ def race(binary, server_bin, work, case):
                 game.fail(f"name form {i + 1} says {caption!r}, not {case['captions'][i]!r}")
             share_name(game, case["names"][i], shot(f"share{i + 1}"))
             game.ask("wait 1")
-        wait_outcome(game, case["shared"])
+        lines = wait_outcome(game, case["shared"])
         rows = {name: time for _, _, name, time, _ in server.records()}
         if rows != dict(zip(case["names"], want_times)):
             game.fail(f"the service holds {rows}, not each player's own time {want_times}")
+        # Each card's place is where that player's row stands on the service's board of the poem.
+        listed = board_names(server, state["player1_poemName"], 0)
+        for name, line in zip(case["names"], lines):
+            place = re.search(r"(?:第 |#)(\d+)", line)
+            if not place or name not in listed or int(place.group(1)) != listed.index(name) + 1:
+                game.fail(f"the card reads {line!r} for {name}, the service lists {listed}")
+        game.ask("wait 1.5")
+        row_centred(game, case["size"], ("PlayAgainBtn", "Tomenu", "NextPoemBtn"))
+        game.ask("shot " + shot("result_shared"))
         finish(game)
     finally:
         server.stop()

@@ -1,0 +1,23 @@
+#include "game/button_row.h"
+
+#include <map>
+
+namespace pt {
+
+void ButtonRow::Layout() {
+  std::map<float, std::vector<Element*>> rows;
+  for (Element* b : buttons)
+    if (b->shown() && !b->destroyed()) rows[b->anchoredPosition.y].push_back(b);
+  for (auto& [y, row] : rows) {
+    float width = gap * static_cast<float>(row.size() - 1);
+    for (Element* b : row) width += b->EffectiveSize().x;
+    float x = -width / 2;
+    for (Element* b : row) {
+      const float w = b->EffectiveSize().x;
+      b->anchoredPosition.x = x + b->pivot.x * w;
+      x += w + gap;
+    }
+  }
+}
+
+}  // namespace pt
