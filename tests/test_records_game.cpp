@@ -207,7 +207,9 @@ TEST_F(DailyInPlay, CopyResultHandsOverTheDailyResultWithoutAName) {
   EXPECT_TRUE(gc.CopyResultBtn->shown());
   b1().partsFirstTry = {true, false, true, true};
   b1().Name = "Wang";
-  app.RunFor(2.0);  // the result card fades in
+  // The result card fades in; the tap comes before the set-up (ended early here) asks the
+  // leaderboard, which would take the retry button away and move the centred row's buttons.
+  app.RunFor(1.5);
   ASSERT_TRUE(gc.CopyResultBtn->ActiveInHierarchy());
   app.Tap(gc.CopyResultBtn);
   app.Step();
