@@ -695,6 +695,29 @@ TEST_F(OnlineGame, SharesKeptByAnEarlierRunAreSentOnTheNextStart) {
   EXPECT_EQ(Uploads(), 2u);
 }
 
+// Two players: the name shared last is offered on both forms; once player 1 has taken it,
+// player 2's form is left for player 2's own name.
+TEST_F(OnlineGame, PlayerTwoIsNotOfferedTheNamePlayerOneJustGave) {
+  const struct {
+    const char* first;   // player 1's name as confirmed
+    const char* second;  // player 2's field when their form comes
+  } cases[] = {{"杜甫", ""}, {"李白", "杜甫"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.first);
+    app.store.texts["name"] = "杜甫";
+    app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(""));
+    Play(2, 0, 0);
+    app.Step(3);
+    Finish({{20.f, 0}, {25.f, 0}});
+    gc().OnShare();
+    ASSERT_EQ(board(0).nameInput->text, "杜甫");
+    Type(0, k.first);
+    gc().OnFinishShare2();
+    EXPECT_EQ(gc().nowSharePlayer, 1);
+    EXPECT_EQ(board(1).nameInput->text, k.second);
+  }
+}
+
 TEST_F(OnlineGame, TheNameSharedLastIsOfferedNextTime) {
   app.store.texts["name"] = "杜甫";
   ShareOne("");

@@ -242,10 +242,14 @@ void GameController::OnFinishShare2() {
   }
   if (!TakeName(player1_)) return;
   Upload(player1_);
-  if (!player2_.Record || player2_.shared)
+  if (!player2_.Record || player2_.shared) {
     SharesDone();
-  else
-    ++nowSharePlayer;
+    return;
+  }
+  ++nowSharePlayer;
+  // The name offered on both forms was player 1's: player 2 gives their own, so one Confirm
+  // does not put both results under one name.
+  if (player2_.nameInput && player2_.nameInput->text == player1_.Name) player2_.nameInput->text.clear();
 }
 
 void GameController::OnRetryShare() {
