@@ -230,6 +230,23 @@ void PushPointer(const AutomationView& v, Uint32 kind, Vec2 at, Vec2 from, bool 
   Push(e);
 }
 
+// Wheel notches (fractions too) at a window pixel; positive y scrolls towards the top.
+void PushWheel(const AutomationView& v, Vec2 at, float notches) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = v.window ? SDL_GetWindowID(v.window) : 0;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  e.wheel.y = static_cast<Sint32>(std::lround(notches));
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+  e.wheel.preciseY = notches;
+#endif
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+  e.wheel.mouseX = static_cast<int>(std::lround(at.x / v.pixelsPerPoint.x));
+  e.wheel.mouseY = static_cast<int>(std::lround(at.y / v.pixelsPerPoint.y));
+#endif
+  Push(e);
+}
+
 void PushKey(Uint32 kind, SDL_Keycode key) {
   SDL_Event e{};
   e.type = kind;
@@ -358,6 +375,8 @@ const std::vector<Automation::Row>& Automation::Rows() {
       {"drag", "drag X1 Y1 X2 Y2 [STEPS] | drag NAME1 NAME2 [STEPS]", "mouse drag, one motion a frame",
        &Automation::Pointer},
       {"touch", "touch tap ... | touch drag ...", "the same with a finger", &Automation::Pointer},
+      {"wheel", "wheel X Y NOTCHES", "mouse wheel at a window pixel; NOTCHES below 0 scroll down the page",
+       &Automation::Wheel},
       {"key", "key NAME", "a key press, SDL's key names (Escape, Return, AC Back)", &Automation::Key},
       {"text", "text UTF8", "typed text (the rest of the line)", &Automation::Text},
       {"wait", "wait SECONDS", "waits SECONDS of game time", &Automation::Wait},
@@ -458,6 +477,17 @@ Automation::Progress Automation::Key(Command& c, const AutomationView&) {
   if (c.step == 0) PushKey(SDL_KEYDOWN, key);
   if (c.step == 1) PushKey(SDL_KEYUP, key);
   if (c.step++ < 2) return Progress::Going;
+  Answer(c, true, "");
+  return Progress::Done;
+}
+
+Automation::Progress Automation::Wheel(Command& c, const AutomationView& v) {
+  const std::vector<std::string>& a = c.args;
+  double x = 0, y = 0, n = 0;
+  if (a.size() != 4 || !ParseFloat(a[1], x) || !ParseFloat(a[2], y) || !ParseFloat(a[3], n))
+    return Fail(c, "wheel wants X Y NOTCHES");
+  if (c.step == 0) PushWheel(v, {static_cast<float>(x), static_cast<float>(y)}, static_cast<float>(n));
+  if (c.step++ < 1) return Progress::Going;
   Answer(c, true, "");
   return Progress::Done;
 }

@@ -100,6 +100,7 @@ class Automation {
   Progress Wait(Command& c, const AutomationView& view);
   Progress Until(Command& c, const AutomationView& view);
   Progress Key(Command& c, const AutomationView& view);
+  Progress Wheel(Command& c, const AutomationView& view);
   Progress Text(Command& c, const AutomationView& view);
   Progress Pointer(Command& c, const AutomationView& view);
   void Answer(const Command& c, bool ok, const std::string& fields);

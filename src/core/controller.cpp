@@ -60,6 +60,7 @@ void Controller::Awake() {
                  engine().services().systemLanguage + "\")");
     prefs.SetInt("Lng", static_cast<int>(lng));
   }
+  isPinyin = prefs.HasKey("Pinyin") && prefs.GetInt("Pinyin") == 1;
   LoadTextData();
 
   runKey_ = std::to_string(
@@ -303,11 +304,29 @@ void Controller::ReportState(StateReport& report) const {
       .Add("dailyStreak", records_.Streak(Today()).current)
       .Add("gamesKept", static_cast<int>(records_.games().size()))
       .Add("isMusic", isMusic)
+      .Add("isPinyin", isPinyin)
       .Add("libraryLoaded", poemName.has_value() && poemContent.has_value())
       .Add("waitingShares", static_cast<int>(shares_.shares().size()))
       .Add("lastPlayerName", lastPlayerName_);
 }
 
 void Controller::SetLng() { engine().services().prefs->SetInt("Lng", static_cast<int>(lng)); }
+
+void Controller::SetPinyin(bool on) {
+  isPinyin = on;
+  engine().services().prefs->SetInt("Pinyin", on ? 1 : 0);
+}
+
+const PinyinTable& Controller::Pinyin() {
+  if (!pinyin_) {
+    std::optional<std::string> text;
+    if (Resources* res = engine().services().resources) text = res->LoadBytes("pinyin.tsv");
+    pinyin_ = PinyinTable::Parse(text ? *text : std::string());
+    if (!text) engine().Log("reading aid: pinyin.tsv is missing, the poem card shows no pinyin");
+    else if (pinyin_->badLines > 0)
+      engine().Log("reading aid: " + std::to_string(pinyin_->badLines) + " lines of pinyin.tsv do not read");
+  }
+  return *pinyin_;
+}
 
 }  // namespace pt

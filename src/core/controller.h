@@ -11,6 +11,7 @@
 #include "core/records.h"
 #include "online/share_queue.h"
 #include "platform/element.h"
+#include "poems/pinyin.h"
 #include "poems/record.h"
 
 namespace pt {
@@ -58,6 +59,8 @@ class Controller : public ComponentOf<Controller> {
   std::optional<std::vector<std::string>> themeName_Eng;
   std::optional<std::vector<std::string>> poemContent;
   bool isMusic = false;
+  // The poem card's reading aid (pinyin over the characters), kept as "Pinyin" in the prefs.
+  bool isPinyin = false;
 
   ~Controller() override;
   void Awake() override;
@@ -72,6 +75,10 @@ class Controller : public ComponentOf<Controller> {
   void Tomenu();
   void SetMusic();
   void SetLng();
+  void SetPinyin(bool on);
+  // The reading aid's table (assets/pinyin.tsv), read the first time it is asked for; empty
+  // when the file is missing, which the log says once.
+  const PinyinTable& Pinyin();
   // Starts the upload of r for the poem titled poem as a task of this controller, so it
   // goes on after the game scene is gone; returns at once.
   void SaveRecord(const std::string& poem, const Record& r);
@@ -127,6 +134,7 @@ class Controller : public ComponentOf<Controller> {
 
   ShareQueue shares_;
   RecordBook records_;
+  std::optional<PinyinTable> pinyin_;
   CivilDate dailyDate_;  // the date of the daily poem now played
   std::map<std::string, ShareStatus> statuses_;  // by share key, this run's
   std::string lastPlayerName_;

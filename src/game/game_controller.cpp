@@ -12,6 +12,7 @@
 #include "core/result_text.h"
 #include "game/game_text.h"
 #include "game/items.h"
+#include "game/poem_card.h"
 #include "poems/poem_text.h"
 #include "opening/language.h"
 #include "platform/engine.h"
@@ -278,7 +279,9 @@ void GameController::ClearSelection(PlayerBoard& b) {
 }
 
 void GameController::OnBackKey() {
-  if (InPlay(nowState))
+  if (poemCard && poemCard->IsOpen())
+    poemCard->Close();  // the result under it stays as it was
+  else if (InPlay(nowState))
     OnMenu();
   else if (nowState == GameState::Result)
     Tomenu();
@@ -286,6 +289,12 @@ void GameController::OnBackKey() {
     OnCancelShare();  // as the panel's own Back
   else if (nowState == GameState::Wait || nowState == GameState::Intro)
     OnBackToLevel();
+}
+
+void GameController::OnReadPoem(int board) {
+  if (!poemCard || nowState != GameState::Result) return;
+  PlaySound(kClickSound);
+  poemCard->Open(nowTheme, (board == 1 ? player2_ : player1_).PoemNo);
 }
 
 void GameController::OnOutOfSight() {

@@ -156,6 +156,10 @@ class GameController : public ComponentOf<GameController> {
   Element* NextPoemBtn = nullptr;
   // After the daily poem: puts a short text of the result on the clipboard or share sheet (may be absent).
   Element* CopyResultBtn = nullptr;
+  // The solved poem to read, opened from the result (may be absent).
+  class PoemCardController* poemCard = nullptr;
+  // "Read the poem" on the result: board b's poem on the poem card, over the result as it stands.
+  void OnReadPoem(int board);
   bool isLoading = false;
   bool isMenu = false;
   int nowPlayer = 0;

@@ -5,6 +5,7 @@
 #include "core/audio_controller.h"
 #include "poems/poem_library.h"
 #include "core/settings.h"
+#include "game/poem_card.h"
 #include "menu/my_records.h"
 #include "opening/language.h"
 #include "platform/engine.h"
@@ -180,6 +181,10 @@ void MenuController::ChangeCanvas() {
 // ---------------------------------------------------------------- Back, menu, settings
 
 void MenuController::OnBackKey() {
+  if (poemCard && poemCard->IsOpen()) {
+    poemCard->Close();
+    return;
+  }
   if (QuitAskOpen()) {
     OnQuitAnswer(false);
     return;
@@ -392,7 +397,12 @@ void MenuController::ShowProgress() {
     }
   if (poemParent)
     for (PoemBtnController* p : poemParent->GetComponentsInChildren<PoemBtnController>())
-      if (p->progress) p->progress->text = PoemProgressText(c->records(), p->title, eng);
+      p->ShowProgress(c->records(), eng);
+}
+
+void MenuController::OnReadPoem(int num) {
+  PlaySound();
+  if (poemCard) poemCard->Open(theme, num);
 }
 
 void MenuController::LoadTheme() {
@@ -454,8 +464,7 @@ Task MenuController::LoadingPoem(uint64_t build) {
       if (auto* btn = copy->GetComponent<PoemBtnController>()) {
         btn->poemNo = static_cast<int>(i);
         btn->title = entries[i].title;
-        if (Controller* ctl = Controller::instate)
-          if (btn->progress) btn->progress->text = PoemProgressText(ctl->records(), btn->title, lng == Lng::Eng);
+        if (Controller* ctl = Controller::instate) btn->ShowProgress(ctl->records(), lng == Lng::Eng);
       }
     }
     co_await NextFrame{};
@@ -477,6 +486,21 @@ void ThemeBtnController::OnTheme() {
 
 void PoemBtnController::OnPoem() {
   if (MenuController::instate) MenuController::instate->OnPoem(poemNo);
+}
+
+void PoemBtnController::ShowProgress(const RecordBook& records, bool eng) {
+  if (progress) progress->text = PoemProgressText(records, title, eng);
+  const bool read = records.SolvedAny(title);
+  if (readBtn) readBtn->SetShown(read);
+  if (titleTxt) {
+    // Beside the read button the title keeps clear of it (a long one shrinks to fit).
+    titleTxt->element()->size.x = read ? 560 : 740;
+    titleTxt->element()->anchoredPosition.x = read ? 80 : 0;
+  }
+}
+
+void PoemReadBtnController::OnPointerClick(PointerEvent&) {
+  if (MenuController::instate && row) MenuController::instate->OnReadPoem(row->poemNo);
 }
 
 }  // namespace pt

@@ -134,6 +134,10 @@ class MenuController : public ComponentOf<MenuController> {
   bool QuitAskOpen() const { return quitAsk && quitAsk->shown(); }
   // The question's answer: end the program, or stay on the title screen.
   void OnQuitAnswer(bool quit);
+  class PoemCardController* poemCard = nullptr;    // a solved poem to read (may be absent)
+  // The read button of a solved poem's row: poem num of the theme shown, on the poem card,
+  // leaving the lists and the choices as they are.
+  void OnReadPoem(int num);
   // The device's progress on the theme rows (poems solved) and the poem rows (levels
   // solved, best time), in the language now shown.
   void ShowProgress();
@@ -209,10 +213,27 @@ class PoemBtnController : public ComponentOf<PoemBtnController> {
   int poemNo = 0;
   std::string title;
   Label* progress = nullptr;  // the levels solved and the best time (may be absent)
-  void RemapReferences(const CloneMap& m) override { m.Remap(progress); }
+  Element* readBtn = nullptr;  // shown once the poem is solved (may be absent)
+  Label* titleTxt = nullptr;   // narrowed beside the read button (may be absent)
+  void RemapReferences(const CloneMap& m) override {
+    m.Remap(progress);
+    m.Remap(readBtn);
+    m.Remap(titleTxt);
+  }
   void OnPoem();
+  // The row's marks from the records: progress text, and the read button once solved.
+  void ShowProgress(const RecordBook& records, bool eng);
   bool HandlesClick() const override { return true; }
   void OnPointerClick(PointerEvent&) override { OnPoem(); }
+};
+
+// The read button on a poem's row. A press on it is its own: the row under it is not chosen.
+class PoemReadBtnController : public ComponentOf<PoemReadBtnController> {
+ public:
+  PoemBtnController* row = nullptr;
+  void RemapReferences(const CloneMap& m) override { m.Remap(row); }
+  bool HandlesClick() const override { return true; }
+  void OnPointerClick(PointerEvent&) override;
 };
 
 }  // namespace pt

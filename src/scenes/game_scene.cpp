@@ -8,9 +8,11 @@
 #include "game/button_row.h"
 #include "game/game_controller.h"
 #include "game/items.h"
+#include "game/poem_card.h"
 #include "opening/language.h"
 #include "platform/engine.h"
 #include "text/utf.h"
+#include "scenes/poem_card_view.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 
@@ -485,6 +487,9 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   gc->CopyResultBtn = copy->element();
   row.insert(row.begin(), {gc->CopyResultBtn, gc->ShareBtn, gc->RetryBtn});
   CentreShownButtons(rp, std::move(row), 40);
+  // In the card's top corner, clear of the buttons below: the poem just solved, whole.
+  w.MakeButton(rp, "ReadPoemBtn", "讀全詩", "Read the poem", {400, 390}, {300, 104}, [gc] { gc->OnReadPoem(0); },
+               kit::kJade, kit::kPaper, 44);
   gc->myCanvs[kResultCanvas] = result;
 }
 
@@ -645,6 +650,9 @@ void TwoPlayersResultPanel(Common& c) {
     Card(rp, "Card", {kBoardX[i], 70}, {900, 600});
     w.Text(rp, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 52, {kBoardX[i], 318}, {400, 70}, kit::kInkSoft);
     ResultLabels(c, rp, *boards[i], kBoardX[i], 228, 840);
+    // Each board's poem (one poem each may be two poems), at its card's top corner.
+    w.MakeButton(rp, i == 0 ? "ReadPoemBtn1" : "ReadPoemBtn2", "讀全詩", "Read the poem", {kBoardX[i] + 300, 318},
+                 {260, 96}, [gc, i] { gc->OnReadPoem(i); }, kit::kJade, kit::kPaper, 40);
   }
   // The winner's card is ringed and badged on its outer corner.
   for (int i = 0; i < 2; ++i) {
@@ -721,6 +729,7 @@ void BuildGameScene(Engine& engine) {
   OnePlayerSharePanel(c, b);
   MenuOverlay(c);
   LoadingIndicator(c);
+  c.gc->poemCard = BuildPoemCard(c.root, c.words);
 }
 
 void BuildGameMultiPlayScene(Engine& engine) {
@@ -738,6 +747,7 @@ void BuildGameMultiPlayScene(Engine& engine) {
   TwoPlayersSharePanel(c);
   MenuOverlay(c);
   LoadingIndicator(c);
+  c.gc->poemCard = BuildPoemCard(c.root, c.words);
 }
 
 }  // namespace pt

@@ -11,8 +11,10 @@
 #include "menu/menu_controller.h"
 #include "menu/my_records.h"
 #include "opening/language.h"
+#include "game/poem_card.h"
 #include "platform/scroll_view.h"
 #include "scenes/opening_cards.h"
+#include "scenes/poem_card_view.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 
@@ -116,11 +118,21 @@ Element* ThemeTemplate(Engine& engine) {
 Element* PoemTemplate(Engine& engine) {
   Element* t = CardTemplate(engine, "poemObj", {800, 136}, 20, 2);
   auto* btn = t->AddComponent<PoemBtnController>();
-  kit::Text(t, "Title", "", 54, {0, 18}, {740, 76}, kit::kInk, FontFace::Poem);
+  btn->titleTxt = kit::Text(t, "Title", "", 54, {0, 18}, {740, 76}, kit::kInk, FontFace::Poem);
   kit::Text(t, "Author", "", 36, {0, -40}, {740, 44}, kit::kInkSoft, FontFace::Poem);
   // Right of the author: the levels solved on this device and the best time.
   btn->progress = kit::Text(t, "Progress", "", 26, {232, -42}, {284, 40}, kit::kJade);
   btn->progress->hAlign = HAlign::Right;
+  // Left of the title, once the poem is solved: the poem card. A button of its own on the
+  // row (not a long press), so it is found by sight and works alike by mouse and by touch.
+  Element* read = kit::Box(t, "ReadBtn", {-318, 0}, {132, 104}, kit::kJade);
+  read->GetComponent<Image>()->cornerRadius = 18;
+  read->AddComponent<PoemReadBtnController>()->row = btn;
+  Label* readTxt = kit::Text(read, "Text", "讀", 44, {0, 0}, {120, 90}, kit::kPaper);
+  readTxt->element()->AddComponent<kit::LanguageWord>()->words = {"讀", "Read"};
+  kit::AddPressLook(read, readTxt->element());
+  read->SetShown(false);
+  btn->readBtn = read;
   return t;
 }
 
@@ -479,6 +491,7 @@ void BuildMenuScene(Engine& engine) {
   HowToScreen(b, root, images);
   QuitQuestion(b, root);
   LoadingIndicator(b, root, feel);
+  m->poemCard = BuildPoemCard(root, b.w);
 
   m->themeObj = ThemeTemplate(engine);
   m->poemObj = PoemTemplate(engine);

@@ -26,6 +26,11 @@ void LanguageFace::Update() {
     l->face = Controller::instate && Controller::instate->lng == Lng::Eng ? FontFace::Ui : FontFace::Poem;
 }
 
+void LanguageWord::Update() {
+  if (auto* l = element()->GetComponent<Label>())
+    l->text = words[Controller::instate && Controller::instate->lng == Lng::Eng ? 1 : 0];
+}
+
 void FaceByLanguage(Label* l) {
   l->face = FontFace::Poem;
   l->element()->AddComponent<LanguageFace>();

@@ -1,6 +1,7 @@
 #pragma once
 // Building blocks for scene content: the studio's look (rice paper, ink, vermilion)
 // and helpers that make common elements in one call.
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,14 @@ class LanguageFace : public ComponentOf<LanguageFace> {
   void Update() override;
 };
 void FaceByLanguage(Label* l);
+
+// The words of a label in a template, which the scene's localiser cannot reach in the copies:
+// each copy puts in the words of the language in force itself.
+class LanguageWord : public ComponentOf<LanguageWord> {
+ public:
+  std::array<std::string, 2> words;  // Chinese, English
+  void Update() override;
+};
 
 // The canvases the scenes' places are written for; a window of other proportions
 // lengthens one side, and what is pinned to an edge moves with it.

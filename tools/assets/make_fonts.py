@@ -9,8 +9,10 @@ titles and authors, the poems). Four files:
 
 menu.ttf   AR PL UKai TW (the poem face) with everything the menu and the opening draw in
            it: the game's texts (its headings) and the theme names, titles and authors.
-ui.otf     Noto Sans CJK TC (the interface face) with the game's texts, and the
-           characters of the theme files that UKai lacks (the poem face falls back to it).
+ui.otf     Noto Sans CJK TC (the interface face) with the game's texts, the letters of
+           the poem card's pinyin (assets/pinyin.tsv: tone-marked vowels no literal holds),
+           and the characters of the theme files that UKai lacks (the poem face falls
+           back to it).
            menu.ttf and ui.otf come with the first download.
 poem.ttf   AR PL UKai TW with every character of the theme files and the game's texts:
            the poems' tiles, and headings in one typeface.
@@ -100,6 +102,17 @@ def theme_tables(source):
     return {c for c in menu if c > " "}, {c for c in poems if c > " "}
 
 
+def reading_chars(source):
+    """The letters of the poem card's pinyin, the readings of assets/pinyin.tsv."""
+    chars = set()
+    path = source / "assets" / "pinyin.tsv"
+    if path.exists():
+        for line in path.read_text(encoding="utf-8").splitlines():
+            if line and not line.startswith("#") and "\t" in line:
+                chars |= set(line.split("\t", 1)[1])
+    return chars - {" "}
+
+
 def common_hanzi():
     """Big5 level 1 (5401 common Traditional) and GB2312 level 1 (3755 common Simplified)."""
     chars = set()
@@ -134,11 +147,12 @@ def glyph_sets(source):
     menu, poems = theme_tables(source)
     base = ASCII | EXTRA
     kai_lacks = lacking(POEM_FONT, texts | menu | poems)
+    readings = reading_chars(source)
     return {
         "menu.ttf": (POEM_FONT, texts | menu | base),
-        "ui.otf": (UI_FONT, texts | kai_lacks | base),
+        "ui.otf": (UI_FONT, texts | readings | kai_lacks | base),
         "poem.ttf": (POEM_FONT, texts | menu | poems | base),
-        "names.otf": (UI_FONT, common_hanzi() | texts | menu | poems | base),
+        "names.otf": (UI_FONT, common_hanzi() | texts | readings | menu | poems | base),
     }
 
 

@@ -1,0 +1,78 @@
+#pragma once
+// The poem card: a solved poem shown whole for reading, over the screen it was opened
+// from (the result card, or a solved poem's row in the poem list). Title, author and one
+// clause a line in the poem face, scrolled by drag or wheel when longer than the card;
+// the reading aid puts each character's pinyin above it. Opening and closing it changes
+// nothing of the screen below.
+#include <string>
+#include <vector>
+
+#include "platform/scroll_view.h"
+#include "platform/ui.h"
+
+namespace pt {
+
+// The lines the card shows: the title, the author, then the text cut after each clause
+// mark (the mark stays on its clause).
+struct PoemCardText {
+  std::string title;
+  std::string author;
+  std::vector<std::string> lines;
+};
+PoemCardText CardText(const std::string& title, const std::string& author, const std::string& content);
+
+// How the card's lines are cut and sized for a view width: every character has a cell of
+// cellWidth (punctuation a narrower one), glyph and reading sizes follow the cell, and a
+// line too long for the width at the smallest cell wraps.
+struct CardMetrics {
+  float cellWidth = 0;
+  float glyph = 0;
+  float reading = 0;  // 0 without the aid
+  float rowHeight = 0;
+  size_t cellsPerRow = 0;  // characters a row holds at most
+};
+// minText is the smallest text size in canvas units that the window shows at a readable size:
+// cells grow (and lines wrap sooner) so that no reading is smaller.
+CardMetrics MeasureCard(float viewWidth, const std::vector<std::string>& lines, bool aid, float minText = 0);
+// A line cut into rows of at most cellsPerRow characters.
+std::vector<std::string> WrapLine(const std::string& line, size_t cellsPerRow);
+
+class PoemCardController : public ComponentOf<PoemCardController> {
+ public:
+  ScrollView* view = nullptr;
+  Element* topBar = nullptr;  // the close button and the aid's switch, along the card's top
+  Toggle* aidToggle = nullptr;
+
+  // Shows poem poemNo of theme (both from 0) from the library; false, and nothing shown,
+  // when the library has no such poem.
+  bool Open(int theme, int poemNo);
+  void Close();
+  bool IsOpen() const { return element()->shown(); }
+  // The switch was pressed: the aid on or off, kept in the prefs.
+  void OnAid(bool on);
+
+  void Update() override;
+  void ReportState(StateReport& report) const override;
+  void RemapReferences(const CloneMap& m) override {
+    m.Remap(topBar);
+    m.Remap(aidToggle);
+  }
+
+ private:
+  void Rebuild();
+  // The bar's elements as built, which it is scaled from on a small canvas.
+  struct BarPart {
+    Element* e;
+    Vec2 size, pos;
+    float font;
+  };
+  std::vector<BarPart> bar_;
+  void ScaleBar(float k);
+  PoemCardText text_;
+  bool builtAid_ = false;
+  Vec2 builtSize_{0, 0};
+  float builtScale_ = 0;
+  int rows_ = 0;
+};
+
+}  // namespace pt

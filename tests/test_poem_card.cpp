@@ -1,0 +1,180 @@
+// The reading aid's shipped table against the shipped poems, the reviewed corrections in it,
+// and how the poem card cuts and sizes its lines.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/poem_card.h"
+#include "poems/pinyin.h"
+#include "poems/poem_library.h"
+#include "text/utf.h"
+
+namespace {
+
+std::optional<std::string> ReadFileAt(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::optional<std::string> ReadTheme(const std::string& name) {
+  return ReadFileAt(std::string(PT_ASSETS_DIR) + "/" + name + ".txt");
+}
+
+class ShippedPinyin : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tables_ = pt::SplitLibrary(pt::LoadTextData(ReadTheme, [](const std::string&) {}));
+    const std::optional<std::string> text = ReadFileAt(std::string(PT_ASSETS_DIR) + "/pinyin.tsv");
+    ASSERT_TRUE(text) << "assets/pinyin.tsv is missing";
+    table_ = pt::PinyinTable::Parse(*text);
+  }
+  static inline pt::LibraryTables tables_;
+  static inline pt::PinyinTable table_;
+};
+
+// One syllable in tone marks: lower-case letters, a marked vowel at most, ü where it belongs.
+const std::regex kSyllable("^[a-zāáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜü]+$");
+
+TEST_F(ShippedPinyin, EveryLineOfEveryPoemHasAReadingForEachCharacter) {
+  ASSERT_TRUE(tables_.poemName && tables_.poemContent);
+  EXPECT_EQ(table_.badLines, 0);
+  int poems = 0;
+  std::vector<std::string> missing;
+  for (size_t t = 0; t < tables_.poemName->size(); ++t) {
+    const std::vector<pt::PoemTitle> titles = pt::PoemTitles((*tables_.poemName)[t]);
+    const std::vector<std::string> texts = pt::Split((*tables_.poemContent)[t], "|");
+    for (size_t p = 0; p < titles.size() && p < texts.size(); ++p, ++poems) {
+      for (const std::string& line : {titles[p].title, titles[p].author, texts[p]})
+        for (const std::string& run : pt::ReadRuns(line)) {
+          const std::vector<std::string>* r = table_.Find(run);
+          if (!r) {
+            missing.push_back(titles[p].title + ": " + run);
+            continue;
+          }
+          for (const std::string& syllable : *r)
+            EXPECT_TRUE(std::regex_match(syllable, kSyllable)) << run << ": " << syllable;
+        }
+    }
+  }
+  EXPECT_EQ(poems, 286);
+  // A theme file changed without running tools/pinyin leaves its new lines out of the table.
+  EXPECT_TRUE(missing.empty()) << missing.size() << " runs without readings, the first: " << missing.front()
+                               << " (run tools/pinyin)";
+}
+
+struct KnownReading {
+  const char* line;
+  const char* readings;  // one a code point, "" for punctuation
+};
+
+// Lines whose characters of several readings the corrections or the words around them decide.
+TEST_F(ShippedPinyin, ClassicalReadingsOfKnownLines) {
+  const KnownReading cases[] = {
+      {"床前明月光，", "chuáng qián míng yuè guāng "},
+      {"烏衣巷口夕陽斜。", "wū yī xiàng kǒu xī yáng xiá "},
+      {"相看兩不厭，", "xiāng kān liǎng bù yàn "},
+      {"黃昏胡騎塵滿城，", "huáng hūn hú jì chén mǎn chéng "},
+      {"或騎麒麟翳鳳凰。", "huò qí qí lín yì fèng huáng "},
+      {"鄉音無改鬢毛衰。", "xiāng yīn wú gǎi bìn máo cuī "},
+      {"千里江陵一日還。", "qiān lǐ jiāng líng yī rì huán "},
+      {"雲想衣裳花想容，", "yún xiǎng yī cháng huā xiǎng róng "},
+      {"驅車登古原。", "qū chē dēng gǔ yuán "},
+      {"問渠那得清如許，", "wèn qú nǎ dé qīng rú xǔ "},
+      {"待到重陽日，", "dài dào chóng yáng rì "},
+      {"豔色天下重，", "yàn sè tiān xià zhòng "},
+  };
+  for (const KnownReading& k : cases) {
+    std::string got;
+    for (const std::string& r : table_.Readings(k.line)) got += r + (r.empty() ? "" : " ");
+    EXPECT_EQ(got, k.readings) << k.line;
+  }
+}
+
+// Every reviewed correction is in the shipped table: a table made without them fails here.
+TEST_F(ShippedPinyin, EveryReviewedCorrectionIsInTheTable) {
+  const std::optional<std::string> text = ReadFileAt(std::string(PT_ASSETS_DIR) + "/../tools/pinyin/corrections.tsv");
+  ASSERT_TRUE(text);
+  int rows = 0;
+  for (const std::string& line : pt::Split(*text, "\n")) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> f = pt::Split(line, "\t");
+    ASSERT_GE(f.size(), 3u) << line;
+    ++rows;
+    const std::u16string run = pt::ToU16(f[0]);
+    const std::vector<std::string> readings = table_.Readings(f[0]);
+    ASSERT_EQ(readings.size(), run.size()) << f[0];
+    int hits = 0;
+    for (size_t i = 0; i < run.size(); ++i)
+      if (pt::ToU8(run.substr(i, 1)) == f[1]) {
+        EXPECT_EQ(readings[i], f[2]) << f[0] << " " << f[1];
+        ++hits;
+      }
+    EXPECT_GT(hits, 0) << f[1] << " is not in " << f[0];
+  }
+  EXPECT_GT(rows, 0);
+}
+
+TEST(PinyinTable, ReadsRunsBetweenMarksAndLeavesTheRestUnread) {
+  const pt::PinyinTable t = pt::PinyinTable::Parse(
+      "# comment\n"
+      "春眠\tchūn mián\r\n"
+      "不覺曉\tbù jué xiǎo\n"
+      "處處\tchù\n"        // a reading short: skipped
+      "no tab here\n"      // skipped
+      "a\tā\n");           // not an ideograph: skipped
+  EXPECT_EQ(t.size(), 2u);
+  EXPECT_EQ(t.badLines, 3);
+  const std::vector<std::string> want{"chūn", "mián", "", "bù", "jué", "xiǎo", ""};
+  EXPECT_EQ(t.Readings("春眠，不覺曉。"), want);
+  // A run the table lacks reads as nothing rather than as a wrong neighbour's reading.
+  const std::vector<std::string> lacking{"", "", ""};
+  EXPECT_EQ(t.Readings("春眠不"), lacking);
+  EXPECT_EQ(pt::ReadRuns("觀書有感·其一"), (std::vector<std::string>{"觀書有感", "其一"}));
+}
+
+TEST(PoemCardText, OneClauseALineWithItsMark) {
+  const pt::PoemCardText t = pt::CardText("春曉", "孟浩然", "春眠不覺曉，處處聞啼鳥。夜來風雨聲，花落知多少。");
+  EXPECT_EQ(t.lines, (std::vector<std::string>{"春眠不覺曉，", "處處聞啼鳥。", "夜來風雨聲，", "花落知多少。"}));
+}
+
+TEST(PoemCardLayout, LongLinesWrapWithTheirMarksAndNoCellShrinksPastTheSmallestText) {
+  const std::vector<std::string> quatrain{"床前明月光，", "疑是地上霜，"};
+  const std::vector<std::string> ancient{"君不見走馬川行雪海邊，"};
+  struct Case {
+    const char* name;
+    float width;
+    const std::vector<std::string>* lines;
+    bool aid;
+    float minText;
+    size_t wantRows;  // rows of the first line
+  };
+  const Case cases[] = {
+      {"quatrain, wide card", 1800, &quatrain, true, 0, 1},
+      {"ancient line, wide card", 1800, &ancient, true, 0, 1},
+      {"ancient line, portrait card", 1000, &ancient, true, 0, 2},
+      {"quatrain, a phone's small canvas", 1200, &quatrain, true, 70, 2},
+      {"quatrain without the aid, a phone's small canvas", 1200, &quatrain, false, 70, 1},
+  };
+  for (const Case& c : cases) {
+    const pt::CardMetrics m = pt::MeasureCard(c.width, *c.lines, c.aid, c.minText);
+    EXPECT_GE(c.aid ? m.reading : m.glyph, c.minText) << c.name;
+    EXPECT_EQ(m.reading > 0, c.aid) << c.name;
+    const std::vector<std::string> rows = pt::WrapLine(c.lines->front(), m.cellsPerRow);
+    EXPECT_EQ(rows.size(), c.wantRows) << c.name;
+    for (const std::string& row : rows) {
+      EXPECT_FALSE(pt::ReadRuns(row).empty()) << c.name << ": a row of marks only";
+      EXPECT_EQ(pt::ReadRuns(row.substr(0, pt::ToU8(pt::ToU16(row).substr(0, 1)).size())).size(), 1u)
+          << c.name << ": " << row << " starts with a mark";
+    }
+  }
+}
+
+}  // namespace
