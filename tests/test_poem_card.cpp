@@ -2,37 +2,28 @@
 // and how the poem card cuts and sizes its lines.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/poem_card.h"
 #include "poems/pinyin.h"
 #include "poems/poem_library.h"
+#include "text/read_file.h"
 #include "text/utf.h"
 
 namespace {
 
-std::optional<std::string> ReadFileAt(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::optional<std::string> ReadTheme(const std::string& name) {
-  return ReadFileAt(std::string(PT_ASSETS_DIR) + "/" + name + ".txt");
+  return pt::ReadFile(std::string(PT_ASSETS_DIR) + "/" + name + ".txt");
 }
 
 class ShippedPinyin : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     tables_ = pt::SplitLibrary(pt::LoadTextData(ReadTheme, [](const std::string&) {}));
-    const std::optional<std::string> text = ReadFileAt(std::string(PT_ASSETS_DIR) + "/pinyin.tsv");
+    const std::optional<std::string> text = pt::ReadFile(std::string(PT_ASSETS_DIR) + "/pinyin.tsv");
     ASSERT_TRUE(text) << "assets/pinyin.tsv is missing";
     table_ = pt::PinyinTable::Parse(*text);
   }
@@ -100,7 +91,7 @@ TEST_F(ShippedPinyin, ClassicalReadingsOfKnownLines) {
 
 // Every reviewed correction is in the shipped table: a table made without them fails here.
 TEST_F(ShippedPinyin, EveryReviewedCorrectionIsInTheTable) {
-  const std::optional<std::string> text = ReadFileAt(std::string(PT_ASSETS_DIR) + "/../tools/pinyin/corrections.tsv");
+  const std::optional<std::string> text = pt::ReadFile(std::string(PT_ASSETS_DIR) + "/../tools/pinyin/corrections.tsv");
   ASSERT_TRUE(text);
   int rows = 0;
   for (const std::string& line : pt::Split(*text, "\n")) {
@@ -175,6 +166,28 @@ TEST(PoemCardLayout, LongLinesWrapWithTheirMarksAndNoCellShrinksPastTheSmallestT
           << c.name << ": " << row << " starts with a mark";
     }
   }
+}
+
+// A long line cut into rows keeps the readings its whole runs have: the run that goes on in
+// the next row is not looked up in two halves (which the table does not know).
+TEST(PoemCardLayout, AWrappedLineKeepsTheReadingsOfItsWholeRuns) {
+  const pt::PinyinTable t = pt::PinyinTable::Parse(
+      "志士幽人莫怨嗟\tzhì shì yōu rén mò yuàn jiē\n"
+      "古來材大難爲用\tgǔ lái cái dà nán wéi yòng\n");
+  const std::vector<pt::CardRow> rows = pt::CardRows({"靜夜思", "志士幽人莫怨嗟：古來材大難爲用。"}, 9, &t);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].line, 0u);
+  EXPECT_EQ(rows[0].readings, (std::vector<std::string>{"", "", ""}));  // a run the table lacks
+  EXPECT_EQ(rows[1].line, 1u);
+  EXPECT_EQ(rows[2].line, 1u);
+  EXPECT_EQ(rows[1].chars.size(), 8u) << "the row ends after the colon";
+  std::string read;
+  for (const pt::CardRow* r : {&rows[1], &rows[2]}) {
+    ASSERT_EQ(r->readings.size(), r->chars.size());
+    for (const std::string& s : r->readings) read += s.empty() ? "" : s + " ";
+  }
+  EXPECT_EQ(read, "zhì shì yōu rén mò yuàn jiē gǔ lái cái dà nán wéi yòng ");
+  EXPECT_TRUE(pt::CardRows({"靜夜思"}, 9, nullptr).front().readings.empty());
 }
 
 }  // namespace

@@ -92,14 +92,41 @@ std::vector<std::string> WrapLine(const std::string& line, size_t cellsPerRow) {
   if (cellsPerRow == 0) cellsPerRow = 1;
   for (size_t i = 0; i < chars.size();) {
     size_t n = std::min(cellsPerRow, chars.size() - i);
-    // A mark never starts a row: it stays with the clause it closes.
-    if (i + n < chars.size() && !IsRead(chars[i + n]) && n > 1 && n == cellsPerRow) --n;
+    if (i + n < chars.size()) {
+      // A row ends after a mark in its second half where there is one (a phrase stays whole),
+      // and a mark never starts a row: it stays with the words it closes.
+      size_t cut = 0;
+      for (size_t k = n; k > n / 2 && cut == 0; --k)
+        if (!IsRead(chars[i + k - 1])) cut = k;
+      if (cut > 0)
+        n = cut;
+      else if (!IsRead(chars[i + n]) && n > 1)
+        --n;
+    }
     std::string row;
     for (size_t k = i; k < i + n; ++k) row += chars[k];
     rows.push_back(std::move(row));
     i += n;
   }
   if (rows.empty()) rows.emplace_back();
+  return rows;
+}
+
+std::vector<CardRow> CardRows(const std::vector<std::string>& lines, size_t cellsPerRow, const PinyinTable* table) {
+  std::vector<CardRow> rows;
+  for (size_t li = 0; li < lines.size(); ++li) {
+    // Read whole, then cut: a run the table knows may go on in the next row.
+    const std::vector<std::string> readings = table ? table->Readings(lines[li]) : std::vector<std::string>{};
+    size_t at = 0;  // the line's characters in the rows before
+    for (const std::string& text : WrapLine(lines[li], cellsPerRow)) {
+      CardRow row{li, Characters(text), {}};
+      if (table)
+        for (size_t i = 0; i < row.chars.size(); ++i)
+          row.readings.push_back(at + i < readings.size() ? readings[at + i] : std::string());
+      at += row.chars.size();
+      rows.push_back(std::move(row));
+    }
+  }
   return rows;
 }
 
@@ -179,25 +206,21 @@ void PoemCardController::Rebuild() {
   const PinyinTable* table = aid && c ? &c->Pinyin() : nullptr;
 
   rows_ = 0;
-  for (size_t li = 0; li < lines.size(); ++li) {
-    for (const std::string& rowText : WrapLine(lines[li].first, m.cellsPerRow)) {
-      Element* row = view->content->CreateChild("Line" + std::to_string(rows_++));
-      const std::vector<std::string> chars = Characters(rowText);
-      const std::vector<std::string> readings = table ? table->Readings(rowText) : std::vector<std::string>{};
-      float total = 0;
-      for (const std::string& ch : chars) total += (IsRead(ch) ? 1 : kPunctuationCell) * m.cellWidth;
-      float x = -total / 2;
-      const float glyphY = aid ? -(m.reading * 1.3f) / 2 : 0;
-      for (size_t i = 0; i < chars.size(); ++i) {
-        const float w = (IsRead(chars[i]) ? 1 : kPunctuationCell) * m.cellWidth;
-        AddLabel(row, "Char" + std::to_string(i), chars[i], m.glyph, {x + w / 2, glyphY}, {w, m.glyph * 1.12f},
-                 lines[li].second, FontFace::Poem);
-        if (aid && i < readings.size() && !readings[i].empty())
-          AddLabel(row, "Reading" + std::to_string(i), readings[i], m.reading,
-                   {x + w / 2, m.rowHeight / 2 - m.reading * 0.65f}, {m.cellWidth, m.reading * 1.3f}, kInkSoft,
-                   FontFace::Ui);
-        x += w;
-      }
+  for (const CardRow& r : CardRows(plain, m.cellsPerRow, table)) {
+    Element* row = view->content->CreateChild("Line" + std::to_string(rows_++));
+    float total = 0;
+    for (const std::string& ch : r.chars) total += (IsRead(ch) ? 1 : kPunctuationCell) * m.cellWidth;
+    float x = -total / 2;
+    const float glyphY = aid ? -(m.reading * 1.3f) / 2 : 0;
+    for (size_t i = 0; i < r.chars.size(); ++i) {
+      const float w = (IsRead(r.chars[i]) ? 1 : kPunctuationCell) * m.cellWidth;
+      AddLabel(row, "Char" + std::to_string(i), r.chars[i], m.glyph, {x + w / 2, glyphY}, {w, m.glyph * 1.12f},
+               lines[r.line].second, FontFace::Poem);
+      if (i < r.readings.size() && !r.readings[i].empty())
+        AddLabel(row, "Reading" + std::to_string(i), r.readings[i], m.reading,
+                 {x + w / 2, m.rowHeight / 2 - m.reading * 0.65f}, {m.cellWidth, m.reading * 1.3f}, kInkSoft,
+                 FontFace::Ui);
+      x += w;
     }
   }
   view->cellSize = {width, m.rowHeight};

@@ -37,6 +37,16 @@ CardMetrics MeasureCard(float viewWidth, const std::vector<std::string>& lines, 
 // A line cut into rows of at most cellsPerRow characters.
 std::vector<std::string> WrapLine(const std::string& line, size_t cellsPerRow);
 
+class PinyinTable;
+// One row of the card: its line, its characters and, with a table, their readings.
+struct CardRow {
+  size_t line = 0;
+  std::vector<std::string> chars;
+  std::vector<std::string> readings;  // empty without a table; "" for a character not read
+};
+// The rows of the lines, each line read whole before it is cut.
+std::vector<CardRow> CardRows(const std::vector<std::string>& lines, size_t cellsPerRow, const PinyinTable* table);
+
 class PoemCardController : public ComponentOf<PoemCardController> {
  public:
   ScrollView* view = nullptr;

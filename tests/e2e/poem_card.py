@@ -65,24 +65,18 @@ def scroll(game):
         game.fail(f"the card does not scroll: {c}")
     x, y, w, h = one(game.tree(), "PoemCardView")["rect"]
     cx = x + w / 2
-    game.ask(f"drag {cx:.1f} {y + h * 0.8:.1f} {cx:.1f} {y + h * 0.3:.1f} 12")
-    game.ask("wait 1.5")
-    dragged = card(game)["offset"]
-    if dragged <= 0:
-        game.fail(f"a drag up did not scroll the card: {card(game)}")
-    game.ask(f"touch drag {cx:.1f} {y + h * 0.3:.1f} {cx:.1f} {y + h * 0.9:.1f} 12")
-    game.ask("wait 1.5")
-    if card(game)["offset"] != 0:
-        game.fail(f"a finger's drag down did not bring the card back to the top: {card(game)}")
-    game.ask(f"wheel {cx:.1f} {y + h / 2:.1f} -2")
-    game.ask("wait 0.3")
-    wheeled = card(game)["offset"]
-    if wheeled <= 0:
-        game.fail(f"the wheel did not scroll the card down: {card(game)}")
-    game.ask(f"wheel {cx:.1f} {y + h / 2:.1f} 5")
-    game.ask("wait 0.3")
-    if card(game)["offset"] != 0:
-        game.fail(f"the wheel did not scroll the card back up: {card(game)}")
+    steps = (  # (command, settle time, whether it ends scrolled down or back at the top, what it is)
+        (f"drag {cx:.1f} {y + h * 0.8:.1f} {cx:.1f} {y + h * 0.3:.1f} 12", 1.5, True, "a drag up"),
+        (f"touch drag {cx:.1f} {y + h * 0.3:.1f} {cx:.1f} {y + h * 0.9:.1f} 12", 1.5, False, "a finger's drag down"),
+        (f"wheel {cx:.1f} {y + h / 2:.1f} -2", 0.3, True, "the wheel turned down"),
+        (f"wheel {cx:.1f} {y + h / 2:.1f} 5", 0.3, False, "the wheel turned up"),
+    )
+    for command, settle, down, what in steps:
+        game.ask(command)
+        game.ask(f"wait {settle}")
+        offset = card(game)["offset"]
+        if (offset > 0) != down or (not down and offset != 0):
+            game.fail(f"after {what} the card is at {offset}, not {'scrolled down' if down else 'the top'}")
 
 
 def solve_and_read(binary, work, lang, size, tag):
