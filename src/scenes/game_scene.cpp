@@ -650,9 +650,11 @@ void TwoPlayersResultPanel(Common& c) {
     Card(rp, "Card", {kBoardX[i], 70}, {900, 600});
     w.Text(rp, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 52, {kBoardX[i], 318}, {400, 70}, kit::kInkSoft);
     ResultLabels(c, rp, *boards[i], kBoardX[i], 228, 840);
-    // Each board's poem (one poem each may be two poems), at its card's top corner.
-    w.MakeButton(rp, i == 0 ? "ReadPoemBtn1" : "ReadPoemBtn2", "讀全詩", "Read the poem", {kBoardX[i] + 300, 302},
-                 {260, 96}, [gc, i] { gc->OnReadPoem(i); }, kit::kJade, kit::kPaper, 40);
+    // Each board's poem (one poem each may be two poems), at its card's inner top corner (the
+    // winner's badge takes the outer one).
+    w.MakeButton(rp, i == 0 ? "ReadPoemBtn1" : "ReadPoemBtn2", "讀全詩", "Read the poem",
+                 {kBoardX[i] + (i == 0 ? 290.0f : -290.0f), 302},
+                 {300, 96}, [gc, i] { gc->OnReadPoem(i); }, kit::kJade, kit::kPaper, 40);
   }
   // The winner's card is ringed and badged on its outer corner.
   for (int i = 0; i < 2; ++i) {
