@@ -23,7 +23,7 @@ const assets = join(repo, "assets");
 const HAN = /[\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff\u{20000}-\u{2fa1f}]/u;
 const isHan = (c) => HAN.test(c);
 
-export function runs(text) {
+function runs(text) {
   const out = [];
   let run = "";
   for (const c of text) {
@@ -89,13 +89,11 @@ function main() {
     const hits = all.filter((r) => r.includes(c.run));
     if (hits.length === 0) throw new Error(`corrections.tsv:${c.at}: ${c.run} is in no poem`);
     for (const r of hits) {
-      const chars = [...r];
       const start = [...r.slice(0, r.indexOf(c.run))].length;
       const readings = table.get(r);
       [...c.run].forEach((ch, k) => {
         if (ch === c.ch) readings[start + k] = c.reading;
       });
-      void chars;
     }
   }
   const head = [
