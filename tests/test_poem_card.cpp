@@ -139,6 +139,7 @@ TEST(PoemCardText, OneClauseALineWithItsMark) {
 TEST(PoemCardLayout, LongLinesWrapWithTheirMarksAndNoCellShrinksPastTheSmallestText) {
   const std::vector<std::string> quatrain{"床前明月光，", "疑是地上霜，"};
   const std::vector<std::string> ancient{"君不見走馬川行雪海邊，"};
+  const std::vector<std::string> seven{"孔明廟前有老柏，"};
   struct Case {
     const char* name;
     float width;
@@ -151,6 +152,7 @@ TEST(PoemCardLayout, LongLinesWrapWithTheirMarksAndNoCellShrinksPastTheSmallestT
       {"quatrain, wide card", 1800, &quatrain, true, 0, 1},
       {"ancient line, wide card", 1800, &ancient, true, 0, 1},
       {"ancient line, portrait card", 1000, &ancient, true, 0, 2},
+      {"seven characters and a mark, a phone's portrait card", 980, &seven, true, 38.8f, 1},
       {"quatrain, a phone's small canvas", 1200, &quatrain, true, 70, 2},
       {"quatrain without the aid, a phone's small canvas", 1200, &quatrain, false, 70, 1},
   };
@@ -158,7 +160,7 @@ TEST(PoemCardLayout, LongLinesWrapWithTheirMarksAndNoCellShrinksPastTheSmallestT
     const pt::CardMetrics m = pt::MeasureCard(c.width, *c.lines, c.aid, c.minText);
     EXPECT_GE(c.aid ? m.reading : m.glyph, c.minText) << c.name;
     EXPECT_EQ(m.reading > 0, c.aid) << c.name;
-    const std::vector<std::string> rows = pt::WrapLine(c.lines->front(), m.cellsPerRow);
+    const std::vector<std::string> rows = pt::WrapLine(c.lines->front(), m.rowCells);
     EXPECT_EQ(rows.size(), c.wantRows) << c.name;
     for (const std::string& row : rows) {
       EXPECT_FALSE(pt::ReadRuns(row).empty()) << c.name << ": a row of marks only";
@@ -174,7 +176,7 @@ TEST(PoemCardLayout, AWrappedLineKeepsTheReadingsOfItsWholeRuns) {
   const pt::PinyinTable t = pt::PinyinTable::Parse(
       "志士幽人莫怨嗟\tzhì shì yōu rén mò yuàn jiē\n"
       "古來材大難爲用\tgǔ lái cái dà nán wéi yòng\n");
-  const std::vector<pt::CardRow> rows = pt::CardRows({"靜夜思", "志士幽人莫怨嗟：古來材大難爲用。"}, 9, &t);
+  const std::vector<pt::CardRow> rows = pt::CardRows({"靜夜思", "志士幽人莫怨嗟：古來材大難爲用。"}, 9.0f, &t);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].line, 0u);
   EXPECT_EQ(rows[0].readings, (std::vector<std::string>{"", "", ""}));  // a run the table lacks
@@ -187,7 +189,7 @@ TEST(PoemCardLayout, AWrappedLineKeepsTheReadingsOfItsWholeRuns) {
     for (const std::string& s : r->readings) read += s.empty() ? "" : s + " ";
   }
   EXPECT_EQ(read, "zhì shì yōu rén mò yuàn jiē gǔ lái cái dà nán wéi yòng ");
-  EXPECT_TRUE(pt::CardRows({"靜夜思"}, 9, nullptr).front().readings.empty());
+  EXPECT_TRUE(pt::CardRows({"靜夜思"}, 9.0f, nullptr).front().readings.empty());
 }
 
 }  // namespace

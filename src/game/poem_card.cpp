@@ -71,27 +71,32 @@ CardMetrics MeasureCard(float viewWidth, const std::vector<std::string>& lines, 
   // With the aid a cell holds the longest syllable ("zhuàng") at the reading size.
   const float minCell = std::max(aid ? 130.0f : 84.0f, aid ? minText * 3.3f : minText / 0.86f);
   const float maxCell = std::max(aid ? 150.0f : 112.0f, minCell);
-  float longest = 1;
-  for (const std::string& l : lines) longest = std::max(longest, Cells(l));
   CardMetrics m;
-  m.cellWidth = std::min(maxCell, viewWidth / longest);
-  m.cellsPerRow = static_cast<size_t>(-1);
-  if (m.cellWidth < minCell) {
-    m.cellWidth = minCell;
-    m.cellsPerRow = std::max<size_t>(1, static_cast<size_t>(std::floor(viewWidth / minCell)));
-  }
+  m.rowCells = viewWidth / minCell;
+  // The widest row once the lines are cut at the smallest cell sets the cell for all.
+  float widest = 1;
+  for (const std::string& l : lines)
+    for (const std::string& row : WrapLine(l, m.rowCells)) widest = std::max(widest, Cells(row));
+  m.cellWidth = std::clamp(viewWidth / widest, minCell, maxCell);
   m.glyph = aid ? m.cellWidth * 0.68f : m.cellWidth * 0.86f;
   m.reading = aid ? m.cellWidth / 3.3f : 0;
   m.rowHeight = aid ? m.reading * 1.3f + m.glyph * 1.12f : m.glyph * 1.2f;
   return m;
 }
 
-std::vector<std::string> WrapLine(const std::string& line, size_t cellsPerRow) {
+std::vector<std::string> WrapLine(const std::string& line, float rowCells) {
   const std::vector<std::string> chars = Characters(line);
   std::vector<std::string> rows;
-  if (cellsPerRow == 0) cellsPerRow = 1;
   for (size_t i = 0; i < chars.size();) {
-    size_t n = std::min(cellsPerRow, chars.size() - i);
+    // As many characters as the row's cells hold (one at least).
+    size_t n = 0;
+    float used = 0;
+    while (i + n < chars.size()) {
+      const float cell = IsRead(chars[i + n]) ? 1 : kPunctuationCell;
+      if (n > 0 && used + cell > rowCells + 1e-3f) break;
+      used += cell;
+      ++n;
+    }
     if (i + n < chars.size()) {
       // A row ends after a mark in its second half where there is one (a phrase stays whole),
       // and a mark never starts a row: it stays with the words it closes.
@@ -112,13 +117,13 @@ std::vector<std::string> WrapLine(const std::string& line, size_t cellsPerRow) {
   return rows;
 }
 
-std::vector<CardRow> CardRows(const std::vector<std::string>& lines, size_t cellsPerRow, const PinyinTable* table) {
+std::vector<CardRow> CardRows(const std::vector<std::string>& lines, float rowCells, const PinyinTable* table) {
   std::vector<CardRow> rows;
   for (size_t li = 0; li < lines.size(); ++li) {
     // Read whole, then cut: a run the table knows may go on in the next row.
     const std::vector<std::string> readings = table ? table->Readings(lines[li]) : std::vector<std::string>{};
     size_t at = 0;  // the line's characters in the rows before
-    for (const std::string& text : WrapLine(lines[li], cellsPerRow)) {
+    for (const std::string& text : WrapLine(lines[li], rowCells)) {
       CardRow row{li, Characters(text), {}};
       if (table)
         for (size_t i = 0; i < row.chars.size(); ++i)
@@ -206,7 +211,7 @@ void PoemCardController::Rebuild() {
   const PinyinTable* table = aid && c ? &c->Pinyin() : nullptr;
 
   rows_ = 0;
-  for (const CardRow& r : CardRows(plain, m.cellsPerRow, table)) {
+  for (const CardRow& r : CardRows(plain, m.rowCells, table)) {
     Element* row = view->content->CreateChild("Line" + std::to_string(rows_++));
     float total = 0;
     for (const std::string& ch : r.chars) total += (IsRead(ch) ? 1 : kPunctuationCell) * m.cellWidth;

@@ -22,20 +22,20 @@ struct PoemCardText {
 PoemCardText CardText(const std::string& title, const std::string& author, const std::string& content);
 
 // How the card's lines are cut and sized for a view width: every character has a cell of
-// cellWidth (punctuation a narrower one), glyph and reading sizes follow the cell, and a
-// line too long for the width at the smallest cell wraps.
+// cellWidth (a mark half of one), glyph and reading sizes follow the cell, and a line too
+// long for the width at the smallest cell goes on in the next row.
 struct CardMetrics {
   float cellWidth = 0;
   float glyph = 0;
   float reading = 0;  // 0 without the aid
   float rowHeight = 0;
-  size_t cellsPerRow = 0;  // characters a row holds at most
+  float rowCells = 0;  // the cells a row holds at most (a mark counts half)
 };
 // minText is the smallest text size in canvas units that the window shows at a readable size:
 // cells grow (and lines wrap sooner) so that no reading is smaller.
 CardMetrics MeasureCard(float viewWidth, const std::vector<std::string>& lines, bool aid, float minText = 0);
-// A line cut into rows of at most cellsPerRow characters.
-std::vector<std::string> WrapLine(const std::string& line, size_t cellsPerRow);
+// A line cut into rows of at most rowCells cells.
+std::vector<std::string> WrapLine(const std::string& line, float rowCells);
 
 class PinyinTable;
 // One row of the card: its line, its characters and, with a table, their readings.
@@ -45,7 +45,7 @@ struct CardRow {
   std::vector<std::string> readings;  // empty without a table; "" for a character not read
 };
 // The rows of the lines, each line read whole before it is cut.
-std::vector<CardRow> CardRows(const std::vector<std::string>& lines, size_t cellsPerRow, const PinyinTable* table);
+std::vector<CardRow> CardRows(const std::vector<std::string>& lines, float rowCells, const PinyinTable* table);
 
 class PoemCardController : public ComponentOf<PoemCardController> {
  public:

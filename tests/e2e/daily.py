@@ -13,7 +13,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from driver import Game, keep_as_latest, new_run, one, solve  # noqa: E402
+from driver import Game, keep_as_latest, new_run, one, scroll_into_view, solve  # noqa: E402
 
 
 def text_of(elements, name):
@@ -24,22 +24,6 @@ def text_of(elements, name):
     if len(found) != 1:
         raise SystemExit(f"FAIL: {len(found)} shown elements at .../{name}")
     return found[0]["text"]
-
-
-def scroll_into_view(game, view_name, item):
-    """Drags the list up until item lies wholly inside its viewport."""
-    for _ in range(20):
-        elements = game.tree()
-        vx, vy, vw, vh = one(elements, view_name)["rect"]
-        target = one(elements, item)
-        x, y, w, h = target["rect"]
-        if y >= vy and y + h <= vy + vh:
-            return
-        cx = vx + vw / 2
-        step = min(vh * 0.6, (y + h) - (vy + vh) + 10)
-        game.ask(f"drag {cx:.1f} {vy + vh * 0.8:.1f} {cx:.1f} {vy + vh * 0.8 - step:.1f} 12")
-        game.ask("wait 1.5")
-    game.fail(f"{item} never came into view in {view_name}")
 
 
 def main():

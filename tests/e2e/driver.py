@@ -123,6 +123,22 @@ def solve(game):
             game.fail("the poem does not end")
 
 
+def scroll_into_view(game, view_name, item):
+    """Drags the list up until item lies wholly inside its viewport."""
+    for _ in range(20):
+        elements = game.tree()
+        vx, vy, vw, vh = one(elements, view_name)["rect"]
+        target = one(elements, item)
+        x, y, w, h = target["rect"]
+        if y >= vy and y + h <= vy + vh:
+            return
+        cx = vx + vw / 2
+        step = min(vh * 0.6, (y + h) - (vy + vh) + 10)
+        game.ask(f"drag {cx:.1f} {vy + vh * 0.8:.1f} {cx:.1f} {vy + vh * 0.8 - step:.1f} 12")
+        game.ask("wait 1.5")
+    game.fail(f"{item} never came into view in {view_name}")
+
+
 def new_run(work_root):
     """A fresh folder for one run under work_root (game logs, screenshots, data)."""
     os.makedirs(work_root, exist_ok=True)

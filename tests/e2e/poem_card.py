@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """The poem card through --automation: a poem solved from the command line, "Read the poem" on
-the result opens the card (title, author, a clause a line), the reading aid switched on shows the
-pinyin over the characters, the card scrolls by drag, finger and wheel, Escape closes it and the
-result is as it was; in the menu the solved poem's row has its read button (an unsolved one has
-none), which opens the card without leaving the list, and the back key closes it; after a
-restart the aid is still on. Once in Chinese and once in English, each at 1280x720 and at a
-phone's portrait size, with screenshots of the card with the aid on and off.
+the result opens the card (title, author, a clause a line), the reading aid switched on shows
+the pinyin over the characters, Escape closes it and the result is as it was; in the menu the
+solved poem's row has its read button (an unsolved one has none), which opens the card without
+leaving the list, and the back key closes it; after a restart the aid is as it was left; a long
+poem's card scrolls by drag, finger and wheel. Once in Chinese and once in English, each at
+1280x720 and at a phone's portrait size, with screenshots of the card with the aid on and off.
 
 Usage: poem_card.py <path-to-poem-tiles> <work-dir>
 """
@@ -14,7 +14,7 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from driver import Game, centre, keep_as_latest, new_run, one, solve  # noqa: E402
+from driver import Game, keep_as_latest, new_run, one, scroll_into_view, solve  # noqa: E402
 
 FIRST_LINE_READINGS = "chuáng qián míng yuè guāng"
 
@@ -59,7 +59,7 @@ def check_card(game, title, aid):
 
 
 def scroll(game):
-    """The card, taller than its view with the aid on, scrolls by mouse, finger and wheel."""
+    """The card, taller than its view, scrolls by mouse, finger and wheel."""
     c = card(game)
     if c["maxOffset"] <= 0:
         game.fail(f"the card does not scroll: {c}")
@@ -103,7 +103,6 @@ def solve_and_read(binary, work, lang, size, tag):
     if game.state()["Controller"]["isPinyin"] is not True:
         game.fail("the switch did not keep the aid on")
     game.ask("shot " + os.path.join(work, f"card_{tag}_on.png"))
-    scroll(game)
     game.ask("key Escape")
     game.ask("until PoemCardPanel hidden 5")
     after = game.state()
@@ -155,6 +154,38 @@ def from_the_list(game, work, tag, aid):
         game.fail("the close button left the poem list")
 
 
+def long_poem(binary, work, size, tag):
+    """A long poem solved on this device (古柏行, 23 clauses, kept in the records file as the game
+    writes it): its card is taller than the view and scrolls."""
+    with open(os.path.join(work, "prefs", "records.txt"), "a", encoding="utf-8") as f:
+        f.write("2026-12-24\t古柏行\t5\t14\t0\t95\t100\t0\t0\n")
+    game = Game(binary, work, "--size", size)
+    game.ask("until MenuCanvas/WaitPanel/StartBtn shown 20")
+    game.ask("wait 1")
+    game.ask("tap StartBtn")
+    game.ask("until OnePlayerBtn shown 5")
+    game.ask("tap OnePlayerBtn")
+    game.ask("until ThemeList shown 20")
+    game.ask("wait 1.5")
+    scroll_into_view(game, "ThemeList", "Theme5")
+    game.ask("tap Theme5")
+    game.ask("until PoemList shown 20")
+    game.ask("wait 4")
+    scroll_into_view(game, "PoemList", "Poem14")
+    game.ask("tap Poem14/ReadBtn")
+    game.ask("until PoemCardPanel shown 5")
+    game.ask("wait 0.5")
+    c = card(game)
+    if c["title"] != "古柏行" or c["lines"] != 23 or c["rows"] < 25:
+        game.fail(f"the long poem's card is {c}")
+    game.ask("shot " + os.path.join(work, f"card_{tag}_long.png"))
+    scroll(game)
+    game.ask("key Escape")
+    game.ask("until PoemCardPanel hidden 5")
+    game.ask("quit")
+    game.proc.wait(timeout=30)
+
+
 def main():
     binary, work_root = sys.argv[1], sys.argv[2]
     work = new_run(work_root)
@@ -184,6 +215,7 @@ def main():
             third.fail("the aid switched on before the restart is off")
         third.ask("quit")
         third.proc.wait(timeout=30)
+        long_poem(binary, work, second, f"{lang}_{second}")
     print("ok: poem card in", keep_as_latest(work_root, work))
 
 
