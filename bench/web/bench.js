@@ -126,6 +126,67 @@ async function afterDeploys(browser) {
   return out;
 }
 
+// The drags that put the right tiles into the current part's empty answer slots, as
+// [from, to] window points, in slot order.
+async function rightDrags(g) {
+  const want = [...(await g.state()).GameController.player1_myAns];
+  const elements = await g.tree();
+  const byPath = new Map(elements.map((e) => [e.path, e]));
+  const tileText = (p) => (byPath.get(p + '/ItemObj/Text') || {}).text;
+  const centre = (e) => [e.rect[0] + e.rect[2] / 2, e.rect[1] + e.rect[3] / 2];
+  const slots = elements.filter((e) => /\/AnsParent\/AnsLine(\[\d+\])?\/(ansObj|comObj)(\[\d+\])?$/.test(e.path));
+  const offered = elements.filter((e) => /\/SelectParent\/selectObj(\[\d+\])?$/.test(e.path));
+  const drags = [];
+  slots.forEach((slot, i) => {
+    if (tileText(slot.path) === want[i]) return;
+    const k = offered.findIndex((o) => tileText(o.path) === want[i]);
+    if (k >= 0) drags.push([centre(offered.splice(k, 1)[0]), centre(slot)]);
+  });
+  return drags;
+}
+
+// Frame intervals of a phone-class CPU (CPU x4) where players feel them: a cross-fade
+// between two menu screens, a tile dragged across the board, and the last tile placed (the
+// poem's end and the result card's arrival); each measured from its start for 2 s.
+async function throttledFrames(browser) {
+  const context = await browser.newContext(PHONE);
+  const g = new GamePage(await context.newPage(), '/tmp');
+  await g.open(new URL('?arg=--automation&arg=--seed&arg=3', URL_).href);
+  await g.ask('until MenuCanvas/WaitPanel/StartBtn shown 20');
+  await g.ask('wait 1');
+  await g.cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  const measured = async (act) => {
+    await g.page.evaluate(() => { window.ptPage.frameTimes = []; window.ptPage.workTimes = []; window.ptPage.measuring = true; });
+    await act();
+    await g.page.waitForTimeout(2000);
+    return g.page.evaluate(() => { window.ptPage.measuring = false; return window.ptPage.frameTimes; });
+  };
+  const out = {};
+  out['cross-fade (menu screen change)'] = await measured(() => g.press('MenuCanvas/WaitPanel/StartBtn'));
+  for (const name of ['OnePlayerBtn', 'Theme0', 'Poem0', 'EasyBtn', 'GameCanvas/WaitPanel/StartBtn']) await g.press(name);
+  await g.ask('until couldObj hidden 10');
+  await g.ask('wait 1');
+  const tile = (await g.tree()).find((e) => /\/SelectParent\/selectObj(\[\d+\])?$/.test(e.path));
+  const [x, y, w, h] = tile.rect;
+  out['a drag'] = await measured(() => g.fingers([{ id: 1, from: [x + w / 2, y + h / 2], to: [x + w / 2, y - 300] }], 30));
+  await g.ask('wait 1');
+  for (let parts = 0; parts < 40; parts++) {
+    const gc = (await g.state()).GameController;
+    if (gc.nowState !== 'Start') break;
+    const drags = await rightDrags(g);
+    const last = gc.player1_nowPoemPart === gc.player1_totalPoemPart - 1;
+    for (const [i, [from, to]] of drags.entries()) {
+      const move = () => g.fingers([{ id: 1, from, to }]);
+      if (last && i === drags.length - 1) out['the last tile placed'] = await measured(move);
+      else await move();
+      await g.ask('wait 0.4');
+    }
+    await g.ask('wait 0.5');
+  }
+  await context.close();
+  return out;
+}
+
 function desktopStart() {
   if (!DESKTOP) return [];
   const times = [];
@@ -194,5 +255,9 @@ function desktopStart() {
   const { frames, work } = await g.page.evaluate(() => ({ frames: window.ptPage.frameTimes, work: window.ptPage.workTimes }));
   console.log(`frame interval during play (${frames.length} frames): median ${median(frames).toFixed(2)} ms, p99 ${pct(frames, 0.99).toFixed(2)} ms`);
   console.log(`game's own work per frame: median ${median(work).toFixed(2)} ms, p99 ${pct(work, 0.99).toFixed(2)} ms`);
+  for (const [what, frames] of Object.entries(await throttledFrames(browser)))
+    if (!frames.length) console.log(`CPU x4, ${what}: no frames measured`);
+    else console.log(`CPU x4, ${what}: frame interval p99 ${pct(frames, 0.99).toFixed(1)} ms, longest ${Math.max(...frames).toFixed(1)} ms, ` +
+                `${frames.filter((f) => f > 50).length} of ${frames.length} frames over 50 ms`);
   await browser.close();
 })().catch((e) => { console.error(e); process.exit(1); });
