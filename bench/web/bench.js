@@ -103,6 +103,7 @@ async function afterDeploys(browser) {
     const files = new Map();
     const pending = [];
     const count = (r) => pending.push(r.sizes().then((s) => {
+      if (new URL(r.url()).pathname.startsWith('/App/')) return;  // the game's own requests to the service
       const u = new URL(r.url()).pathname + (r.serviceWorker() ? ' (worker)' : '');
       files.set(u, (files.get(u) || 0) + s.responseBodySize + s.responseHeadersSize);
     }).catch(() => {}));
