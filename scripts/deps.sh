@@ -32,9 +32,9 @@ PT_BENCH_X_PACKAGES=(
   xvfb xdotool x11-utils imagemagick
 )
 # What the browser build and its test need: emscripten and the tools it runs, the source
-# packages' unpacker, the font subsetter, Chromium and node for the page test.
+# packages' unpacker, the font subsetter, the picture tools, Chromium and node for the page test.
 PT_WEB_PACKAGES=(
-  emscripten binaryen ninja-build dpkg-dev fonttools webp brotli chromium nodejs curl
+  emscripten binaryen ninja-build dpkg-dev fonttools webp brotli python3-pil chromium nodejs curl
 )
 # What building the Debian packages (scripts/package.sh) and their test need: Debian's
 # packaging tools, lintian, help2man for the manual pages, the desktop and AppStream

@@ -4,6 +4,8 @@
 OUT/assets  the game's assets; a big picture that ships a window-sized copy
             ("card@1280.png") is replaced by that copy under its own name, so the
             first download carries one card per picture, not two.
+            The other pictures (the logos) are stored with a palette of 256 colours
+            where that makes them a fifth smaller or more.
 OUT/cards   the opening cards of both languages as WebP, which the page decodes and writes
             into the game's file system: the current language's before the game starts,
             the other's when the language changes (until then a paper-coloured card of
@@ -80,6 +82,28 @@ def plain_png(width, height, rgb):
             chunk(b"IDAT", zlib.compress(row * height, 9)) + chunk(b"IEND", b""))
 
 
+def compact_pictures(folder):
+    """Stores each picture with a palette of 256 colours (alpha included) where that saves a
+    fifth or more: the logos, ink and one red on clear, look the same and take a third."""
+    try:
+        from PIL import Image
+    except ImportError:
+        print("stage: python3-pil is missing, the pictures are packed as they are")
+        return
+    for png in sorted(folder.glob("*.png")):
+        with Image.open(png) as im:
+            im.load()
+            if im.mode not in ("RGB", "RGBA"):
+                continue
+            small = im.quantize(256, method=Image.Quantize.FASTOCTREE)
+        out = png.with_name(png.stem + ".palette.png")
+        small.save(out, "PNG", optimize=True)
+        if out.stat().st_size <= png.stat().st_size * 0.8:
+            os.replace(out, png)
+        else:
+            out.unlink()
+
+
 def png_size(path):
     data = path.read_bytes()[:24]
     return struct.unpack(">II", data[16:24])
@@ -125,6 +149,7 @@ def main():
     if cards_dir.exists():
         shutil.rmtree(cards_dir)
     cards = stage_cards(args.out / "assets", cards_dir)
+    compact_pictures(args.out / "assets" / "pictures")
 
     fonts = font_tool(src)
     late = args.out / "late"
