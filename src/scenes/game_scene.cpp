@@ -488,8 +488,9 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   row.insert(row.begin(), {gc->CopyResultBtn, gc->ShareBtn, gc->RetryBtn});
   CentreShownButtons(rp, std::move(row), 40);
   // In the card's top corner, clear of the buttons below: the poem just solved, whole.
-  w.MakeButton(rp, "ReadPoemBtn", "讀全詩", "Read the poem", {400, 390}, {300, 104}, [gc] { gc->OnReadPoem(0); },
-               kit::kJade, kit::kPaper, 44);
+  Button* read = w.MakeButton(rp, "ReadPoemBtn", "讀全詩", "Read the poem", {400, 390}, {300, 104},
+                              [gc] { gc->OnReadPoem(0); }, kit::kJade, kit::kPaper, 44);
+  kit::Portrait(read->element(), {340, 390});  // inside the narrower canvas standing upright
   gc->myCanvs[kResultCanvas] = result;
 }
 

@@ -42,6 +42,22 @@ def shown_lines(elements):
         row += 1
 
 
+def open_card(game, button):
+    """Taps the button that opens the poem card and waits for the card."""
+    game.ask(f"tap {button}")
+    game.ask("until PoemCardPanel shown 5")
+    game.ask("wait 0.5")
+
+
+def to_themes(game):
+    """From the title screen of a new start to the theme list, one player."""
+    game.ask("until MenuCanvas/WaitPanel/StartBtn shown 20")
+    game.ask("wait 1")
+    game.ask("tap StartBtn")
+    game.ask("until OnePlayerBtn shown 5")
+    game.ask("tap OnePlayerBtn")
+
+
 def check_card(game, title, aid):
     elements = game.tree()
     c = card(game)
@@ -92,9 +108,7 @@ def solve_and_read(binary, work, lang, size, tag):
     before = game.state()
     share_shown = [e["name"] for e in game.tree() if e["name"] in ("ShareBtn", "RetryBtn")]
     game.ask("shot " + os.path.join(work, f"result_{tag}.png"))
-    game.ask("tap ReadPoemBtn")
-    game.ask("until PoemCardPanel shown 5")
-    game.ask("wait 0.5")
+    open_card(game, "ReadPoemBtn")
     check_card(game, "靜夜思", aid=False)
     game.ask("shot " + os.path.join(work, f"card_{tag}_off.png"))
     game.ask("tap PoemCardAidTog")
@@ -130,9 +144,7 @@ def from_the_list(game, work, tag, aid):
         game.fail(f"unsolved poems have a read button: {[e['path'] for e in others]}")
     game.ask("shot " + os.path.join(work, f"list_{tag}.png"))
     menu_before = game.state()["MenuController"]
-    game.ask("tap Poem0/ReadBtn")
-    game.ask("until PoemCardPanel shown 5")
-    game.ask("wait 0.5")
+    open_card(game, "Poem0/ReadBtn")
     check_card(game, "靜夜思", aid=aid)
     game.ask("shot " + os.path.join(work, f"card_{tag}_{'on' if aid else 'off'}.png"))
     game.ask("key AC Back")
@@ -142,8 +154,7 @@ def from_the_list(game, work, tag, aid):
         if menu_after[key] != menu_before[key]:
             game.fail(f"the card changed the menu's {key}: {menu_before[key]} -> {menu_after[key]}")
     # The same row, closed by the card's own button this time, with the aid switched back.
-    game.ask("tap Poem0/ReadBtn")
-    game.ask("until PoemCardPanel shown 5")
+    open_card(game, "Poem0/ReadBtn")
     game.ask("tap PoemCardAidTog")
     game.ask("wait 0.5")
     check_card(game, "靜夜思", aid=not aid)
@@ -160,11 +171,7 @@ def long_poem(binary, work, size, tag):
     with open(os.path.join(work, "prefs", "records.txt"), "a", encoding="utf-8") as f:
         f.write("2026-12-24\t古柏行\t5\t14\t0\t95\t100\t0\t0\n")
     game = Game(binary, work, "--size", size)
-    game.ask("until MenuCanvas/WaitPanel/StartBtn shown 20")
-    game.ask("wait 1")
-    game.ask("tap StartBtn")
-    game.ask("until OnePlayerBtn shown 5")
-    game.ask("tap OnePlayerBtn")
+    to_themes(game)
     game.ask("until ThemeList shown 20")
     game.ask("wait 1.5")
     scroll_into_view(game, "ThemeList", "Theme5")
@@ -172,9 +179,7 @@ def long_poem(binary, work, size, tag):
     game.ask("until PoemList shown 20")
     game.ask("wait 4")
     scroll_into_view(game, "PoemList", "Poem14")
-    game.ask("tap Poem14/ReadBtn")
-    game.ask("until PoemCardPanel shown 5")
-    game.ask("wait 0.5")
+    open_card(game, "Poem14/ReadBtn")
     c = card(game)
     if c["title"] != "古柏行" or c["lines"] != 23 or c["rows"] < 25:
         game.fail(f"the long poem's card is {c}")
@@ -198,13 +203,9 @@ def main():
         game.proc.wait(timeout=30)
         # A restart at the other size: the aid is still as it was left (off), then on again.
         again = Game(binary, work, "--size", second)
-        again.ask("until MenuCanvas/WaitPanel/StartBtn shown 20")
-        again.ask("wait 1")
+        to_themes(again)
         if again.state()["Controller"]["isPinyin"] is not False:
             again.fail("the aid switched off before the restart is on")
-        again.ask("tap StartBtn")
-        again.ask("until OnePlayerBtn shown 5")
-        again.ask("tap OnePlayerBtn")
         from_the_list(again, work, f"{lang}_{second}", aid=False)
         again.ask("quit")
         again.proc.wait(timeout=30)
