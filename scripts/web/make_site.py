@@ -26,7 +26,7 @@ import sys
 from pathlib import Path
 
 GAME_FILES = ("poem-tiles.js", "poem-tiles.wasm", "poem-tiles.data")
-COMPRESSIBLE = {".js", ".wasm", ".data", ".html", ".webmanifest", ".json", ".otf", ".ttf", ".css", ".svg"}
+COMPRESSIBLE = {".js", ".wasm", ".data", ".html", ".webmanifest", ".json", ".otf", ".ttf", ".css", ".svg", ".tsv"}
 # Cached by the service worker when it installs, so the game starts offline; so are the
 # files the page fetches after the first frame (late.json, from stage.py) but those it
 # marks to keep only once fetched.

@@ -15,8 +15,9 @@ OUT/fonts   the two faces as the first download carries them, cut by
             face with the game's texts and the theme names, titles and authors, the
             interface face with the game's texts.
 OUT/late    fetched after the first frame, laid out as on the site: the poem face with
-            every character of the poems, the music, and the interface face with the
-            common Traditional and Simplified characters, for player names; and
+            every character of the poems, the music, the interface face with the
+            common Traditional and Simplified characters, for player names, and the
+            poem card's pinyin; and
             late.json, the one list of them (LATE below) that the site's page, its
             service worker, the game and make_site.py read.
 """
@@ -41,6 +42,7 @@ LATE = [
     {"file": "fonts/poem.ttf", "role": "poem-face", "cache": "install"},
     {"file": "assets/sounds/music.ogg", "role": "music", "cache": "install"},
     {"file": "fonts/names.otf", "role": "names-face", "cache": "install"},
+    {"file": "assets/pinyin.tsv", "role": "readings", "cache": "install"},
 ]
 # The pictures that come in one copy per language ("<name>_chs.png" and "<name>_eng.png");
 # they are not packed with the game, so a first visit downloads one language's.
@@ -162,6 +164,8 @@ def main():
         out.parent.mkdir(parents=True, exist_ok=True)
         if entry["role"] == "music":
             os.replace(args.out / "assets" / "sounds" / "music.ogg", out)
+        elif entry["role"] == "readings":  # the poem card's pinyin, read when a card first shows it
+            os.replace(args.out / "assets" / "pinyin.tsv", out)
     where = {name: args.out / "fonts" / name for name in ("menu.ttf", "ui.otf")}
     where.update({late_fonts[e["role"]]: late / e["file"] for e in LATE if e["role"] in late_fonts})
     fonts.make(src, where)

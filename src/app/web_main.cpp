@@ -78,14 +78,22 @@ class PageSite : public Site {
   const LateRole& poemFace_;
 };
 
+// The poem card's pinyin, which the game reads by its asset name when a card first shows it.
+void UseReadingsFile(GameApp&, const std::string& path) {
+  const std::string asset = DefaultAssetsFolder() + "/pinyin.tsv";
+  if (std::rename(path.c_str(), asset.c_str()) != 0)
+    std::fprintf(stderr, "poem-tiles: cannot move %s to %s\n", path.c_str(), asset.c_str());
+}
+
 struct Runner {
   std::unique_ptr<GameApp> app;
   std::unique_ptr<PageSite> site;
   web::TextProxy text;
-  LateRole late[3] = {
+  LateRole late[4] = {
       {"poem-face", [](GameApp& g, const std::string& f) { g.UsePoemFont(f); }},
       {"music", UseMusicFile},
       {"names-face", [](GameApp& g, const std::string& f) { g.UseInterfaceFont(f); }},  // for players' names
+      {"readings", UseReadingsFile},
   };
   double lastStart = 0;
   bool first = true;

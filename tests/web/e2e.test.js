@@ -218,6 +218,10 @@ test('the game in a phone browser', async (t) => {
     assert.ok(names.includes(PLAYER), `rows: ${JSON.stringify(names)}`);
     await g.logged(/font: the interface face is now \/fonts\/names\.[0-9a-f]{16}\.otf/);
     await g.logged(/audio: the music is now sounds\/music\.[0-9a-f]{16}\.ogg/);
+    // The poem card's pinyin came after the first frame too, to where the game reads it.
+    await g.page.waitForFunction(() => window.ptPage.late.readings && window.ptPage.late.readings.state === 'taken', null,
+                                 { timeout: 20000 });
+    assert.ok(await g.page.evaluate(() => Module.FS.stat('/assets/pinyin.tsv').size) > 50000, 'no pinyin.tsv in the game');
     await g.shot('07-leaderboard');
   });
 
