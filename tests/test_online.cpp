@@ -792,6 +792,7 @@ TEST(ShareQueueText, KeepsEveryShareThroughItsStoredForm) {
       {"a-1-0", "春曉", Record{-1, "李白", 75, 100, 0}},
       {"a-1-1", "靜夜思", Record{9, "tab\there 100%", 3725, 51, 2}},
       {"b-7-0", "line\nbreak", Record{0, "%41 not an escape", 0, 0, 1}},
+      {"b-7-daily", "春曉", Record{-1, "李白", 75, 100, 0}, "2026-12-25"},
   };
   for (const PendingShare& s : shares) EXPECT_TRUE(q.Add(s));
   EXPECT_FALSE(q.Add(PendingShare{"a-1-0", "春曉", Record{-1, "someone else", 1, 100, 0}}));
@@ -799,6 +800,21 @@ TEST(ShareQueueText, KeepsEveryShareThroughItsStoredForm) {
   const ShareQueue back = ShareQueue::Read(q.Write(), &problems);
   EXPECT_TRUE(problems.empty());
   EXPECT_EQ(back.shares(), shares);
+}
+
+TEST(ShareQueueText, ADailyShareWithoutARealDateIsSkippedAndALineOfAnEarlierBuildReads) {
+  const std::string text =
+      "poem-tiles-shares 1\n"
+      "k1\t春曉\t-1\t75\t100\t0\t李白\n"               // seven fields: a poem's board
+      "k2\t春曉\t-1\t75\t100\t0\t李白\t2026-02-30\n"  // no such day
+      "k3\t春曉\t-1\t75\t100\t0\t李白\t\n"            // an empty date
+      "k4\t春曉\t-1\t75\t100\t0\t李白\t2026-12-25\tx\n";  // nine fields
+  std::vector<std::string> problems;
+  const ShareQueue q = ShareQueue::Read(text, &problems);
+  ASSERT_EQ(q.shares().size(), 1u);
+  EXPECT_EQ(q.shares()[0].key, "k1");
+  EXPECT_EQ(q.shares()[0].date, "");
+  EXPECT_EQ(problems.size(), 3u);
 }
 
 TEST(ShareQueueText, ALineThatDoesNotReadIsSkippedAndTheRestKept) {
@@ -826,6 +842,130 @@ TEST(ShareQueueText, AFullQueueGivesUpItsOldestShare) {
   EXPECT_EQ(dropped->key, "k0");
   EXPECT_EQ(q.shares().size(), ShareQueue::kMaxShares);
   EXPECT_EQ(q.shares().back().key, "last");
+}
+
+// ---------------------------------------------------------------- the daily board
+
+class DailyShare : public OnlineGame {
+ protected:
+  static constexpr CivilDate kDay{2026, 12, 25};
+  // Today's poem from the first scene, as "Today's poem" starts it, to the end of the set-up's wait.
+  void PlayDaily() {
+    RegisterScenes(app.engine());
+    app.engine().LoadSceneNow(kFirstScene);
+    app.Step();
+    c().todayOverride = kDay;
+    ASSERT_TRUE(c().StartDaily());
+    app.Step();
+    ASSERT_NE(GameController::instate, nullptr);
+    app.Step();
+    app.RunFor(3.1);
+  }
+  std::string Field(const FakeHttp::Sent* s, const std::string& name) {
+    for (auto& [k, v] : s->form)
+      if (k == name) return v;
+    return "<none>";
+  }
+};
+
+// Ten rows that a clean solve at 20 s beats (FullBoard's), or ten that beat it.
+std::string BoardOfTen(bool beaten) {
+  if (beaten) return FullBoard();
+  std::string out;
+  for (int i = 0; i < 10; ++i) out += (i ? "&Record&" : "") + std::to_string(i) + "|n" + std::to_string(i) + "|5|100";
+  return out;
+}
+
+struct DailyShareCase {
+  const char* name;
+  bool poemBoardTakesIt, dailyBoardTakesIt;
+};
+void PrintTo(const DailyShareCase& c, std::ostream* os) { *os << c.name; }
+class DailyShareTo : public DailyShare, public ::testing::WithParamInterface<DailyShareCase> {};
+
+TEST_P(DailyShareTo, EachBoardThatTakesTheResultUnderOneName) {
+  const DailyShareCase& p = GetParam();
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(BoardOfTen(p.poemBoardTakesIt)));
+  app.http.Script(kDailyQueryPath, FakeHttp::Reply::Text(p.dailyBoardTakesIt ? "" : BoardOfTen(false)));
+  app.http.Script(kRecordUploadPath, FakeHttp::Reply::Text("saved 4"));
+  app.http.Script(kDailyUploadPath, FakeHttp::Reply::Text("saved 2"));
+  PlayDaily();
+  ASSERT_EQ(Sent(kDailyQueryPath).size(), 1u);
+  EXPECT_EQ(Field(Sent(kDailyQueryPath)[0], "date"), "2026-12-25");
+  app.Step(3);
+  Finish({{20.f, 0}});
+  ASSERT_EQ(gc().ShareBtn->shown(), p.poemBoardTakesIt || p.dailyBoardTakesIt);
+  if (!gc().ShareBtn->shown()) {
+    EXPECT_EQ(gc().DailyOutcomeTxt->text, "未進今日榜前十");
+    return;
+  }
+  EXPECT_EQ(gc().DailyOutcomeTxt->text, p.dailyBoardTakesIt ? "可登今日榜第 1 名" : "未進今日榜前十");
+  gc().OnShare();
+  Type(0, "李白");
+  gc().OnFinishShare();
+  gc().OnFinishShare();  // a second tap sends nothing more
+  app.Step(3);
+  EXPECT_EQ(Uploads(), p.poemBoardTakesIt ? 1u : 0u);
+  ASSERT_EQ(Sent(kDailyUploadPath).size(), p.dailyBoardTakesIt ? 1u : 0u);
+  if (p.dailyBoardTakesIt) {
+    const FakeHttp::Sent* up = Sent(kDailyUploadPath)[0];
+    EXPECT_EQ(up->form.back(), (std::pair<std::string, std::string>{"date", "2026-12-25"}));
+    EXPECT_EQ(Field(up, "playerName"), "李白");
+    EXPECT_EQ(Field(up, "poem"), gc().player1_.poemName.value_or(""));
+    EXPECT_EQ(Field(up, "level"), std::to_string(gc().nowLevel));
+    EXPECT_EQ(Field(up, "time"), "20");
+    EXPECT_EQ(Field(up, "id"), "<none>") << "an empty board: no place beaten";
+    EXPECT_EQ(gc().DailyOutcomeTxt->text, "今日榜：第 1 名");
+  }
+  app.RunFor(300);
+  EXPECT_EQ(Sent(kDailyUploadPath).size(), p.dailyBoardTakesIt ? 1u : 0u) << "sent once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DailyShareTo,
+                         ::testing::Values(DailyShareCase{"both boards", true, true},
+                                           DailyShareCase{"the daily board alone", false, true},
+                                           DailyShareCase{"the poem's board alone", true, false},
+                                           DailyShareCase{"neither", false, false}));
+
+TEST_F(DailyShare, AShareKeptWhileTheServiceIsDownGoesToTheDailyBoardOnceItAnswers) {
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(BoardOfTen(false)));
+  app.http.Script(kDailyQueryPath, FakeHttp::Reply::Text(""));
+  app.http.Script(kDailyUploadPath, FakeHttp::Reply::Error("Couldn't connect to server"));
+  app.http.Script(kDailyUploadPath, FakeHttp::Reply::Text("saved 3"));
+  PlayDaily();
+  app.Step(3);
+  Finish({{20.f, 0}});
+  gc().OnShare();
+  Type(0, "杜甫");
+  gc().OnFinishShare();
+  app.Step(3);
+  EXPECT_EQ(gc().DailyOutcomeTxt->text, "今日榜：連上後上傳");
+  EXPECT_TRUE(gc().RetryBtn->shown());
+  ASSERT_EQ(c().waitingShares().shares().size(), 1u);
+  EXPECT_EQ(c().waitingShares().shares()[0].date, "2026-12-25");
+  EXPECT_NE(Stored("shares").find("\t2026-12-25"), std::string::npos) << "kept on the device with its date";
+  app.RunFor(16);
+  ASSERT_EQ(Sent(kDailyUploadPath).size(), 2u);
+  EXPECT_EQ(Sent(kDailyUploadPath)[1]->form, Sent(kDailyUploadPath)[0]->form);
+  EXPECT_EQ(Uploads(), 0u) << "nothing went to the poem's board";
+  EXPECT_TRUE(c().waitingShares().empty());
+  app.RunFor(300);
+  EXPECT_EQ(Sent(kDailyUploadPath).size(), 2u);
+}
+
+TEST_F(DailyShare, AnOrdinaryGameOfTheSamePoemAsksNoDailyBoard) {
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(""));
+  ASSERT_NO_FATAL_FAILURE(Play(1, 0, 0));
+  app.Step(3);
+  Finish({{20.f, 0}});
+  EXPECT_TRUE(Sent(kDailyQueryPath).empty());
+  EXPECT_EQ(gc().DailyOutcomeTxt->text, "");
+  gc().OnShare();
+  Type(0, "王維");
+  gc().OnFinishShare();
+  app.Step(3);
+  EXPECT_EQ(Uploads(), 1u);
+  EXPECT_TRUE(Sent(kDailyUploadPath).empty());
 }
 
 TEST_F(OnlineGame, LeavingTheGameEndsItsLeaderboardFetch) {
@@ -1004,6 +1144,37 @@ TEST_F(LeaderboardScreen, RowsSharedFromThisDeviceAreMarked) {
     EXPECT_EQ(r->MineTxt->element()->shown(), r->isMine);
   }
   EXPECT_EQ(mine, (std::vector<bool>{false, true, false}));  // the same name with another score is not it
+}
+
+TEST_F(LeaderboardScreen, TodaysBoardShowsTheDailyRowsOfTodayAndMarksThisDevicesOwn) {
+  ShareQueue own;
+  own.Add(PendingShare{"run-1-daily", "春曉", Record{-1, "乙", 80, 95, 1}, "2026-12-25"});
+  own.Add(PendingShare{"run-0-0", "春曉", Record{-1, "甲", 75, 100, 1}});  // the poem's board: not this one's
+  app.store.texts["own"] = own.Write();
+  app.http.Script(kDailyQueryPath, FakeHttp::Reply::Text("3|甲|75|100&Record&5|乙|80|95"));
+  Open(0);
+  Controller::instate->todayOverride = CivilDate{2026, 12, 25};
+  const Controller::DailyGame today = *Controller::instate->TodaysPoem();
+  m().OnRatingSelect();
+  app.RunFor(1.5);
+  ASSERT_NE(Named("TodayBoardBtn"), nullptr);
+  app.Tap(Named("TodayBoardBtn"));
+  EXPECT_EQ(m().nowState, MenuState::Rating);
+  ASSERT_EQ(Sent(kDailyQueryPath).size(), 1u);
+  EXPECT_TRUE(Sent(kRecordQueryPath).empty());
+  EXPECT_EQ(Sent(kDailyQueryPath)[0]->form, (std::vector<std::pair<std::string, std::string>>{{"date", "2026-12-25"}}));
+  app.RunFor(1.5);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"1. 甲 100% 01:15", "2. 乙 95% 01:20"}));
+  std::vector<bool> mine;
+  for (RatingObjController* r : m().ratingParent->GetComponentsInChildren<RatingObjController>()) mine.push_back(r->isMine);
+  EXPECT_EQ(mine, (std::vector<bool>{false, true}));
+  static const char* kLevels[] = {"簡單", "普通", "困難"};
+  EXPECT_EQ(m().ratingHeadTxt->text, "今日榜 2026-12-25  〈" + today.poem.title + "〉  " + kLevels[today.level]);
+  // A level button afterwards asks about the screen's poem again.
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(""));
+  m().OnRating(0);
+  EXPECT_EQ(Sent(kRecordQueryPath).size(), 1u);
+  EXPECT_FALSE(m().ratingDaily);
 }
 
 TEST_F(LeaderboardScreen, ALaterQueryEndsTheOneStillWaiting) {

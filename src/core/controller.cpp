@@ -189,9 +189,27 @@ bool Controller::ShareRecord(int board, const std::string& poem, const Record& r
     engine().Log("share: board " + std::to_string(board + 1) + " of this game is shared already; not sent again");
     return false;
   }
-  lastPlayerName_ = r.playerName;
-  if (TextStore* store = engine().services().store) store->Write(kNameStore, lastPlayerName_);
+  RememberName(r.playerName);
   return true;
+}
+
+void Controller::RememberName(const std::string& name) {
+  lastPlayerName_ = name;
+  if (TextStore* store = engine().services().store) store->Write(kNameStore, lastPlayerName_);
+}
+
+bool Controller::ShareDaily(const std::string& poem, const Record& r) {
+  if (!Queue(PendingShare{DailyKey(), poem, r, FormatCivilDate(dailyDate_)})) {
+    engine().Log("share: the daily board's share of this game is sent already; not sent again");
+    return false;
+  }
+  RememberName(r.playerName);
+  return true;
+}
+
+ShareStatus Controller::DailyShareStatus() const {
+  auto it = statuses_.find(DailyKey());
+  return it == statuses_.end() ? ShareStatus{} : it->second;
 }
 
 bool Controller::Queue(PendingShare share) {
@@ -220,7 +238,15 @@ ShareStatus Controller::ShareStatusOf(int board) const {
 
 bool Controller::IsOwnRecord(const std::string& poem, int levelNo, const Record& r) const {
   for (const PendingShare& s : own_.shares())
-    if (s.poem == poem && s.record.level == levelNo && s.record.playerName == r.playerName && s.record.time == r.time &&
+    if (s.date.empty() && s.poem == poem && s.record.level == levelNo && s.record.playerName == r.playerName &&
+        s.record.time == r.time && s.record.score == r.score)
+      return true;
+  return false;
+}
+
+bool Controller::IsOwnDailyRecord(const std::string& date, const Record& r) const {
+  for (const PendingShare& s : own_.shares())
+    if (!s.date.empty() && s.date == date && s.record.playerName == r.playerName && s.record.time == r.time &&
         s.record.score == r.score)
       return true;
   return false;
@@ -255,7 +281,9 @@ Task Controller::SendingShare(std::string key) {
   HttpRequest request;  // an empty one counts as failed
   if (queued && http) {
     statuses_[key] = ShareStatus{ShareState::Sending, {}};
-    request = http->Post(ServiceUrl(kRecordUploadPath), RecordUpload(queued->poem, queued->record));
+    request = queued->date.empty()
+                  ? http->Post(ServiceUrl(kRecordUploadPath), RecordUpload(queued->poem, queued->record))
+                  : http->Post(ServiceUrl(kDailyUploadPath), DailyRecordUpload(queued->date, queued->poem, queued->record));
   }
   while (!request.done()) co_await NextFrame{};
   inFlight_.erase(key);

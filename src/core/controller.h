@@ -86,11 +86,19 @@ class Controller : public ComponentOf<Controller> {
   // until the service has it. False, and nothing sent, for a second share of the same board.
   bool ShareRecord(int board, const std::string& poem, const Record& r);
   ShareStatus ShareStatusOf(int board) const;
+  // The share of the daily poem now played to that date's daily board: kept and sent like the
+  // others, once. False, and nothing sent, for a second one in the same game.
+  bool ShareDaily(const std::string& poem, const Record& r);
+  ShareStatus DailyShareStatus() const;
+  // The date of the daily poem now played (or last played), "YYYY-MM-DD".
+  std::string DailyDate() const { return FormatCivilDate(dailyDate_); }
   // Sends the shares kept on the device now instead of at the next retry.
   void RetryShares();
   const ShareQueue& waitingShares() const { return shares_; }
   // A row of a leaderboard that a share from this device put there.
   bool IsOwnRecord(const std::string& poem, int levelNo, const Record& r) const;
+  // A row of the daily board of date that a share from this device put there.
+  bool IsOwnDailyRecord(const std::string& date, const Record& r) const;
   // The last name a share went up under, offered on the next share panel.
   const std::string& lastPlayerName() const { return lastPlayerName_; }
 
@@ -121,8 +129,11 @@ class Controller : public ComponentOf<Controller> {
   // Queues a share and wakes the sender; false when its key is queued already.
   bool Queue(PendingShare share);
   void StoreShares();
+  // The name a share went up under, offered again next time.
+  void RememberName(const std::string& name);
   void NewGameKey();
   std::string BoardKey(int board) const { return gameKey_ + "-" + std::to_string(board); }
+  std::string DailyKey() const { return gameKey_ + "-daily"; }
   // Sends every queued share that is not on its way already.
   void SendWaiting();
   void StartSending(const std::string& key);

@@ -116,6 +116,10 @@ void GameController::ReportState(StateReport& report) const {
         .Add(p + "hintsUsed", b.hintsUsed)
         .Add(p + "CorrectTxt", LabelText(b.CorrectTxt));
   }
+  if (IsDailyGame())
+    s.Add("dailyBoardRows", daily_.board ? static_cast<int>(daily_.board->size()) : -1)
+        .Add("dailyQualifies", daily_.record.has_value())
+        .Add("dailyShared", daily_.shared);
 }
 
 void GameController::Update() {

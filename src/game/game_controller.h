@@ -160,6 +160,8 @@ class GameController : public ComponentOf<GameController> {
   class PoemCardController* poemCard = nullptr;
   // "Read the poem" on the result: board b's poem on the poem card, over the result as it stands.
   void OnReadPoem(int board);
+  // After the daily poem: where the result stands on the day's own board (may be absent).
+  Label* DailyOutcomeTxt = nullptr;
   bool isLoading = false;
   bool isMenu = false;
   int nowPlayer = 0;
@@ -260,6 +262,18 @@ class GameController : public ComponentOf<GameController> {
   std::string OutcomeText(int board) const;
   // The number of poems in theme (0 for a theme the library does not hold).
   int PoemsInTheme(int theme) const;
+  // The daily poem's result on the day's board, as DailyOutcomeTxt says it ("" for other games).
+  std::string DailyOutcomeText() const;
+  // The daily poem's own board (one player): read beside the poem's, and the result that takes
+  // a place on it. A daily result is shared to both boards it qualifies for, under one name.
+  struct DailyBoard {
+    std::optional<std::vector<::pt::Record>> board;
+    std::optional<::pt::Record> record;
+    int replaceId = -1;
+    bool asking = false;
+    bool shared = false;
+  };
+  const DailyBoard& daily() const { return daily_; }
 
   // The board a slot belongs to (its answer or selection row), or null.
   PlayerBoard* BoardOf(const ItemSlotController* slot);
@@ -291,6 +305,8 @@ class GameController : public ComponentOf<GameController> {
   void StopSound();
   Task LoadingPoem();
   Task CallWebRecord(std::string one, std::string two, int level);
+  Task CallDailyBoard(std::string date);
+  bool IsDailyGame() const;
   void SetUpBoard(PlayerBoard& b);
   // Whether a board's poem has characters whose glyphs are still on their way (the site's).
   bool PoemGlyphsComing();
@@ -318,6 +334,7 @@ class GameController : public ComponentOf<GameController> {
   void QualifyBoards();
   void ShowOutcomes();
   bool webRecordRunning_ = false;
+  DailyBoard daily_;
   bool IsEnglish() const;
 };
 

@@ -52,20 +52,31 @@ std::optional<std::vector<::pt::Record>> GameController::RankingBoard(int board,
   return b.scoreRecordList;
 }
 
+bool GameController::IsDailyGame() const {
+  return nowPlayer == 1 && Controller::instate && Controller::instate->isDaily;
+}
+
+Task GameController::CallDailyBoard(std::string date) {
+  HttpClient* http = engine().services().http;
+  daily_.board.reset();
+  if (!http) co_return;
+  daily_.asking = true;
+  HttpRequest request = http->Post(ServiceUrl(kDailyQueryPath), DailyBoardQuery(date));
+  co_await Completion{request};
+  daily_.asking = false;
+  engine().Log("daily board " + date + ": " + (request.ok() ? request.text() : "error: " + request.error()));
+  daily_.board = ReadDailyBoard(request);
+  if (nowState == GameState::Result) QualifyBoards();
+}
+
 bool GameController::CheckPlayerRecord(int playerNo, const ::pt::Record& r) {
   PlayerBoard& b = playerNo == 0 ? player1_ : player2_;
-  if (r.score < 51) return false;
   const std::optional<std::vector<::pt::Record>> board = RankingBoard(playerNo, r);
   if (!board) return false;
-  const std::vector<::pt::Record>& list = *board;
-  if (list.size() < kBoardRows) return true;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].score < r.score || (list[i].score == r.score && list[i].time > r.time)) {
-      b.shareReplaceId = static_cast<int>(i);
-      return true;
-    }
-  }
-  return false;
+  int beats = -1;
+  if (!QualifiesOnBoard(*board, r, &beats)) return false;
+  if (beats >= 0) b.shareReplaceId = beats;
+  return true;
 }
 
 ::pt::Record GameController::ResultOf(const PlayerBoard& b) {
@@ -146,9 +157,16 @@ void GameController::QualifyBoards() {
     engine().Log("record " + std::to_string(i + 1) + " qualifies: " + (q ? "true" : "false"));
     if (q) b.Record = r;
   }
+  if (IsDailyGame() && daily_.board && !daily_.record) {
+    const ::pt::Record r = ResultOf(player1_);
+    const bool q = QualifiesOnBoard(*daily_.board, r, &daily_.replaceId);
+    engine().Log(std::string("daily record qualifies: ") + (q ? "true" : "false"));
+    if (q) daily_.record = r;
+  }
   // The share flow starts with the first board that has a record to share.
   if (nowPlayer >= 2) nowSharePlayer = player1_.Record && !player1_.shared ? 0 : 1;
-  const bool toShare = (player1_.Record && !player1_.shared) || (nowPlayer >= 2 && player2_.Record && !player2_.shared);
+  const bool toShare = (player1_.Record && !player1_.shared) || (daily_.record && !daily_.shared) ||
+                       (nowPlayer >= 2 && player2_.Record && !player2_.shared);
   if (ShareBtn) ShareBtn->SetShown(toShare);
 }
 
@@ -202,14 +220,26 @@ bool GameController::TakeName(PlayerBoard& b) {
     b.Record->id = b.shareReplaceId;
     b.Record->level = nowLevel;
   }
+  if (&b == &player1_ && daily_.record) {
+    daily_.record->playerName = name;
+    daily_.record->id = daily_.replaceId;
+    daily_.record->level = nowLevel;
+  }
   return true;
 }
 
 void GameController::Upload(PlayerBoard& b) {
-  // Only a board whose result qualified has a record to send, and it goes up once a game.
-  if (!b.Record || b.shared) return;
-  b.shared = true;
-  if (Controller::instate) Controller::instate->ShareRecord(&b == &player1_ ? 0 : 1, b.poemName.value_or(""), *b.Record);
+  // Only a board whose result qualified has a record to send, and it goes up once a game; the
+  // daily poem's result goes to the day's board as well when it takes a place there.
+  Controller* c = Controller::instate;
+  if (b.Record && !b.shared) {
+    b.shared = true;
+    if (c) c->ShareRecord(&b == &player1_ ? 0 : 1, b.poemName.value_or(""), *b.Record);
+  }
+  if (&b == &player1_ && daily_.record && !daily_.shared) {
+    daily_.shared = true;
+    if (c) c->ShareDaily(b.poemName.value_or(""), *daily_.record);
+  }
 }
 
 void GameController::SharesDone() {
@@ -259,6 +289,7 @@ void GameController::OnRetryShare() {
   const bool unranked = !player1_.scoreRecordList && !webRecordRunning_;
   if (unranked && player1_.poemName)
     StartTask(CallWebRecord(*player1_.poemName, player2_.poemName.value_or(*player1_.poemName), nowLevel));
+  if (IsDailyGame() && !daily_.board && !daily_.asking) StartTask(CallDailyBoard(Controller::instate->DailyDate()));
 }
 
 void GameController::OnCopyResult() {
@@ -347,6 +378,25 @@ std::string GameController::OutcomeText(int board) const {
   return text;
 }
 
+std::string GameController::DailyOutcomeText() const {
+  if (!IsDailyGame()) return "";
+  const bool eng = IsEnglish();
+  const ShareStatus status = Controller::instate->DailyShareStatus();
+  const int rank = daily_.record && daily_.board ? RankOnBoard(*daily_.board, *daily_.record) : 0;
+  const std::string n = std::to_string(rank);
+  switch (status.state) {
+    case ShareState::Sent: return eng ? "Today's board: #" + n : "今日榜：第 " + n + " 名";
+    case ShareState::Sending: return eng ? "Today's board: sending" : "今日榜：上傳中…";
+    case ShareState::Waiting: return eng ? "Today's board: sent later" : "今日榜：連上後上傳";
+    case ShareState::Refused: return eng ? "Today's board did not take it" : "今日榜沒有收下";
+    case ShareState::None: break;
+  }
+  if (daily_.record) return eng ? "Good for #" + n + " today" : "可登今日榜第 " + n + " 名";
+  if (CorrectPercent(player1_.totalPoemPart, player1_.Wrong) < 51) return "";  // OutcomeTxt says why
+  if (!daily_.board) return daily_.asking ? "" : (eng ? "Can't reach today's board" : "連不上今日榜");
+  return eng ? "Not in today's top 10" : "未進今日榜前十";
+}
+
 void GameController::ShowOutcomes() {
   const bool shown = nowState == GameState::Result || nowState == GameState::Share;
   const int boards = nowPlayer >= 2 ? 2 : 1;
@@ -358,6 +408,12 @@ void GameController::ShowOutcomes() {
     const bool unranked = !b.Record && !b.scoreRecordList && !webRecordRunning_ &&
                           CorrectPercent(b.totalPoemPart, b.Wrong) >= 51;
     retry = retry || st.state == ShareState::Waiting || unranked;
+  }
+  if (DailyOutcomeTxt) SetText(DailyOutcomeTxt, shown ? DailyOutcomeText() : std::string());
+  if (IsDailyGame() && shown) {
+    const ShareState st = Controller::instate->DailyShareStatus().state;
+    retry = retry || st == ShareState::Waiting || (!daily_.board && !daily_.asking && !daily_.record &&
+                                                   CorrectPercent(player1_.totalPoemPart, player1_.Wrong) >= 51);
   }
   if (RetryBtn) RetryBtn->SetShown(shown && retry);
 }

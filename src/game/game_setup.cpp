@@ -43,6 +43,7 @@ Task GameController::LoadingPoem() {
   while (PoemGlyphsComing()) co_await NextFrame{};
   if (!player2_.poemName) player2_.poemName = player1_.poemName;
   StartTask(CallWebRecord(player1_.poemName.value_or(""), player2_.poemName.value_or(""), nowLevel));
+  if (IsDailyGame()) StartTask(CallDailyBoard(Controller::instate->DailyDate()));
   isLoading = false;
   nowState = nowPlayer >= 2 ? GameState::Intro : GameState::Wait;
 }

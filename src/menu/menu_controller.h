@@ -86,6 +86,10 @@ class MenuController : public ComponentOf<MenuController> {
   int ratingLevel = 0;
   bool isRatingPick = false;  // the theme and poem lists choose the leaderboard's poem
   bool ratingFailed = false;  // the last query did not reach the service
+  // The leaderboard shows the daily board of ratingDate (today's poem and level) instead of a poem's.
+  bool ratingDaily = false;
+  std::string ratingDate;
+  std::string ratingDailyTitle;
   // Two players, one poem each: player 2 took a theme other than player 1's, so both
   // choose again in it (player 1's poem number meant a poem of the other theme).
   bool isRechoosing = false;
@@ -156,6 +160,8 @@ class MenuController : public ComponentOf<MenuController> {
   void OnRatingPoem();
   // Asks the service again for the leaderboard shown.
   void OnRatingRetry();
+  // "Today's board": the daily board of today's poem and level, in the leaderboard's rows.
+  void OnRatingToday();
 
   // True while a poem-list build runs.
   bool poemListBuilding() const { return poemBuild_ != finishedBuild_; }

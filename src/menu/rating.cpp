@@ -24,6 +24,7 @@ void MenuController::OnRatingSelect() {
 
 void MenuController::OnRating(int num) {
   PlaySound();
+  ratingDaily = false;
   ratingLevel = num;
   StartTask(LoadRating(num, ++ratingQuery_));
   nowState = MenuState::Rating;
@@ -51,10 +52,15 @@ Task MenuController::LoadRating(int num, uint64_t query) {
   ratingFailed = false;
   isloading = true;
 
-  const std::string title = RatingTitle();
+  const bool daily = ratingDaily;
+  const std::string date = ratingDate;
+  const std::string title = daily ? ratingDailyTitle : RatingTitle();
   HttpClient* http = engine().services().http;
   HttpRequest request;  // an empty one counts as failed
-  if (http && !title.empty()) request = http->Post(ServiceUrl(kRecordQueryPath), RecordQuery(title, title, num));
+  if (http && daily)
+    request = http->Post(ServiceUrl(kDailyQueryPath), DailyBoardQuery(date));
+  else if (http && !title.empty())
+    request = http->Post(ServiceUrl(kRecordQueryPath), RecordQuery(title, title, num));
   while (!request.done()) {
     co_await NextFrame{};
     if (query != ratingQuery_) co_return;  // a later query took the screen; this request ends here
@@ -77,7 +83,7 @@ Task MenuController::LoadRating(int num, uint64_t query) {
       if (labels->NameTxt) labels->NameTxt->text = r.playerName;
       if (labels->TitleTxt) labels->TitleTxt->text = std::to_string(r.score) + "%";
       if (labels->noTxt) labels->noTxt->text = std::to_string(k + 1) + ".";
-      labels->isMine = own && own->IsOwnRecord(title, num, r);
+      labels->isMine = own && (daily ? own->IsOwnDailyRecord(date, r) : own->IsOwnRecord(title, num, r));
       if (labels->MineTxt) {
         labels->MineTxt->text = lng == Lng::Eng ? "You" : "你";
         labels->MineTxt->element()->SetShown(labels->isMine);
@@ -90,6 +96,19 @@ Task MenuController::LoadRating(int num, uint64_t query) {
   if (ratingErrorObj) ratingErrorObj->SetShown(ratingFailed);
   ToTop(ratingParent);
   isloading = false;
+}
+
+void MenuController::OnRatingToday() {
+  PlaySound();
+  const Controller* c = Controller::instate;
+  const std::optional<Controller::DailyGame> d = c ? c->TodaysPoem() : std::nullopt;
+  if (!d) return;
+  ratingDaily = true;
+  ratingDate = FormatCivilDate(d->date);
+  ratingDailyTitle = d->poem.title;
+  ratingLevel = d->level;
+  StartTask(LoadRating(ratingLevel, ++ratingQuery_));
+  nowState = MenuState::Rating;
 }
 
 void MenuController::OnRatingPoem() {
@@ -111,13 +130,15 @@ void MenuController::EndRatingPick() {
 
 void MenuController::ShowRatingHead() {
   const Controller* c = Controller::instate;
+  const bool eng = c && c->lng == Lng::Eng;
   std::string title = "〈" + RatingTitle() + "〉";
   if (ratingPoemTxt) ratingPoemTxt->text = title;
   if (!ratingHeadTxt) return;
   static const char* kLevelChs[] = {"簡單", "普通", "困難"};
   static const char* kLevelEng[] = {"Easy", "Normal", "Hard"};
   const int l = ratingLevel >= 0 && ratingLevel < 3 ? ratingLevel : 0;
-  ratingHeadTxt->text = title + "  " + (c && c->lng == Lng::Eng ? kLevelEng[l] : kLevelChs[l]);
+  if (ratingDaily) title = (eng ? "Today's board " : "今日榜 ") + ratingDate + "  〈" + ratingDailyTitle + "〉";
+  ratingHeadTxt->text = title + "  " + (eng ? kLevelEng[l] : kLevelChs[l]);
 }
 
 }  // namespace pt

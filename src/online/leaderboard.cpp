@@ -78,4 +78,38 @@ HttpForm RecordUpload(const std::string& poem, const Record& r) {
   return f;
 }
 
+HttpForm DailyBoardQuery(const std::string& date) {
+  HttpForm f;
+  f.AddField(kFieldDate, date);
+  return f;
+}
+
+HttpForm DailyRecordUpload(const std::string& date, const std::string& poem, const Record& r) {
+  return RecordUpload(poem, r).AddField(kFieldDate, date);
+}
+
+std::optional<std::vector<Record>> ReadDailyBoard(const HttpRequest& request) {
+  if (!request.ok()) return std::nullopt;
+  auto lists = ReadRecordLists(request.text());
+  if (!lists) return std::nullopt;
+  std::vector<Record> board;
+  for (auto& l : *lists)
+    for (auto& r : l) board.push_back(std::move(r));
+  OrderRecords(board);
+  return board;
+}
+
+bool QualifiesOnBoard(const std::vector<Record>& board, const Record& r, int* beats) {
+  *beats = -1;
+  if (r.score < 51) return false;
+  if (board.size() < kBoardRows) return true;
+  for (size_t i = 0; i < board.size(); ++i) {
+    if (Beats(r, board[i])) {
+      *beats = static_cast<int>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace pt

@@ -50,4 +50,16 @@ std::vector<Record> BoardWith(std::vector<Record> board, const Record& r);
 // The form of an upload: id (only when 0 or more), poem, time, score, playerName, level.
 HttpForm RecordUpload(const std::string& poem, const Record& r);
 
+// The daily board of a date ("YYYY-MM-DD"): the query's form, and an upload's (the upload's
+// fields, then the date).
+HttpForm DailyBoardQuery(const std::string& date);
+HttpForm DailyRecordUpload(const std::string& date, const std::string& poem, const Record& r);
+// The daily board read from a reply: its one list, ordered; nothing after a failed request or
+// a reply that breaks the grammar.
+std::optional<std::vector<Record>> ReadDailyBoard(const HttpRequest& request);
+
+// Whether r takes a place on a board ordered best first: above 50% correct, and either the board
+// has room or r beats an entry (*beats is then that entry's position, else -1).
+bool QualifiesOnBoard(const std::vector<Record>& board, const Record& r, int* beats);
+
 }  // namespace pt

@@ -1,5 +1,6 @@
 #include "online/share_queue.h"
 
+#include "poems/daily.h"
 #include "text/strings.h"
 
 namespace pt {
@@ -48,7 +49,9 @@ std::string ShareQueue::Write() const {
   for (const PendingShare& s : shares_) {
     const Record& r = s.record;
     out += EscapeField(s.key) + '\t' + EscapeField(s.poem) + '\t' + std::to_string(r.id) + '\t' + std::to_string(r.time) + '\t' +
-           std::to_string(r.score) + '\t' + std::to_string(r.level) + '\t' + EscapeField(r.playerName) + '\n';
+           std::to_string(r.score) + '\t' + std::to_string(r.level) + '\t' + EscapeField(r.playerName);
+    if (!s.date.empty()) out += '\t' + EscapeField(s.date);
+    out += '\n';
   }
   return out;
 }
@@ -71,10 +74,11 @@ ShareQueue ShareQueue::Read(std::string_view text, std::vector<std::string>* pro
     if (line.empty()) continue;
     const std::vector<std::string_view> f = Fields(line);
     PendingShare s;
-    std::optional<std::string> key, poem, name;
-    bool ok = f.size() == 7 && (key = UnescapeField(f[0])) && !key->empty() && (poem = UnescapeField(f[1])) &&
+    std::optional<std::string> key, poem, name, date;
+    bool ok = (f.size() == 7 || f.size() == 8) && (key = UnescapeField(f[0])) && !key->empty() && (poem = UnescapeField(f[1])) &&
               ParseNumber(f[2], s.record.id) && ParseNumber(f[3], s.record.time) && ParseNumber(f[4], s.record.score) &&
-              ParseNumber(f[5], s.record.level) && (name = UnescapeField(f[6])) && !name->empty();
+              ParseNumber(f[5], s.record.level) && (name = UnescapeField(f[6])) && !name->empty() &&
+              (f.size() == 7 || ((date = UnescapeField(f[7])) && ParseCivilDate(*date)));
     if (!ok) {
       if (problems) problems->push_back("stored share on line " + std::to_string(lineNo) + " does not read; skipped");
       continue;
@@ -82,6 +86,7 @@ ShareQueue ShareQueue::Read(std::string_view text, std::vector<std::string>* pro
     s.key = std::move(*key);
     s.poem = std::move(*poem);
     s.record.playerName = std::move(*name);
+    if (date) s.date = std::move(*date);
     q.Add(std::move(s));
   }
   return q;

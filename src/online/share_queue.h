@@ -15,8 +15,9 @@ struct PendingShare {
   std::string key;   // one share of one board of one game
   std::string poem;  // the poem's title
   Record record;
+  std::string date = {};  // for the daily board of that date ("YYYY-MM-DD"); empty for the poem's board
   friend bool operator==(const PendingShare& a, const PendingShare& b) {
-    return a.key == b.key && a.poem == b.poem && a.record.id == b.record.id &&
+    return a.key == b.key && a.poem == b.poem && a.date == b.date && a.record.id == b.record.id &&
            a.record.playerName == b.record.playerName && a.record.time == b.record.time &&
            a.record.score == b.record.score && a.record.level == b.record.level;
   }
@@ -35,7 +36,8 @@ class ShareQueue {
   const std::vector<PendingShare>& shares() const { return shares_; }
   bool empty() const { return shares_.empty(); }
 
-  // The stored form: a header line, then one share a line with its texts escaped.
+  // The stored form: a header line, then one share a line with its texts escaped; a daily
+  // share has its date as an eighth field (the lines of earlier builds have seven).
   std::string Write() const;
   // Reads a stored queue; a line that does not read is skipped and named in problems,
   // the rest is kept. A text without the header reads as an empty queue.

@@ -470,6 +470,8 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   b.BestTxt = kit::Text(rp, "BestTxt", "", 34, {430, 50}, {300, 60}, kit::kVermilion);
   // Beside the correct rate, after the daily poem: the streak of days.
   b.StreakTxt = kit::Text(rp, "StreakTxt", "", 34, {430, -70}, {300, 60}, kit::kJade);
+  // Between them, after the daily poem: where the result stands on the day's own board.
+  gc->DailyOutcomeTxt = kit::Text(rp, "DailyOutcomeTxt", "", 28, {430, -10}, {340, 50}, kit::kJade);
   Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {0, -262}, {420, 110}, [gc] { gc->OnShare(); },
                                kit::kJade);
   share->element()->SetShown(false);

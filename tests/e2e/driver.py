@@ -139,6 +139,14 @@ def scroll_into_view(game, view_name, item):
     game.fail(f"{item} never came into view in {view_name}")
 
 
+def server_program(binary):
+    """The poem-tiles-server built beside the game binary; the test fails without it."""
+    server_bin = os.path.join(os.path.dirname(os.path.abspath(binary)), "server", "poem-tiles-server")
+    if not os.access(server_bin, os.X_OK):
+        raise SystemExit(f"FAIL: no server program at {server_bin}")
+    return server_bin
+
+
 def new_run(work_root):
     """A fresh folder for one run under work_root (game logs, screenshots, data)."""
     os.makedirs(work_root, exist_ok=True)

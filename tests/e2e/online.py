@@ -23,7 +23,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from driver import Game, keep_as_latest, new_run, solve_part  # noqa: E402
+from driver import Game, keep_as_latest, new_run, server_program, solve_part  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "server"))
 from server_process import ServerProcess  # noqa: E402
@@ -368,14 +368,6 @@ def over_https(binary, server_bin, work):
         finish(game)
     finally:
         server.stop()
-
-
-def server_program(binary):
-    """The poem-tiles-server built beside the game binary."""
-    server_bin = os.path.join(os.path.dirname(os.path.abspath(binary)), "server", "poem-tiles-server")
-    if not os.access(server_bin, os.X_OK):
-        raise SystemExit(f"FAIL: no server program at {server_bin}")
-    return server_bin
 
 
 def main():
