@@ -953,6 +953,36 @@ TEST_F(DailyShare, AShareKeptWhileTheServiceIsDownGoesToTheDailyBoardOnceItAnswe
   EXPECT_EQ(Sent(kDailyUploadPath).size(), 2u);
 }
 
+TEST_F(DailyShare, AnUnreachedDailyBoardIsAskedAgainByRetryAndThenOffered) {
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(BoardOfTen(false)));
+  app.http.Script(kDailyQueryPath, FakeHttp::Reply::Error("Couldn't connect to server"));
+  app.http.Script(kDailyQueryPath, FakeHttp::Reply::Text(""));
+  PlayDaily();
+  app.Step(3);
+  Finish({{20.f, 0}});
+  app.Step();
+  EXPECT_EQ(gc().DailyOutcomeTxt->text, "連不上今日榜");
+  EXPECT_FALSE(gc().ShareBtn->shown());
+  EXPECT_TRUE(gc().RetryBtn->shown());
+  gc().OnRetryShare();
+  app.Step(3);
+  EXPECT_EQ(Sent(kDailyQueryPath).size(), 2u);
+  EXPECT_EQ(gc().DailyOutcomeTxt->text, "可登今日榜第 1 名");
+  EXPECT_TRUE(gc().ShareBtn->shown());
+  EXPECT_FALSE(gc().RetryBtn->shown()) << "one button in that place";
+}
+
+TEST_F(DailyShare, WhileThePoemsBoardWaitsToBeSharedAnUnreachedDailyBoardOffersNoRetry) {
+  app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(""));
+  app.http.Script(kDailyQueryPath, FakeHttp::Reply::Error("Couldn't connect to server"));
+  PlayDaily();
+  app.Step(3);
+  Finish({{20.f, 0}});
+  app.Step();
+  EXPECT_TRUE(gc().ShareBtn->shown());
+  EXPECT_FALSE(gc().RetryBtn->shown());
+}
+
 TEST_F(DailyShare, AnOrdinaryGameOfTheSamePoemAsksNoDailyBoard) {
   app.http.Script(kRecordQueryPath, FakeHttp::Reply::Text(""));
   ASSERT_NO_FATAL_FAILURE(Play(1, 0, 0));

@@ -410,10 +410,12 @@ void GameController::ShowOutcomes() {
     retry = retry || st.state == ShareState::Waiting || unranked;
   }
   if (DailyOutcomeTxt) SetText(DailyOutcomeTxt, shown ? DailyOutcomeText() : std::string());
+  // The day's board, in the share button's place too: a kept daily share, or a board not reached
+  // while nothing else waits to be shared.
   if (IsDailyGame() && shown) {
     const ShareState st = Controller::instate->DailyShareStatus().state;
-    retry = retry || st == ShareState::Waiting || (!daily_.board && !daily_.asking && !daily_.record &&
-                                                   CorrectPercent(player1_.totalPoemPart, player1_.Wrong) >= 51);
+    const bool unreached = !daily_.board && !daily_.asking && CorrectPercent(player1_.totalPoemPart, player1_.Wrong) >= 51;
+    retry = retry || st == ShareState::Waiting || (unreached && !(ShareBtn && ShareBtn->shown()));
   }
   if (RetryBtn) RetryBtn->SetShown(shown && retry);
 }
