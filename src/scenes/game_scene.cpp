@@ -470,8 +470,6 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   b.BestTxt = kit::Text(rp, "BestTxt", "", 34, {430, 50}, {300, 60}, kit::kVermilion);
   // Beside the correct rate, after the daily poem: the streak of days.
   b.StreakTxt = kit::Text(rp, "StreakTxt", "", 34, {430, -70}, {300, 60}, kit::kJade);
-  // Between them, after the daily poem: where the result stands on the day's own board.
-  gc->DailyOutcomeTxt = kit::Text(rp, "DailyOutcomeTxt", "", 28, {430, -10}, {340, 50}, kit::kJade);
   Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {0, -262}, {420, 110}, [gc] { gc->OnShare(); },
                                kit::kJade);
   share->element()->SetShown(false);
@@ -493,6 +491,8 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   Button* read = w.MakeButton(rp, "ReadPoemBtn", "讀全詩", "Read the poem", {400, 390}, {300, 104},
                               [gc] { gc->OnReadPoem(0); }, kit::kJade, kit::kPaper, 44);
   kit::Portrait(read->element(), {340, 390});  // inside the narrower canvas standing upright
+  // Between the best and the streak, after the daily poem: where the result stands on the day's own board.
+  gc->DailyOutcomeTxt = kit::Text(rp, "DailyOutcomeTxt", "", 28, {430, -5}, {340, 44}, kit::kJade);
   gc->myCanvs[kResultCanvas] = result;
 }
 

@@ -266,13 +266,13 @@ Element* RatingSelectScreen(Build& b, Element* root) {
   m->ratingPoemTxt = b.Heading(kit::Text(ratingSelect, "ratingPoemTxt", "", 64, {0, 320}, {1200, 90}, kit::kVermilion,
                                          FontFace::Poem));
   b.w.Text(ratingSelect, "Hint", "選擇難度", "Choose a level", 48, {0, 220}, {1000, 70}, kit::kInkSoft);
-  b.w.MakeButton(ratingSelect, "RatingPoemBtn", "換一首詩", "Another poem", {-300, -300}, {520, 120},
+  b.w.MakeButton(ratingSelect, "RatingPoemBtn", "換一首詩", "Another poem", {0, -300}, {520, 120},
                  [m] { m->OnRatingPoem(); }, kit::kInk, kit::kPaper, 48);
-  // The daily board of today's poem, whatever poem the screen names.
-  b.w.MakeButton(ratingSelect, "TodayBoardBtn", "今日榜", "Today's board", {300, -300}, {520, 120},
-                 [m] { m->OnRatingToday(); }, kit::kJade, kit::kPaper, 48);
   LevelButtons(b, ratingSelect, {"RatingEasyBtn", "RatingNormalBtn", "RatingHardBtn"},
                [m](int i) { m->OnRating(i); });
+  // Under "another poem": the daily board of today's poem, whatever poem the screen names.
+  b.w.MakeButton(ratingSelect, "TodayBoardBtn", "今日榜", "Today's board", {0, -435}, {520, 120},
+                 [m] { m->OnRatingToday(); }, kit::kJade, kit::kPaper, 48);
   return ratingSelect;
 }
 
