@@ -140,8 +140,15 @@ void SdlRenderer::EndFrame() {
   if (group_) EndGroup();
   ClearOnce(false);
   // A layer not blended in this frame is over (its fade ended, or its contents changed).
-  for (Layer& l : layers_)
-    if (l.usedInFrame != frameNo_) KeepSpare(l);
+  // Its GPU copy is kept for the next layer of its size (a dragged tile makes one a frame).
+  for (Layer& l : layers_) {
+    if (l.usedInFrame == frameNo_) continue;
+    KeepSpare(l);
+    if (l.premultiplied && l.image) {
+      if (spareImages_.size() >= kSpareImages) spareImages_.erase(spareImages_.begin());
+      spareImages_.push_back(std::move(l.image));
+    }
+  }
   std::erase_if(layers_, [&](const Layer& l) { return l.usedInFrame != frameNo_; });
   text_.Trim();
   layouts_.Trim();
@@ -181,6 +188,10 @@ void SdlRenderer::TakePixels(Layer& l, size_t count) {
 size_t SdlRenderer::layerBytesKept() const {
   size_t bytes = layers_.empty() && layerTarget_ ? static_cast<size_t>(layerTargetW_) * layerTargetH_ * 4 : 0;
   for (const SparePixels& p : spare_) bytes += p.capacity * sizeof(Uint32);
+  for (const TexturePtr& t : spareImages_) {
+    int w = 0, h = 0;
+    if (SDL_QueryTexture(t.get(), nullptr, nullptr, &w, &h) == 0) bytes += static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  }
   return bytes;
 }
 
@@ -188,7 +199,7 @@ void SdlRenderer::ReleaseIdleLayers(uint64_t nowMs) {
   if (nowMs < kLayerIdleMs) return;
   std::erase_if(spare_, [&](const SparePixels& p) { return p.sinceMs < nowMs - kLayerIdleMs; });
   if (layers_.empty() && layerTarget_ && layerTargetUsedMs_ < nowMs - kLayerIdleMs)
-    layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0;
+    layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0, spareImages_.clear();
 }
 
 void SdlRenderer::ReleaseIdle(uint64_t nowMs) {
@@ -200,6 +211,7 @@ void SdlRenderer::ReleaseIdle(uint64_t nowMs) {
 void SdlRenderer::DropCaches() {
   if (!group_) layers_.clear(), layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0;
   spare_.clear();
+  spareImages_.clear();
   scratch_.reset();
   scratchW_ = scratchH_ = 0;
   text_.Clear();
@@ -462,6 +474,45 @@ bool SdlRenderer::KeepLayer(Layer& l) {
   return true;
 }
 
+// Reading a GPU's target back waits for every draw queued before it (in a browser, WebGL's
+// readPixels stalls the page for the whole frame's drawing): the layer is copied on the GPU
+// and blended as the premultiplied colour the target holds.
+bool SdlRenderer::KeepLayerOnGpu(Layer& l) {
+  static const SDL_BlendMode kPremultiplied =
+      SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                 SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  l.ready = l.premultiplied = false;
+  // Sizes rounded up, so that a layer a pixel wider than the last (a tile moved by part of
+  // a pixel) takes its texture too; the layer is its top left corner.
+  auto rounded = [](int n) { return (n + 31) / 32 * 32; };
+  const int w = rounded(l.at.w), h = rounded(l.at.h);
+  auto spare = std::find_if(spareImages_.begin(), spareImages_.end(), [&](const TexturePtr& t) {
+    int tw = 0, th = 0;
+    return SDL_QueryTexture(t.get(), nullptr, nullptr, &tw, &th) == 0 && tw == w && th == h;
+  });
+  if (spare != spareImages_.end()) {
+    l.image = std::move(*spare);
+    spareImages_.erase(spare);
+  } else {
+    l.image.reset(SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+  }
+  if (!l.image || SDL_SetTextureBlendMode(l.image.get(), kPremultiplied) != 0 ||
+      SDL_SetRenderTarget(sdl_, l.image.get()) != 0) {
+    l.image.reset();
+    return false;
+  }
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  SDL_SetTextureBlendMode(layerTarget_.get(), SDL_BLENDMODE_NONE);
+  const SDL_Rect whole{0, 0, l.at.w, l.at.h};
+  if (SDL_RenderCopy(sdl_, layerTarget_.get(), &l.at, &whole) != 0) {
+    SDL_SetRenderTarget(sdl_, layerTarget_.get());  // where KeepLayer reads it back instead
+    l.image.reset();
+    return false;
+  }
+  l.ready = l.premultiplied = true;
+  return true;
+}
+
 // The software renderer blends a texture with both its own and a modulated alpha pixel by
 // pixel through a general loop (about 3.5 ns a pixel); BlendRow skips what is clear and
 // blends four pixels at a time.
@@ -544,14 +595,23 @@ void SdlRenderer::EndGroup() {
   group_ = nullptr;
   if (groupDrawing_) {
     groupDrawing_ = false;
-    KeepLayer(l);
+    if (software_ || !KeepLayerOnGpu(l)) KeepLayer(l);
     target_ = nullptr;
     SDL_SetRenderTarget(sdl_, nullptr);
     canvasClip_ = outerCanvasClip_, clips_ = outerClips_;
     ApplyClip();
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   }
-  if (!l.ready || BlendIntoWindow(l, groupAlpha_)) return;
+  if (!l.ready) return;
+  if (l.premultiplied) {
+    // Premultiplied colour fades by scaling all four channels.
+    SDL_SetTextureColorMod(l.image.get(), groupAlpha_, groupAlpha_, groupAlpha_);
+    SDL_SetTextureAlphaMod(l.image.get(), groupAlpha_);
+    const SDL_Rect part{0, 0, l.at.w, l.at.h};
+    SDL_RenderCopy(sdl_, l.image.get(), &part, &l.at);
+    return;
+  }
+  if (BlendIntoWindow(l, groupAlpha_)) return;
   if (l.solidAt.w > 0 || !SDL_RectEquals(&l.drawn, &l.at)) {
     // Kept as a colour and a part, which only the window's own pixels take: from the
     // next frame on, groups are drawn whole.

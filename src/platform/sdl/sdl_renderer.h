@@ -174,6 +174,7 @@ class SdlRenderer : public Renderer {
     std::vector<std::pair<int, int>> spans;   // each row's pixels from first to last not clear
     bool ready = false;
     TexturePtr image;  // the pixels as a texture, when not blended into the window directly
+    bool premultiplied = false;  // image is a copy of the target made on the GPU (no pixels)
     uint64_t usedInFrame = 0;
   };
   // Reads a finished layer's pixels from its target.
@@ -183,6 +184,9 @@ class SdlRenderer : public Renderer {
   void TakePixels(Layer& layer, size_t count);
   // Keeps the pixel memory of layers that ended for the next fade, for kLayerIdleMs.
   void KeepSpare(Layer& layer);
+  // A renderer on a GPU: copies the finished layer from its target into a texture of its
+  // own, premultiplied as drawn, without reading it back; false when it cannot.
+  bool KeepLayerOnGpu(Layer& layer);
   // Software renderer on its window: the window's pixels, flushed and locked (unlock when
   // done), and in at the part of want inside them; null when they cannot be written.
   SDL_Surface* WindowPixels(const SDL_Rect& want, SDL_Rect& at);
@@ -238,6 +242,8 @@ class SdlRenderer : public Renderer {
   bool groupDrawing_ = false;               // its items are drawing into layerTarget_
   Uint8 groupAlpha_ = 255;
   TexturePtr layerTarget_;                  // what a layer is drawn into, the window's size
+  std::vector<TexturePtr> spareImages_;     // GPU copies of ended layers, for the next ones
+  static constexpr size_t kSpareImages = 4;
   int layerTargetW_ = 0, layerTargetH_ = 0;
   SDL_Rect outerCanvasClip_{};               // the window's clips while a layer is drawn
   std::vector<SDL_Rect> outerClips_;
