@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "platform/curl/curl_http.h"
 #include "platform/file_prefs.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_services.h"
 
 #ifndef PT_INSTALL_ASSETS_DIR
@@ -81,6 +82,9 @@ class DesktopPlatform : public Platform {
 }  // namespace
 
 std::unique_ptr<Platform> MakePlatform(Logger* log) { return std::make_unique<DesktopPlatform>(log); }
+
+// The audio thread fills it whatever the frame loop does: short, for prompt effects.
+int AudioBufferFrames() { return sdl::SdlAudio::kDefaultBufferFrames; }
 
 std::string DefaultAssetsFolder() { return FindAssetFolder(ExecutableFolder(), PT_INSTALL_ASSETS_DIR).string(); }
 

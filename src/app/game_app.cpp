@@ -138,7 +138,7 @@ struct GameApp::Parts {
         renderer(window.renderer(), &resources, fonts, &log),
         // The sound device (and, on desktop Linux, the mixer library) comes up once the
         // first frame is on screen; until then sources remember what they were asked to play.
-        audio(&resources, &log, sdl::SdlAudio::When::Later),
+        audio(&resources, &log, sdl::SdlAudio::When::Later, AudioBufferFrames()),
         platform(MakePlatform(&log)),
         random(o.seed ? *o.seed : std::random_device{}()),
         links(&log),

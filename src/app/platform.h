@@ -47,6 +47,9 @@ std::unique_ptr<Platform> MakePlatform(Logger* log);
 // The assets folder when neither --assets nor POEM_TILES_ASSETS names one.
 std::string DefaultAssetsFolder();
 
+// The sound device's buffer in sample frames (see SdlAudio).
+int AudioBufferFrames();
+
 // Runs the game: the process exit status. Where the host owns the loop (the browser's
 // animation frames) it returns once the host runs the game.
 int RunOnPlatform(const Options& options);

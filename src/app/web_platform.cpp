@@ -43,6 +43,11 @@ class WebPlatform : public Platform {
 
 std::unique_ptr<Platform> MakePlatform(Logger* log) { return std::make_unique<WebPlatform>(log); }
 
+// The page's audio node asks the main thread for samples, between frames: a frame that runs
+// long (a new screen's text, the first frame of a fade) must not empty it. 4096 frames are
+// 85-93 ms (48 or 44.1 kHz) played from each request, against 21-23 ms with 1024.
+int AudioBufferFrames() { return 4096; }
+
 // Where the build packs the assets in the module's file system (web.cmake).
 std::string DefaultAssetsFolder() { return "/assets"; }
 

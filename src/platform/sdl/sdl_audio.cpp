@@ -43,7 +43,8 @@ std::optional<double> OggLength(std::string_view b) {
   return std::nullopt;
 }
 
-SdlAudio::SdlAudio(Resources* resources, Logger* log, When when) : resources_(resources), log_(log) {
+SdlAudio::SdlAudio(Resources* resources, Logger* log, When when, int bufferFrames)
+    : resources_(resources), log_(log), bufferFrames_(bufferFrames) {
   if (when == When::Now) Open();
 }
 
@@ -58,7 +59,7 @@ bool SdlAudio::Open() {
     why = SDL_GetError();
   } else {
     mix_->Init(MIX_INIT_OGG);
-    if (mix_->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (mix_->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, bufferFrames_) != 0) {
       why = SDL_GetError();
       mix_->Quit();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -28,8 +28,10 @@ class SdlAudio : public Audio {
   enum class When { Now, Later };
   // With When::Now, opens the device at once; with When::Later, waits for Open. The
   // device is the default one (SDL_AUDIODRIVER picks the driver); clips are read
-  // through resources.
-  SdlAudio(Resources* resources, Logger* log, When when = When::Now);
+  // through resources. bufferFrames is the device's buffer in sample frames: the longest
+  // stall of the loop that feeds it which is not heard, and the delay of every sound.
+  SdlAudio(Resources* resources, Logger* log, When when = When::Now, int bufferFrames = kDefaultBufferFrames);
+  static constexpr int kDefaultBufferFrames = 1024;
   ~SdlAudio() override;
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
@@ -90,6 +92,7 @@ class SdlAudio : public Audio {
 
   Resources* resources_;
   Logger* log_;
+  int bufferFrames_;
   const MixerApi* mix_ = nullptr;
   Opener opener_;
   bool tried_ = false;  // Open has run

@@ -40,6 +40,8 @@ add_custom_target(pt_web_stage DEPENDS ${PT_WEB_STAGE}/stamp)
 add_dependencies(poem-tiles pt_web_stage)
 
 set(PT_WEB_PRE_JS ${CMAKE_SOURCE_DIR}/src/platform/web/pre.js)
+# WebGL's framebuffer checks answered once per target (see the file).
+set(PT_WEB_GL_JS ${CMAKE_SOURCE_DIR}/src/platform/web/gl_status.js)
 # The game's calls into the browser (declared in browser_calls.h).
 set(PT_WEB_JS_LIBRARY ${CMAKE_SOURCE_DIR}/src/platform/web/library_browser.js)
 target_link_options(poem-tiles PRIVATE
@@ -51,10 +53,11 @@ target_link_options(poem-tiles PRIVATE
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/src/platform/web/library_funcs.json
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','UTF8ToString','FS','addRunDependency','removeRunDependency']"
   "SHELL:--pre-js ${PT_WEB_PRE_JS}"
+  "SHELL:--pre-js ${PT_WEB_GL_JS}"
   "SHELL:--js-library ${PT_WEB_JS_LIBRARY}"
   "SHELL:--preload-file ${PT_WEB_STAGE}/assets@/assets"
   "SHELL:--preload-file ${PT_WEB_STAGE}/fonts@/fonts")
-set_property(TARGET poem-tiles APPEND PROPERTY LINK_DEPENDS ${PT_WEB_PRE_JS} ${PT_WEB_JS_LIBRARY} ${PT_WEB_STAGE}/stamp)
+set_property(TARGET poem-tiles APPEND PROPERTY LINK_DEPENDS ${PT_WEB_PRE_JS} ${PT_WEB_GL_JS} ${PT_WEB_JS_LIBRARY} ${PT_WEB_STAGE}/stamp)
 set_target_properties(poem-tiles PROPERTIES SUFFIX ".js")
 
 # The site: the build's output with the page, manifest, icons and a service worker whose
