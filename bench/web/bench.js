@@ -1,9 +1,11 @@
 // Browser build figures, printed (not asserted): bytes of the first visit, navigation to
 // the first frame in headless Chromium as a phone (cold and from the service worker's
-// cache) beside the desktop binary's start, and frame times during play measured around
-// the main loop with performance.now, and the bytes a returning player downloads after a
-// deploy (PT_BENCH_DEPLOYS: name=site;... laid out by make_site.py, deployed into
-// PT_BENCH_SERVED, the folder the server serves; PT_BENCH_FIRST is the build it serves first).
+// cache) beside the desktop binary's start, frame times during play measured around the
+// main loop with performance.now, the bytes a returning player downloads after a deploy
+// (PT_BENCH_DEPLOYS: name=site;... laid out by make_site.py, deployed into PT_BENCH_SERVED,
+// the folder the server serves; PT_BENCH_FIRST is the build it serves first), and with the
+// CPU four times slower the frame intervals, long tasks and audio gaps of menu fades, drags
+// and the result's arrival (pacing.js).
 //
 // node bench/web/bench.js URL [DESKTOP_BINARY]   (bench/web/run.sh builds and serves)
 'use strict';
@@ -13,6 +15,7 @@ const { execFileSync } = require('child_process');
 process.env.PW_EXPERIMENTAL_SERVICE_WORKER_NETWORK_EVENTS = '1';
 const { launch, PHONE } = require(path.join(__dirname, '../../tests/web/browser'));
 const { GamePage, deploy } = require(path.join(__dirname, '../../tests/web/game_page'));
+const { pacing, printPacing } = require(path.join(__dirname, 'pacing'));
 
 const URL_ = process.argv[2];
 const DESKTOP = process.argv[3];
@@ -260,5 +263,8 @@ function desktopStart() {
     if (!frames.length) console.log(`CPU x4, ${what}: no frames measured`);
     else console.log(`CPU x4, ${what}: frame interval p99 ${pct(frames, 0.99).toFixed(1)} ms, longest ${Math.max(...frames).toFixed(1)} ms, ` +
                 `${frames.filter((f) => f > 50).length} of ${frames.length} frames over 50 ms`);
+  await context.close();
+  // A phone-class processor: frame intervals, long tasks and audio gaps through a game.
+  printPacing(await pacing(browser, URL_));
   await browser.close();
 })().catch((e) => { console.error(e); process.exit(1); });
