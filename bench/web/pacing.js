@@ -122,7 +122,9 @@ function audioGaps(quanta, rate, ownSilence) {
 async function musicOwn(page, buffer) {
   return page.evaluate(async (b) => {
     const ctx = Module.SDL2.audioContext;
-    const bytes = await fetch('assets/sounds/music.ogg').then((r) => r.arrayBuffer());
+    // The music as the page fetched it (late.json names it), as the game wrote it down.
+    const file = (window.ptPage.late.music || {}).file;
+    const bytes = Module.FS.readFile('/' + file).buffer;
     const buf = await ctx.decodeAudioData(bytes);
     const chans = [...Array(buf.numberOfChannels).keys()].map((c) => buf.getChannelData(c));
     const zero = (i) => chans.every((ch) => ch[i] === 0);
@@ -201,6 +203,7 @@ async function pacing(browser, url, rate = 4) {
     node.connect(ctx.destination);  // its output stays silent; connected so that it runs
     return { rate: ctx.sampleRate, buffer: source.bufferSize };
   }, TAP_SOURCE);
+  await g.page.waitForFunction(() => (window.ptPage.late.music || {}).state === 'taken', null, { timeout: 60000 });
   const own = await musicOwn(g.page, audio.buffer);
   const cdp = await context.newCDPSession(g.page);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate });
