@@ -313,6 +313,13 @@ class GameController : public ComponentOf<GameController> {
   Task LoadingPlayerPoemContent(PlayerBoard& b);
   void BuildPart(PlayerBoard& b);
   void ClearPart(PlayerBoard& b);
+
+ public:
+  // Spreads the part's answer slots (with their tiles) over lines again, after the board's
+  // ansPerLine or ansSlotSpacing changed: a board laid out for another turn of the screen.
+  void SpreadAnswerLines(PlayerBoard& b);
+
+ private:
   Element* MakeTile(Element* slot, char16_t ch, int textNO, bool locked);
   void ShowSolved(PlayerBoard& b);
   Task FlashHint(PlayerBoard& b, ItemSlotController* slot);

@@ -162,6 +162,29 @@ Element* GameController::MakeTile(Element* slot, char16_t ch, int textNO, bool l
   return t;
 }
 
+void GameController::SpreadAnswerLines(PlayerBoard& b) {
+  if (!b.AnsParent || !ansObj) return;
+  const int L = static_cast<int>(b.CheckList.size());
+  const int perLine = b.ansPerLine > 0 ? b.ansPerLine : std::max(L, 1);
+  const int lines = std::max(1, (L + perLine - 1) / perLine);
+  const int inLine = (L + lines - 1) / lines;
+  std::vector<Element*> old;
+  for (auto& ch : b.AnsParent->children())
+    if (!ch->destroyed()) old.push_back(ch.get());
+  std::vector<Element*> made;
+  for (int i = 0; i < lines && L > 0; ++i) {
+    Element* line = b.AnsParent->CreateChild("AnsLine");
+    line->size = {b.AnsParent->size.x, ansObj->size.y};
+    auto* g = line->AddComponent<LayoutGroup>();
+    g->direction = LayoutGroup::Direction::Horizontal;
+    g->spacing = b.ansSlotSpacing;
+    made.push_back(line);
+  }
+  for (int c = 0; c < L; ++c)
+    b.CheckList[static_cast<size_t>(c)]->element()->SetParent(made[static_cast<size_t>(c / inLine)], false);
+  for (Element* e : old) engine().Destroy(e);
+}
+
 void GameController::BuildPart(PlayerBoard& b) {
   ClearPart(b);
   if (b.nowPoemPart < 0 || b.nowPoemPart >= b.totalPoemPart) {

@@ -144,7 +144,27 @@ void LayoutGroup::Apply(Element& self) const {
       self.size.y = total + 2 * padding;
   }
   const Vec2 own = self.EffectiveSize();
-  if (horizontal) {
+  if (horizontal && perRow > 0 && items.size() > static_cast<size_t>(perRow)) {
+    // Rows of perRow from the top, each centred, the last one shorter; the rows centred.
+    const size_t n = static_cast<size_t>(perRow), rows = (items.size() + n - 1) / n;
+    float h = 0;
+    for (Element* e : items) h = std::max(h, e->EffectiveSize().y);
+    const float height = static_cast<float>(rows) * h + static_cast<float>(rows - 1) * rowSpacing;
+    for (size_t r = 0; r < rows; ++r) {
+      const size_t from = r * n, to = std::min(items.size(), from + n);
+      float width = spacing * static_cast<float>(to - from - 1);
+      for (size_t i = from; i < to; ++i) width += items[i]->EffectiveSize().x;
+      float x = -width / 2;
+      const float y = height / 2 - h / 2 - static_cast<float>(r) * (h + rowSpacing);
+      for (size_t i = from; i < to; ++i) {
+        Element* e = items[i];
+        const Vec2 s = e->EffectiveSize();
+        e->anchor = {0.5f, 0.5f};
+        e->anchoredPosition = {x + e->pivot.x * s.x, y + (e->pivot.y - 0.5f) * s.y};
+        x += s.x + spacing;
+      }
+    }
+  } else if (horizontal) {
     float x = -total / 2;
     for (Element* e : items) {
       const float w = e->EffectiveSize().x;

@@ -188,6 +188,9 @@ class LayoutGroup : public ComponentOf<LayoutGroup> {
   bool fromStart = false;  // vertical: stack from the top edge instead of centring
   float padding = 0;
   bool fitContent = false;  // grow this element's size along the direction to fit
+  // Horizontal: at most this many in a row (0: one row), rows rowSpacing apart, top first.
+  int perRow = 0;
+  float rowSpacing = 0;
   void Apply(Element& self) const;
   void Layout() override { Apply(*element()); }
 };

@@ -28,6 +28,7 @@ constexpr Color kVeil{0.953f, 0.918f, 0.827f, 1};
 constexpr Color kSelectBlue{0.180f, 0.384f, 0.698f, 1};  // the how-to card's blue
 constexpr Color kShadow{0.118f, 0.102f, 0.086f, 0.28f};
 constexpr Vec2 kTop{0.5f, 1}, kTopLeft{0, 1}, kBottom{0.5f, 0};
+constexpr float kThumb = 140;  // a control's height: a thumb's on a phone's canvas
 
 // Lays the preview lines out in their area, in as many columns (up to three) as give
 // the largest characters: a long poem spreads over the width instead of shrinking.
@@ -45,15 +46,16 @@ class FitLines : public ComponentOf<FitLines> {
       if (auto* l = ch->GetComponent<Label>()) chars = std::max(chars, ToU16(l->text).size());
     size_t best = 1;
     float bestGlyph = 0, bestRow = 0;
+    const Vec2 box = e->EffectiveSize();
     for (size_t cols = 1; cols <= 3 && cols <= n; ++cols) {
       const size_t rows = (n + cols - 1) / cols;
-      const float row = std::min(maxLine, (e->size.y - spacing * static_cast<float>(rows - 1)) / static_cast<float>(rows));
-      const float width = (e->size.x - columnGap * static_cast<float>(cols - 1)) / static_cast<float>(cols);
+      const float row = std::min(maxLine, (box.y - spacing * static_cast<float>(rows - 1)) / static_cast<float>(rows));
+      const float width = (box.x - columnGap * static_cast<float>(cols - 1)) / static_cast<float>(cols);
       const float glyph = std::min(row * 0.8f, width / static_cast<float>(chars));
       if (glyph > bestGlyph * 1.1f) best = cols, bestGlyph = glyph, bestRow = row;  // a column more only for a clear gain
     }
     const size_t rows = (n + best - 1) / best;
-    const float width = (e->size.x - columnGap * static_cast<float>(best - 1)) / static_cast<float>(best);
+    const float width = (box.x - columnGap * static_cast<float>(best - 1)) / static_cast<float>(best);
     const float top = (bestRow * static_cast<float>(rows) + spacing * static_cast<float>(rows - 1)) / 2;
     for (size_t i = 0; i < n; ++i) {
       Element* ch = e->child(i);
@@ -79,6 +81,45 @@ class FadeAway : public ComponentOf<FadeAway> {
     }
   }
 };
+
+// A board's rows on each turn of the canvas: answer slots per line, the spacings, and
+// the selection row's wrap. A change spreads the part's answer slots over lines again,
+// tiles and all, so a game turned mid-play keeps every tile where it was.
+class BoardTurn : public ComponentOf<BoardTurn> {
+ public:
+  struct Rows {
+    int perLine = 8;
+    float slotSpacing = 16, lineSpacing = 56;
+    int selectPerRow = 0;
+    float selectSpacing = 28;
+  };
+  GameController* gc = nullptr;
+  PlayerBoard* board = nullptr;
+  Rows landscape, portrait;
+  void Layout() override {
+    if (!gc || !board || !board->AnsParent || !board->SelectParent) return;
+    const Rows& r = engine().portrait() ? portrait : landscape;
+    PlayerBoard& b = *board;
+    if (auto* g = b.SelectParent->GetComponent<LayoutGroup>()) {
+      g->perRow = r.selectPerRow;
+      g->spacing = r.selectSpacing;
+      g->rowSpacing = 12;
+    }
+    if (auto* g = b.AnsParent->GetComponent<LayoutGroup>()) g->spacing = r.lineSpacing;
+    if (b.ansPerLine == r.perLine && b.ansSlotSpacing == r.slotSpacing) return;
+    b.ansPerLine = r.perLine;
+    b.ansSlotSpacing = r.slotSpacing;
+    gc->SpreadAnswerLines(b);
+  }
+};
+
+void TurnRows(Element* root, GameController* gc, PlayerBoard& b, BoardTurn::Rows landscape, BoardTurn::Rows portrait) {
+  auto* t = root->AddComponent<BoardTurn>();
+  t->gc = gc;
+  t->board = &b;
+  t->landscape = landscape;
+  t->portrait = portrait;
+}
 
 Label* Poem(Element* parent, const std::string& name, float size, Vec2 pos, Vec2 box, Color c = kit::kInk) {
   return kit::Text(parent, name, "", size, pos, box, c, FontFace::Poem);
@@ -191,12 +232,18 @@ Element* Row(Element* parent, const std::string& name, Vec2 pos, Vec2 box, Layou
   return e;
 }
 
-Element* PreviewArea(Element* parent, Vec2 finalPos, Vec2 box, float maxLine) {
-  // The set-up mirrors the preview's vertical offset once the lines exist, so it is
-  // placed at the mirror image of where it is shown.
-  Element* e = parent->CreateChild("PoemParent");
-  e->anchoredPosition = {finalPos.x, -finalPos.y};
-  e->size = box;
+// The preview's lines in a holder at pos that the turns of the canvas move: the set-up
+// mirrors the lines' vertical offset in the holder once they exist, so they start at the
+// mirror image of where they are shown.
+Element* PreviewArea(Element* parent, Vec2 pos, Vec2 box, float maxLine, float shownOffset, Vec2 portraitPos,
+                     Vec2 portraitBox) {
+  Element* holder = parent->CreateChild("Preview");
+  holder->anchoredPosition = pos;
+  holder->size = box;
+  kit::Portrait(holder, portraitPos, portraitBox);
+  Element* e = holder->CreateChild("PoemParent");
+  e->stretch = true;
+  e->anchoredPosition = {0, -shownOffset};
   e->AddComponent<FitLines>()->maxLine = maxLine;
   return e;
 }
@@ -251,6 +298,7 @@ Panel* Cover(Common& c) {
   Label* title = c.words.Text(e, "Title", "詩句拼圖", "Poem Tiles", 120, {0, 440}, {900, 150});
   kit::FaceByLanguage(title);
   Element* seal = kit::Box(e, "Seal", {520, 440}, {110, 110}, kit::kVermilion);
+  kit::Portrait(seal, {0, 610});
   seal->GetComponent<Image>()->cornerRadius = 12;
   kit::Text(seal, "Mark", "詩", 72, {0, 0}, {100, 100}, kit::kPaper, FontFace::Poem);
   return cover;
@@ -264,32 +312,32 @@ void MenuOverlay(Common& c) {
   // rather than open to study. It also takes the input meant for the board below.
   menu->AddComponent<Image>()->color = kit::kPaper;
   menu->SetShown(false);
-  Element* card = Card(menu, "Card", {0, 0}, {760, 640}, kit::kPaper);
-  c.words.Text(card, "Title", "暫停", "Paused", 80, {0, 220}, {600, 110});
+  Element* card = Card(menu, "Card", {0, 0}, {760, 780}, kit::kPaper);
+  c.words.Text(card, "Title", "暫停", "Paused", 80, {0, 290}, {600, 110});
   // The switch says its state in words: "off" on the bare switch, "on" on the jade
   // checkmark that covers it.
-  c.words.Text(card, "MusicLabel", "音樂", "Music", 60, {-130, 70}, {260, 100});
-  Element* tog = kit::Box(card, "musicTog", {130, 70}, {240, 104}, kit::kPaperDeep);
-  tog->GetComponent<Image>()->cornerRadius = 52;
+  c.words.Text(card, "MusicLabel", "音樂", "Music", 60, {-130, 130}, {260, 100});
+  Element* tog = kit::Box(card, "musicTog", {130, 130}, {240, kThumb}, kit::kPaperDeep);
+  tog->GetComponent<Image>()->cornerRadius = kThumb / 2;
   auto* toggle = tog->AddComponent<Toggle>();
   kit::AddPressLook(tog);
   c.words.Text(tog, "Off", "關", "Off", 52, {0, 0}, {200, 90}, kit::kInkSoft);
-  Element* check = kit::Box(tog, "Checkmark", {0, 0}, {240, 104}, kit::kJade);
-  check->GetComponent<Image>()->cornerRadius = 52;
+  Element* check = kit::Box(tog, "Checkmark", {0, 0}, {240, kThumb}, kit::kJade);
+  check->GetComponent<Image>()->cornerRadius = kThumb / 2;
   check->GetComponent<Image>()->hitTarget = false;
   c.words.Text(check, "On", "開", "On", 52, {0, 0}, {200, 90}, kit::kPaper);
   toggle->checkmark = check;
   toggle->onValueChanged.push_back([gc](bool) { gc->OnMusic(); });
-  c.words.MakeButton(card, "Continue", "繼續", "Continue", {0, -80}, {440, 110}, [gc] { gc->OnMenu(); });
-  c.words.MakeButton(card, "Tomenu", "回主選單", "Back to menu", {0, -220}, {440, 110}, [gc] { gc->OnLeaveGame(); },
+  c.words.MakeButton(card, "Continue", "繼續", "Continue", {0, -50}, {440, kThumb}, [gc] { gc->OnMenu(); });
+  c.words.MakeButton(card, "Tomenu", "回主選單", "Back to menu", {0, -220}, {440, kThumb}, [gc] { gc->OnLeaveGame(); },
                      kit::kVermilion);
   // The question before a game under way is left, over the card.
-  Element* ask = Card(menu, "LeaveAsk", {0, 0}, {760, 640}, kit::kPaper);
-  c.words.Text(ask, "LeaveAskTxt", "離開這一局？成績不會保留", "Leave this game? Its result is lost", 52, {0, 150},
+  Element* ask = Card(menu, "LeaveAsk", {0, 0}, {760, 780}, kit::kPaper);
+  c.words.Text(ask, "LeaveAskTxt", "離開這一局？成績不會保留", "Leave this game? Its result is lost", 52, {0, 200},
                {680, 160});
-  c.words.MakeButton(ask, "LeaveBtn", "離開", "Leave", {0, -60}, {440, 110}, [gc] { gc->OnLeaveAnswer(true); },
+  c.words.MakeButton(ask, "LeaveBtn", "離開", "Leave", {0, -50}, {440, kThumb}, [gc] { gc->OnLeaveAnswer(true); },
                      kit::kVermilion);
-  c.words.MakeButton(ask, "StayBtn", "繼續玩", "Keep playing", {0, -200}, {440, 110},
+  c.words.MakeButton(ask, "StayBtn", "繼續玩", "Keep playing", {0, -220}, {440, kThumb},
                      [gc] { gc->OnLeaveAnswer(false); });
   ask->SetShown(false);
   gc->leaveAsk = ask;
@@ -325,6 +373,7 @@ Element* HintButton(Common& c, Element* panel, PlayerBoard& b, Vec2 pos, Vec2 bo
 // stands over.
 Element* HintPenalty(Element* panel, PlayerBoard& b, Vec2 pos) {
   Label* penalty = kit::Text(panel, "HintPenaltyTxt", "", 52, pos, {240, 70}, kit::kVermilion);
+  penalty->element()->anchor = {0.5f, 0.5f};
   penalty->element()->AddComponent<Panel>()->takesInput = false;
   penalty->element()->AddComponent<FadeAway>()->seconds = 1.5f;
   penalty->element()->SetShown(false);
@@ -371,9 +420,9 @@ void ResultLabels(Common& c, Element* panel, PlayerBoard& b, float x, float top,
   b.ResultTimeTxt = kit::Text(panel, "ResultTimeTxt", "", 72, {x + 120, top - 210}, {320, 110});
   c.words.Text(panel, "CorrectCaption", "正確率", "Correct", 52, {x - 160, top - 330}, {260, 90});
   b.CorrectTxt = kit::Text(panel, "CorrectTxt", "", 72, {x + 120, top - 330}, {320, 110});
-  b.ResultHintsTxt = kit::Text(panel, "ResultHintsTxt", "", 40, {x + 120, top - 270}, {420, 50}, kit::kInkSoft);
+  b.ResultHintsTxt = kit::Text(panel, "ResultHintsTxt", "", 44, {x + 120, top - 270}, {420, 52}, kit::kInkSoft);
   // Where the result stands on the leaderboard: its place, sent, kept to send, not in the top 10.
-  b.OutcomeTxt = kit::Text(panel, "OutcomeTxt", "", 40, {x, top - 415}, {width, 60}, kit::kJade);
+  b.OutcomeTxt = kit::Text(panel, "OutcomeTxt", "", 44, {x, top - 415}, {width, 60}, kit::kJade);
   b.OutcomeTxt->richText = false;  // it may hold the service's words
 }
 
@@ -384,24 +433,28 @@ void ShareLabels(Common& c, Element* panel, PlayerBoard& b, float x, float width
   b.ShareTimeTxt = kit::Text(panel, "ShareTimeTxt", "", 60, {x - 130, 120}, {280, 90});
   b.CorrectTxt_Share = kit::Text(panel, "CorrectTxt_Share", "", 60, {x + 150, 120}, {240, 90});
   b.nameInput = NameInput(panel, c.words, {x, -10}, {std::min(width, 640.0f), 110});
-  b.ShareWrongTxt = kit::Text(panel, "ShareWrongTxt", "", 40, {x, -110}, {width, 70}, kit::kVermilion);
+  b.ShareWrongTxt = kit::Text(panel, "ShareWrongTxt", "", 44, {x, -110}, {width, 70}, kit::kVermilion);
 }
 
-// The result card's ways on, in a row at height y: "Play again", "Back to menu" in the
-// middle, "Next poem" (hidden by the game when the theme has no other poem).
-// Returns the three, left to right.
-std::vector<Element*> ReplayButtons(Common& c, Element* panel, float y, Vec2 box, float step, float fontSize) {
+// The result card's ways on, in a row at height y (landscape, portrait): "Play again",
+// "Back to menu" in the middle, "Next poem" (hidden by the game when the theme has no
+// other poem), step apart. Returns the three, left to right.
+std::vector<Element*> ReplayButtons(Common& c, Element* panel, Vec2 y, Vec2 box, Vec2 portraitBox, Vec2 step,
+                                    float fontSize) {
   GameController* gc = c.gc;
   kit::Words& w = c.words;
-  Element* again = w.MakeButton(panel, "PlayAgainBtn", "再玩一次", "Play again", {-step, y}, box,
+  Element* again = w.MakeButton(panel, "PlayAgainBtn", "再玩一次", "Play again", {-step.x, y.x}, box,
                                 [gc] { gc->OnPlayAgain(); }, kit::kJade, kit::kPaper, fontSize)
                        ->element();
-  Element* menu = w.MakeButton(panel, "Tomenu", "回主選單", "Back to menu", {0, y}, box, [gc] { gc->Tomenu(); },
+  Element* menu = w.MakeButton(panel, "Tomenu", "回主選單", "Back to menu", {0, y.x}, box, [gc] { gc->Tomenu(); },
                                kit::kVermilion, kit::kPaper, fontSize)
                       ->element();
-  gc->NextPoemBtn = w.MakeButton(panel, "NextPoemBtn", "下一首", "Next poem", {step, y}, box, [gc] { gc->OnNextPoem(); },
-                                 kit::kIndigo, kit::kPaper, fontSize)
+  gc->NextPoemBtn = w.MakeButton(panel, "NextPoemBtn", "下一首", "Next poem", {step.x, y.x}, box,
+                                 [gc] { gc->OnNextPoem(); }, kit::kIndigo, kit::kPaper, fontSize)
                         ->element();
+  kit::Portrait(again, {-step.y, y.y}, portraitBox);
+  kit::Portrait(menu, {0, y.y}, portraitBox);
+  kit::Portrait(gc->NextPoemBtn, {step.y, y.y}, portraitBox);
   return {again, menu, gc->NextPoemBtn};
 }
 
@@ -414,33 +467,58 @@ void CentreShownButtons(Element* panel, std::vector<Element*> buttons, float gap
 
 // ---------------------------------------------------------------- one player
 
+// Upright, the one-player screen stacks what stands side by side on its side: the bar,
+// the title, the answer rows above the selection tiles, the poem so far at the bottom.
+// The answer rows take seven slots a line there instead of eight.
+constexpr BoardTurn::Rows kOneRows{8, 16, 56, 0, 28}, kOneRowsUpright{7, 6, 48, 0, 6};
+
 // The rows on the left, the poem as solved so far on the right; the title and the
 // progress along the top.
 void OnePlayerPlayPanel(Common& c, PlayerBoard& b) {
   kit::Words& w = c.words;
   constexpr float kPlayX = -280, kPlayW = 1280, kSideX = 660, kSideW = 520;
+  constexpr float kUpW = 1060;  // the cards' width upright
   Panel* play = kit::PanelFill(c.root, "PlayPanel", kit::kClear, false);
   Element* p = play->element();
   EmptySpace(c, p, b, {0, 0}, {})->stretch = true;
-  b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {-250, 470}, {940, 100});
+  b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {-260, 460}, {880, 100});
   kit::Pin(b.GamePoemNameTxt->element(), kTop);
-  kit::Pin(w.Text(p, "ProcessCaption", "進度", "Part", 44, {720, 470}, {100, 70}, kit::kInkSoft)->element(), kTop);
-  b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 60, {850, 470}, {140, 84});
+  kit::Portrait(b.GamePoemNameTxt->element(), {0, -220}, {1000, 100}, kTop);
+  Element* caption = w.Text(p, "ProcessCaption", "進度", "Part", 44, {720, 460}, {100, 70}, kit::kInkSoft)->element();
+  kit::Pin(caption, kTop);
+  kit::Portrait(caption, {-230, -80}, {}, kTop);
+  b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 60, {850, 460}, {140, 84});
   kit::Pin(b.ProcessTxt->element(), kTop);
-  kit::Pin(HintButton(c, p, b, {320, 470}, {180, 84}), kTop);
-  Card(p, "AnsBack", {kPlayX, 150}, {kPlayW, 420});
+  kit::Portrait(b.ProcessTxt->element(), {-110, -80}, {}, kTop);
+  Element* hint = HintButton(c, p, b, {300, 460}, {200, kThumb});
+  kit::Pin(hint, kTop);
+  kit::Portrait(hint, {170, -80}, {}, kTop);
+  kit::Portrait(Card(p, "AnsBack", {kPlayX, 150}, {kPlayW, 420}), {0, 400}, {kUpW, 560});
   b.AnsParent = Row(p, "AnsParent", {kPlayX, 150}, {kPlayW - 40, 380}, LayoutGroup::Direction::Vertical, 56);
+  kit::Portrait(b.AnsParent, {0, 400}, {kUpW - 40, 520});
   b.SolvedMark = SolvedMark(p, {kPlayX, 150}, {kPlayW, 420});
-  w.Text(p, "SelectCaption", "選字", "Tiles", 44, {kPlayX, -110}, {400, 60}, kit::kInkSoft);
-  Card(p, "SelectBack", {kPlayX, -260}, {kPlayW, 200});
+  kit::Portrait(b.SolvedMark, {0, 400}, {kUpW, 560});
+  kit::Portrait(w.Text(p, "SelectCaption", "選字", "Tiles", 44, {kPlayX, -110}, {400, 60}, kit::kInkSoft)->element(),
+                {0, 70});
+  kit::Portrait(Card(p, "SelectBack", {kPlayX, -260}, {kPlayW, 200}), {0, -100}, {kUpW, 200});
   b.SelectParent = Row(p, "SelectParent", {kPlayX, -260}, {kPlayW - 40, 180}, LayoutGroup::Direction::Horizontal, 28);
-  w.Text(p, "Hint", "把字塊拖到空格，或輕觸兩格交換", "Drag a tile into a blank, or tap two slots to swap", 40,
-         {kPlayX, -450}, {kPlayW - 40, 70}, kit::kInkSoft);
-  Card(p, "SolvedBack", {kSideX, -40}, {kSideW, 860});
-  w.Text(p, "SolvedCaption", "已完成的詩句", "The poem so far", 44, {kSideX, 340}, {kSideW - 40, 64}, kit::kInkSoft);
+  kit::Portrait(b.SelectParent, {0, -100}, {kUpW - 40, 180});
+  kit::Portrait(w.Text(p, "Hint", "把字塊拖到空格，或輕觸兩格交換", "Drag a tile into a blank, or tap two slots to swap",
+                       44, {kPlayX, -450}, {kPlayW - 40, 70}, kit::kInkSoft)
+                    ->element(),
+                {0, -255}, {kUpW - 60, 70});
+  kit::Portrait(Card(p, "SolvedBack", {kSideX, -40}, {kSideW, 860}), {0, -620}, {kUpW, 580});
+  kit::Portrait(w.Text(p, "SolvedCaption", "已完成的詩句", "The poem so far", 44, {kSideX, 340}, {kSideW - 40, 64},
+                       kit::kInkSoft)
+                    ->element(),
+                {0, -375}, {kUpW - 40, 64});
   b.SolvedTxt = Poem(p, "SolvedTxt", 60, {kSideX, -80}, {kSideW - 40, 720});
   b.SolvedTxt->vAlign = VAlign::Top;
-  kit::Pin(HintPenalty(p, b, {540, 395}), kTop);
+  kit::Portrait(b.SolvedTxt->element(), {0, -660}, {kUpW - 60, 460});
+  Element* penalty = HintPenalty(p, b, {540, 390});
+  kit::Pin(penalty, kTop);
+  kit::Portrait(penalty, {400, -175}, {}, kTop);
+  TurnRows(c.root, c.gc, b, kOneRows, kOneRowsUpright);
   c.gc->myCanvs[kPlayCanvas] = play;
 }
 
@@ -449,11 +527,18 @@ void OnePlayerWaitPanel(Common& c, PlayerBoard& b) {
   GameController* gc = c.gc;
   Panel* wait = kit::PanelFill(c.root, "WaitPanel", kit::kClear, false);
   Element* wp = wait->element();
-  Card(wp, "Card", {0, -50}, {1360, 820});
+  kit::Portrait(Card(wp, "Card", {0, -50}, {1360, 820}), {0, 0}, {1040, 1400});
   b.PoemNameTxt = Poem(wp, "PoemNameTxt", 300, {0, 270}, {1200, 120});
-  b.PoemParent = PreviewArea(wp, {0, -40}, {1240, 460}, 96);
-  c.words.MakeButton(wp, "StartBtn", "開始", "Start", {0, -370}, {380, 116}, [gc] { gc->OnStart(); }, kit::kVermilion);
-  c.words.MakeButton(wp, "LevelBackBtn", "返回", "Back", {-470, -370}, {260, 116}, [gc] { gc->OnBackToLevel(); });
+  kit::Portrait(b.PoemNameTxt->element(), {0, 560}, {960, 120});
+  b.PoemParent = PreviewArea(wp, {0, 0}, {1240, 460}, 96, -40, {0, 40}, {960, 820});
+  kit::Portrait(c.words.MakeButton(wp, "StartBtn", "開始", "Start", {0, -370}, {380, kThumb}, [gc] { gc->OnStart(); },
+                                   kit::kVermilion)
+                    ->element(),
+                {0, -580});
+  kit::Portrait(c.words.MakeButton(wp, "LevelBackBtn", "返回", "Back", {-470, -370}, {260, kThumb},
+                                   [gc] { gc->OnBackToLevel(); })
+                    ->element(),
+                {-330, -580});
   gc->myCanvs[kWaitCanvas] = wait;
 }
 
@@ -462,35 +547,41 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   kit::Words& w = c.words;
   Panel* result = kit::PanelFill(c.root, "ResultPanel", kit::kPaper, false);
   Element* rp = result->element();
-  Card(rp, "Card", {0, 0}, {1200, 960});
-  w.Text(rp, "Title", "成績", "Result", 96, {0, 390}, {600, 120});
-  ResultLabels(c, rp, b, 0, 260, 1000);
+  kit::Portrait(Card(rp, "Card", {0, 0}, {1200, 980}), {0, 0}, {1040, 1580});
+  kit::Portrait(w.Text(rp, "Title", "成績", "Result", 96, {0, 400}, {600, 120})->element(), {0, 670});
+  ResultLabels(c, rp, b, 0, 270, 1000);
   gc->WinTxt = kit::Text(rp, "WinTxt", "", 64, {0, -150}, {900, 100}, kit::kVermilion);  // two players only
-  // Beside the time: a new best, or the best so far.
-  b.BestTxt = kit::Text(rp, "BestTxt", "", 34, {430, 50}, {300, 60}, kit::kVermilion);
+  // Beside the time: a new best, or the best so far (under the figures upright).
+  b.BestTxt = kit::Text(rp, "BestTxt", "", 44, {430, 60}, {300, 60}, kit::kVermilion);
+  kit::Portrait(b.BestTxt->element(), {0, -230}, {900, 60});
   // Beside the correct rate, after the daily poem: the streak of days.
-  b.StreakTxt = kit::Text(rp, "StreakTxt", "", 34, {430, -70}, {300, 60}, kit::kJade);
-  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {0, -262}, {420, 110}, [gc] { gc->OnShare(); },
+  b.StreakTxt = kit::Text(rp, "StreakTxt", "", 44, {430, -60}, {300, 60}, kit::kJade);
+  kit::Portrait(b.StreakTxt->element(), {0, -295}, {900, 60});
+  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {0, -250}, {420, kThumb}, [gc] { gc->OnShare(); },
                                kit::kJade);
+  kit::Portrait(share->element(), {0, -420});
   share->element()->SetShown(false);
   gc->ShareBtn = share->element();
   // In the share button's place: it is never offered while a share is kept or the board is unknown.
-  Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {0, -262}, {420, 110}, [gc] { gc->OnRetryShare(); },
-                               kit::kInk);
+  Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {0, -250}, {420, kThumb},
+                               [gc] { gc->OnRetryShare(); }, kit::kInk);
+  kit::Portrait(retry->element(), {0, -420});
   retry->element()->SetShown(false);
   gc->RetryBtn = retry->element();
-  std::vector<Element*> row = ReplayButtons(c, rp, -390, {360, 110}, 400, 52);
+  std::vector<Element*> row = ReplayButtons(c, rp, {-405, -600}, {360, kThumb}, {320, kThumb}, {400, 340}, 52);
   // After the daily poem only: the result as a short text to paste elsewhere, left of the share button.
-  Button* copy = w.MakeButton(rp, "CopyResultBtn", "複製成績", "Copy result", {-420, -262}, {300, 110},
+  Button* copy = w.MakeButton(rp, "CopyResultBtn", "複製成績", "Copy result", {-420, -250}, {300, kThumb},
                               [gc] { gc->OnCopyResult(); }, kit::kJade);
+  kit::Portrait(copy->element(), {0, -740}, {420, 0});
   copy->element()->SetShown(false);
   gc->CopyResultBtn = copy->element();
   row.insert(row.begin(), {gc->CopyResultBtn, gc->ShareBtn, gc->RetryBtn});
   CentreShownButtons(rp, std::move(row), 40);
   // In the card's top corner, clear of the buttons below: the poem just solved, whole.
-  Button* read = w.MakeButton(rp, "ReadPoemBtn", "讀全詩", "Read the poem", {400, 390}, {300, 104},
-                              [gc] { gc->OnReadPoem(0); }, kit::kJade, kit::kPaper, 44);
-  kit::Portrait(read->element(), {340, 390});  // inside the narrower canvas standing upright
+  kit::Portrait(w.MakeButton(rp, "ReadPoemBtn", "讀全詩", "Read the poem", {400, 390}, {300, kThumb},
+                             [gc] { gc->OnReadPoem(0); }, kit::kJade, kit::kPaper, 44)
+                    ->element(),
+                {340, 670}, {280, 0});
   // Between the best and the streak, after the daily poem: where the result stands on the day's own board.
   gc->DailyOutcomeTxt = kit::Text(rp, "DailyOutcomeTxt", "", 28, {430, -5}, {340, 44}, kit::kJade);
   gc->myCanvs[kResultCanvas] = result;
@@ -501,12 +592,14 @@ void OnePlayerSharePanel(Common& c, PlayerBoard& b) {
   kit::Words& w = c.words;
   Panel* sharePanel = kit::PanelFill(c.root, "SharePanel", kit::kPaper, false);
   Element* sp = sharePanel->element();
-  Card(sp, "Card", {0, 0}, {1200, 960});
-  w.Text(sp, "Title", "登上排行榜", "Join the leaderboard", 84, {0, 400}, {900, 110});
+  kit::Portrait(Card(sp, "Card", {0, 0}, {1200, 960}), {0, 0}, {1040, 1300});
+  kit::Portrait(w.Text(sp, "Title", "登上排行榜", "Join the leaderboard", 84, {0, 400}, {900, 110})->element(),
+                {0, 540});
   ShareLabels(c, sp, b, 0, 1000);
-  w.MakeButton(sp, "Confirm", "確定", "Confirm", {-240, -340}, {380, 116}, [gc] { gc->OnFinishShare(); }, kit::kJade);
+  w.MakeButton(sp, "Confirm", "確定", "Confirm", {-240, -340}, {380, kThumb}, [gc] { gc->OnFinishShare(); },
+               kit::kJade);
   b.nameInput->onEndEdit = [gc](const std::string&) { gc->OnFinishShare(); };
-  w.MakeButton(sp, "Cancel", "返回", "Back", {240, -340}, {380, 116}, [gc] { gc->OnCancelShare(); });
+  w.MakeButton(sp, "Cancel", "返回", "Back", {240, -340}, {380, kThumb}, [gc] { gc->OnCancelShare(); });
   gc->myCanvs[kShareCanvas] = sharePanel;
 }
 
@@ -518,6 +611,14 @@ constexpr float kHeaderW = 790;
 constexpr float kHeaderX[2] = {-(150 + kHeaderW / 2), 150 + kHeaderW / 2};
 constexpr const char* kPlayerChs[2] = {"玩家一", "玩家二"};
 constexpr const char* kPlayerEng[2] = {"Player 1", "Player 2"};
+// Upright, player 1's board is the upper one, player 2's the lower, each the canvas's
+// width, with the clock and the menu button in a strip between them. Both face the same
+// way: the phone lies between two players side by side, and the renderer draws upright.
+constexpr float kUpBoardY[2] = {515, -515};
+constexpr float kUpBoardH = 880;
+// Six slots a line on the side (the boards are half the width), seven upright; the
+// selection tiles in two rows on the side.
+constexpr BoardTurn::Rows kTwoRows{6, 6, 12, 4, 8}, kTwoRowsUpright{7, 6, 12, 0, 6};
 
 std::array<PlayerBoard*, 2> Boards(GameController* gc) { return {&gc->player1_, &gc->player2_}; }
 
@@ -530,6 +631,7 @@ void TwoPlayersCount(Common& c, Element* panel) {
   for (int i = 0; i < 2; ++i) {
     Element* count = kit::Box(panel, "CountObj", {kBoardX[i], 0}, {956, 0}, kit::kPaper);  // takes the board's input
     kit::Share(count, {0, 1});
+    kit::Portrait(count, {0, kUpBoardY[i]}, {1080, kUpBoardH})->portrait.share = {};
     count->SetShown(false);
     w.Text(count, "CountCaption", "預備", "Get set", 96, {0, 250}, {700, 130}, kit::kInkSoft);
     boards[i]->CountTxt = kit::Text(count, "CountTxt", "3", 440, {0, -90}, {700, 520}, kit::kVermilion);
@@ -537,12 +639,17 @@ void TwoPlayersCount(Common& c, Element* panel) {
   }
   for (int i = 0; i < 2; ++i) {
     Label* go = w.Text(panel, "GoTxt", "開始！", "Go!", 260, {kBoardX[i], 50}, {880, 330}, kit::kVermilion);
+    kit::Portrait(go->element(), {0, kUpBoardY[i]});
     go->element()->AddComponent<Panel>()->takesInput = false;
     go->element()->AddComponent<FadeAway>()->seconds = 0.8f;
     go->element()->SetShown(false);
     boards[i]->GoTxt = go;
   }
 }
+
+// The drag hint of the boards, shown on the introduction before play (the boards need the room).
+constexpr const char* kDragHintChs = "把字塊拖到空格，或輕觸兩格交換";
+constexpr const char* kDragHintEng = "Drag a tile into a blank, or tap two slots to swap";
 
 // Both boards, then the marks that cover a finished board. The clock and the menu
 // button stand in a column between the two headers, above the boards.
@@ -555,43 +662,63 @@ void TwoPlayersPlayPanel(Common& c) {
     PlayerBoard& b = *boards[i];
     const float x = kBoardX[i];
     const float headX = kHeaderX[i];
-    // Each board's half of the canvas.
+    const float up = kUpBoardY[i];
+    // Each board's half of the canvas: the left and right halves, upright the upper and lower.
     Element* space = EmptySpace(c, p, b, {0, 0}, {});
     space->anchor = {i == 0 ? 0.25f : 0.75f, 0.5f};
     kit::Share(space, {0.5f, 1});
-    b.ansPerLine = 7;
-    b.ansSlotSpacing = 8;
-    b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {headX, 478}, {kHeaderW, 84});
+    Arrange* spaceUp = kit::Arranged(space);
+    spaceUp->portrait.anchor = {0.5f, i == 0 ? 0.75f : 0.25f};
+    spaceUp->portrait.share = {1, 0.5f};
+    b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {headX, 485}, {kHeaderW, 80});
     kit::Pin(b.GamePoemNameTxt->element(), kTop);
-    kit::Pin(w.Text(p, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 44, {headX - 110, 398}, {240, 64},
-                    kit::kInkSoft)
-                 ->element(),
-             kTop);
-    b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 52, {headX + 110, 398}, {180, 70});
+    kit::Portrait(b.GamePoemNameTxt->element(), {-150, up + 370}, {440, 84});
+    Element* who =
+        w.Text(p, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 44, {headX - 110, 372}, {240, 64}, kit::kInkSoft)
+            ->element();
+    kit::Pin(who, kTop);
+    kit::Portrait(who, {-445, up + 370}, {150, 64});
+    b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 52, {headX + 110, 372}, {180, 70});
     kit::Pin(b.ProcessTxt->element(), kTop);
-    kit::Pin(HintButton(c, p, b, {headX + 300, 398}, {180, 70}), kTop);
+    kit::Portrait(b.ProcessTxt->element(), {285, up + 370}, {120, 70});
+    Element* hint = HintButton(c, p, b, {headX + 300, 372}, {200, kThumb});
+    kit::Pin(hint, kTop);
+    kit::Portrait(hint, {440, up + 370}, {170, 0});
     // The player's own time: the shared clock with this player's hint seconds.
-    b.BoardTimeTxt = kit::Text(p, "BoardTimeTxt", "00:00", 48, {headX - 330, 398}, {150, 64});
+    b.BoardTimeTxt = kit::Text(p, "BoardTimeTxt", "00:00", 48, {headX - 330, 372}, {150, 64});
     kit::Pin(b.BoardTimeTxt->element(), kTop);
-    b.SolvedTxt = Poem(p, "SolvedTxt", 40, {x, 300}, {880, 80}, kit::kInkSoft);
+    kit::Portrait(b.BoardTimeTxt->element(), {145, up + 370}, {130, 64});
+    // Clear of the menu button between the headers.
+    b.SolvedTxt = Poem(p, "SolvedTxt", 44, {x, 258}, {740, 80}, kit::kInkSoft);
+    kit::Portrait(b.SolvedTxt->element(), {0, up + 255}, {1000, 80});
     b.solvedTxtLines = 2;
     b.solvedTxtPaired = true;
-    Card(p, "AnsBack", {x, 50}, {920, 400});
-    b.AnsParent = Row(p, "AnsParent", {x, 50}, {900, 380}, LayoutGroup::Direction::Vertical, 56);
-    b.SolvedMark = SolvedMark(p, {x, 50}, {920, 400});
-    Card(p, "SelectBack", {x, -270}, {920, 170});
-    b.SelectParent = Row(p, "SelectParent", {x, -270}, {900, 150}, LayoutGroup::Direction::Horizontal, 12);
-    w.Text(p, "Hint", "把字塊拖到空格，或輕觸兩格交換", "Drag a tile into a blank, or tap two slots to swap", 34,
-           {x, -440}, {860, 60}, kit::kInkSoft);
-    HintPenalty(p, b, {x + 340, 215});
+    kit::Portrait(Card(p, "AnsBack", {x, -10}, {920, 452}), {0, up - 16}, {1060, 452});
+    b.AnsParent = Row(p, "AnsParent", {x, -10}, {900, 432}, LayoutGroup::Direction::Vertical, 12);
+    kit::Portrait(b.AnsParent, {0, up - 16}, {1020, 432});
+    b.SolvedMark = SolvedMark(p, {x, -10}, {920, 452});
+    kit::Portrait(b.SolvedMark, {0, up - 16}, {1060, 452});
+    kit::Portrait(Card(p, "SelectBack", {x, -385}, {920, 300}), {0, up - 330}, {1060, 156});
+    b.SelectParent = Row(p, "SelectParent", {x, -385}, {900, 284}, LayoutGroup::Direction::Horizontal, 8);
+    kit::Portrait(b.SelectParent, {0, up - 330}, {1020, 140});
+    Element* penalty = HintPenalty(p, b, {x + 340, 185});
+    kit::Portrait(penalty, {300, up + 255});
+    TurnRows(c.root, c.gc, b, kTwoRows, kTwoRowsUpright);
   }
   for (int i = 0; i < 2; ++i) {
     Element* done = kit::Box(p, "CompleteObj", {kBoardX[i], 0}, {956, 0}, kVeil);  // takes the board's input
     kit::Share(done, {0, 1});
+    Arrange* doneUp = kit::Portrait(done, {0, kUpBoardY[i]}, {1080, kUpBoardH});
+    doneUp->portrait.share = {};
     done->SetShown(false);
-    w.Text(done, "Done", "完成！", "Done!", 110, {0, 380}, {700, 140}, kit::kVermilion);
+    kit::Portrait(w.Text(done, "Done", "完成！", "Done!", 110, {0, 380}, {700, 140}, kit::kVermilion)->element(),
+                  {0, 320});
     boards[i]->FinishedPoemTxt = Poem(done, "FinishedPoemTxt", 56, {0, -10}, {840, 600});
-    w.Text(done, "Waiting", "等待另一位玩家", "Waiting for the other player", 48, {0, -400}, {800, 80}, kit::kInkSoft);
+    kit::Portrait(boards[i]->FinishedPoemTxt->element(), {0, -10}, {960, 480});
+    kit::Portrait(w.Text(done, "Waiting", "等待另一位玩家", "Waiting for the other player", 48, {0, -400}, {800, 80},
+                         kit::kInkSoft)
+                      ->element(),
+                  {0, -350});
     boards[i]->CompleteObj = done;
   }
   TwoPlayersCount(c, p);
@@ -602,11 +729,11 @@ void TwoPlayersPlayPanel(Common& c) {
 // turn it is to get ready.
 void TwoPlayersWaitPanel(Common& c) {
   Panel* wait = kit::PanelFill(c.root, "WaitPanel", kit::kClear, false);
-  c.words.Text(wait->element(), "Caption", "請兩位玩家準備", "Players, get ready", 72, {0, 0}, {1200, 120});
+  c.words.Text(wait->element(), "Caption", "請兩位玩家準備", "Players, get ready", 72, {0, 0}, {1000, 120});
   c.gc->myCanvs[kWaitCanvas] = wait;
 }
 
-// Each board's poem and its Ready button.
+// Each board's poem, how to play and its Ready button.
 void TwoPlayersIntroPanel(Common& c) {
   GameController* gc = c.gc;
   kit::Words& w = c.words;
@@ -616,26 +743,38 @@ void TwoPlayersIntroPanel(Common& c) {
   for (int i = 0; i < 2; ++i) {
     PlayerBoard& b = *boards[i];
     const float x = kBoardX[i];
-    Card(ip, "Card", {x, -20}, {900, 1000});
-    w.Text(ip, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 56, {x, 430}, {400, 80}, kit::kInkSoft);
-    b.PoemNameTxt = Poem(ip, "PoemNameTxt", 300, {x, 330}, {800, 110});
-    b.PoemParent = PreviewArea(ip, {x, -10}, {840, 500}, 80);
-    Button* ready = w.MakeButton(ip, "ReadyBtn", "按此準備", "Tap when ready", {x, -390}, {440, 120}, nullptr,
+    const float up = kUpBoardY[i] + (i == 0 ? 10 : -10);  // clear of the Back button between
+    kit::Portrait(Card(ip, "Card", {x, -20}, {900, 1000}), {0, up}, {1040, 860});
+    kit::Portrait(
+        w.Text(ip, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 56, {x, 430}, {400, 80}, kit::kInkSoft)->element(),
+        {0, up + 370});
+    b.PoemNameTxt = Poem(ip, "PoemNameTxt", 300, {x, 340}, {800, 110});
+    kit::Portrait(b.PoemNameTxt->element(), {0, up + 280}, {960, 100});
+    b.PoemParent = PreviewArea(ip, {x, 0}, {840, 440}, 80, -10, {0, up - 10}, {960, 340});
+    kit::Portrait(w.Text(ip, "DragHint", kDragHintChs, kDragHintEng, 44, {x, -270}, {840, 60}, kit::kInkSoft)->element(),
+                  {0, up - 230}, {960, 60});
+    Button* ready = w.MakeButton(ip, "ReadyBtn", "按此準備", "Tap when ready", {x, -400}, {440, kThumb}, nullptr,
                                  kit::kVermilion);
+    kit::Portrait(ready->element(), {0, up - 340});
     ready->AddListener([gc, ready] { gc->OnStart2(ready); });
   }
-  kit::Pin(w.MakeButton(ip, "LevelBackBtn", "返回", "Back", {0, 470}, {220, 84}, [gc] { gc->OnBackToLevel(); })
-               ->element(),
-           kTop);
+  Element* back =
+      w.MakeButton(ip, "LevelBackBtn", "返回", "Back", {0, 460}, {220, kThumb}, [gc] { gc->OnBackToLevel(); })
+          ->element();
+  kit::Pin(back, kTop);
+  kit::Portrait(back, {0, 0});
   gc->IntroObj = ip;
 }
 
-// The line between the boards; it stops below the clock and the menu button.
+// The line between the boards; it stops below the clock and the menu button. Upright it
+// runs across, behind them.
 void TwoPlayersDivider(Common& c) {
-  constexpr float kBelowTop = 205;  // from the canvas's top edge
+  constexpr float kBelowTop = 260;  // from the canvas's top edge
   Element* line = kit::Box(c.root, "MultiPlayLine", {0, 0}, {8, 0}, kit::kVermilion);
   line->anchor = line->pivot = kBottom;
   kit::Share(line, {0, 1}, {0, kBelowTop});
+  Arrange* up = kit::Arranged(line);
+  up->portrait = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 8}, {1, 0}, {}};
   line->GetComponent<Image>()->hitTarget = false;
   line->SetShown(false);
   c.gc->MultiPlayLine = line;
@@ -648,20 +787,29 @@ void TwoPlayersResultPanel(Common& c) {
   const std::array<PlayerBoard*, 2> boards = Boards(gc);
   Panel* result = kit::PanelFill(c.root, "ResultPanel", kit::kPaper, false);
   Element* rp = result->element();
-  w.Text(rp, "Title", "成績", "Result", 96, {0, 430}, {600, 120});
+  kit::Portrait(w.Text(rp, "Title", "成績", "Result", 96, {0, 440}, {600, 110})->element(), {0, 870});
+  constexpr float kUpCardY[2] = {480, -140};
   for (int i = 0; i < 2; ++i) {
-    Card(rp, "Card", {kBoardX[i], 70}, {900, 600});
-    w.Text(rp, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 52, {kBoardX[i], 318}, {400, 70}, kit::kInkSoft);
-    ResultLabels(c, rp, *boards[i], kBoardX[i], 228, 840);
+    const float x = kBoardX[i];
+    const size_t first = rp->childCount();
+    Card(rp, "Card", {x, 70}, {900, 600});
+    w.Text(rp, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 52, {x, 318}, {400, 70}, kit::kInkSoft);
+    ResultLabels(c, rp, *boards[i], x, 228, 840);
     // Each board's poem (one poem each may be two poems), at its card's inner top corner (the
     // winner's badge takes the outer one).
     w.MakeButton(rp, i == 0 ? "ReadPoemBtn1" : "ReadPoemBtn2", "讀全詩", "Read the poem",
-                 {kBoardX[i] + (i == 0 ? 290.0f : -290.0f), 302},
-                 {300, 96}, [gc, i] { gc->OnReadPoem(i); }, kit::kJade, kit::kPaper, 40);
+                 {x + (i == 0 ? 290.0f : -290.0f), 300}, {300, kThumb}, [gc, i] { gc->OnReadPoem(i); }, kit::kJade,
+                 kit::kPaper, 44);
+    // Upright, the cards stand one above the other in the middle, every label with its card.
+    for (size_t k = first; k < rp->childCount(); ++k) {
+      Arrange* up = kit::Arranged(rp->child(k));
+      up->portrait.pos = up->landscape.pos + Vec2{-x, kUpCardY[i] - 70};
+    }
   }
   // The winner's card is ringed and badged on its outer corner.
   for (int i = 0; i < 2; ++i) {
     Element* mark = kit::Box(rp, "WinnerMark", {kBoardX[i], 70}, {900, 600}, kit::kVermilion);
+    kit::Portrait(mark, {0, kUpCardY[i]});
     Image* ring = mark->GetComponent<Image>();
     ring->border = 10;
     ring->cornerRadius = 24;
@@ -674,18 +822,22 @@ void TwoPlayersResultPanel(Common& c) {
     boards[i]->WinnerMark = mark;
   }
   // The winner and what decided it, between the cards and the buttons.
-  gc->WinTxt = kit::Text(rp, "WinTxt", "", 88, {0, -285}, {1000, 100}, kit::kVermilion);
-  gc->WinReasonTxt = kit::Text(rp, "WinReasonTxt", "", 44, {0, -364}, {1400, 56}, kit::kInkSoft);
-  // One row: share, the three ways on, retry.
-  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {-720, -450}, {330, 100}, [gc] { gc->OnShare(); },
-                               kit::kJade);
+  gc->WinTxt = kit::Text(rp, "WinTxt", "", 88, {0, -278}, {1000, 100}, kit::kVermilion);
+  kit::Portrait(gc->WinTxt->element(), {0, -510});
+  gc->WinReasonTxt = kit::Text(rp, "WinReasonTxt", "", 44, {0, -355}, {1400, 56}, kit::kInkSoft);
+  kit::Portrait(gc->WinReasonTxt->element(), {0, -585}, {1000, 56});
+  // One row: share, the three ways on, retry; upright the three ways on above share and retry.
+  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {-720, -460}, {330, kThumb},
+                               [gc] { gc->OnShare(); }, kit::kJade);
+  kit::Portrait(share->element(), {-260, -860}, {400, 0});
   share->element()->SetShown(false);
   gc->ShareBtn = share->element();
-  Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {720, -450}, {330, 100}, [gc] { gc->OnRetryShare(); },
-                               kit::kInk);
+  Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {720, -460}, {330, kThumb},
+                               [gc] { gc->OnRetryShare(); }, kit::kInk);
+  kit::Portrait(retry->element(), {260, -860}, {400, 0});
   retry->element()->SetShown(false);
   gc->RetryBtn = retry->element();
-  std::vector<Element*> row = ReplayButtons(c, rp, -450, {330, 100}, 360, 46);
+  std::vector<Element*> row = ReplayButtons(c, rp, {-460, -700}, {330, kThumb}, {320, kThumb}, {360, 340}, 46);
   row.insert(row.begin(), gc->ShareBtn);
   row.push_back(gc->RetryBtn);
   CentreShownButtons(rp, std::move(row), 30);
@@ -707,12 +859,15 @@ void TwoPlayersSharePanel(Common& c) {
     boards[i]->SharePlayerTxt = kit::Text(form, "SharePlayerTxt", kPlayerChs[i], 56, {kBoardX[i], 380}, {600, 80},
                                           kit::kInkSoft);
     ShareLabels(c, form, *boards[i], kBoardX[i], 840);
+    // Upright, the form shown stands in the middle.
+    Arrange* up = kit::Arranged(form);
+    up->portrait.pos = {-kBoardX[i], 0};
     boards[i]->ShareObj = form;
   }
-  w.MakeButton(sp, "Confirm", "確定", "Confirm", {-240, -380}, {380, 116}, [gc] { gc->OnFinishShare2(); },
+  w.MakeButton(sp, "Confirm", "確定", "Confirm", {-240, -380}, {380, kThumb}, [gc] { gc->OnFinishShare2(); },
                kit::kJade);
   for (PlayerBoard* board : boards) board->nameInput->onEndEdit = [gc](const std::string&) { gc->OnFinishShare2(); };
-  w.MakeButton(sp, "Cancel", "返回", "Back", {240, -380}, {380, 116}, [gc] { gc->OnCancelShare(); });
+  w.MakeButton(sp, "Cancel", "返回", "Back", {240, -380}, {380, kThumb}, [gc] { gc->OnCancelShare(); });
   gc->myCanvs[kShareCanvas] = sharePanel;
 }
 
@@ -721,13 +876,15 @@ void TwoPlayersSharePanel(Common& c) {
 void BuildGameScene(Engine& engine) {
   Common c = BeginScene(engine, "GameCanvas");
   PlayerBoard& b = c.gc->player1_;
-  const Sizes z{136, 112, 84, 4, 12};
+  const Sizes z{140, 132, 92, 4, 10};
   MakeTemplates(engine, c, z, 1200, 64);
-  b.ansPerLine = 8;
-  b.ansSlotSpacing = 16;
+  b.ansPerLine = kOneRows.perLine;
+  b.ansSlotSpacing = kOneRows.slotSpacing;
   OnePlayerPlayPanel(c, b);
-  kit::Pin(MenuButton(c, {-840, 470}, {180, 84}), kTopLeft);
-  kit::Pin(Clock(c, {540, 470}, {240, 90}), kTop);
+  kit::Pin(MenuButton(c, {-830, 460}, {200, kThumb}), kTopLeft);
+  Element* clock = Clock(c, {540, 460}, {240, 90});
+  kit::Pin(clock, kTop);
+  kit::Portrait(clock, {400, -80}, {}, kTop);
   c.gc->couldObj = Cover(c);
   OnePlayerWaitPanel(c, b);
   OnePlayerResultPanel(c, b);
@@ -739,15 +896,23 @@ void BuildGameScene(Engine& engine) {
 
 void BuildGameMultiPlayScene(Engine& engine) {
   Common c = BeginScene(engine, "GameMultiPlayCanvas");
-  const Sizes z{120, 100, 74, 3, 10};
+  const Sizes z{136, 132, 88, 3, 10};
   MakeTemplates(engine, c, z, 860, 52);
+  for (PlayerBoard* b : Boards(c.gc)) {
+    b->ansPerLine = kTwoRows.perLine;
+    b->ansSlotSpacing = kTwoRows.slotSpacing;
+  }
   TwoPlayersPlayPanel(c);
   c.gc->couldObj = Cover(c);
   TwoPlayersWaitPanel(c);
   TwoPlayersIntroPanel(c);
   TwoPlayersDivider(c);
-  kit::Pin(Clock(c, {0, 482}, {220, 84}), kTop);
-  kit::Pin(MenuButton(c, {0, 388}, {200, 76}), kTop);
+  Element* clock = Clock(c, {0, 475}, {220, 84});
+  kit::Pin(clock, kTop);
+  kit::Portrait(clock, {-150, 0});
+  Element* menu = MenuButton(c, {0, 355}, {200, kThumb});
+  kit::Pin(menu, kTop);
+  kit::Portrait(menu, {150, 0});
   TwoPlayersResultPanel(c);
   TwoPlayersSharePanel(c);
   MenuOverlay(c);

@@ -23,8 +23,14 @@ namespace pt {
 namespace {
 
 constexpr Color kCardLight{0.992f, 0.976f, 0.933f, 1};
+constexpr Vec2 kPoemCell{800, 200};  // a poem's card: title, author, what was solved
 constexpr float kTitleY = 440;
 constexpr Vec2 kTop{0.5f, 1}, kTopLeft{0, 1}, kTopRight{1, 1}, kRight{1, 0.5f};
+// Upright, the screens stack under the bar: the title below it, then the caption of the
+// player choosing, then the lists down to near the bottom edge.
+constexpr float kPortraitTitleY = -250;  // from the top edge
+constexpr float kPortraitListTop = 480, kPortraitListBottom = 80;
+constexpr float kBarButtonH = 140;  // a thumb's height on a phone's canvas
 
 // What the scene keeps in step with the controller besides its own pass: the player
 // caption follows the theme and poem panels, the shade behind the pull-out menu follows
@@ -74,10 +80,13 @@ struct Build {
 
   Element* Screen(Element* root, const std::string& name, const char* chs, const char* eng) {
     Panel* p = kit::PanelFill(root, name, kit::kClear, false);
-    if (chs)
-      kit::Pin(Heading(w.Text(p->element(), "Title", chs, eng, 80, {0, kTitleY}, {1100, 120}, kit::kInk,
-                              FontFace::Poem))->element(),
-               kTop);
+    if (chs) {
+      Element* title =
+          Heading(w.Text(p->element(), "Title", chs, eng, 80, {0, kTitleY}, {1100, 120}, kit::kInk, FontFace::Poem))
+              ->element();
+      kit::Pin(title, kTop);
+      kit::Portrait(title, {0, kPortraitTitleY}, {1000, 120}, kTop);
+    }
     return p->element();
   }
   // Brush face in Chinese, the interface face in English.
@@ -109,23 +118,22 @@ Element* CardTemplate(Engine& engine, const std::string& name, Vec2 size, float 
 Element* ThemeTemplate(Engine& engine) {
   Element* t = CardTemplate(engine, "themeObj", {780, 150}, 22, 3);
   auto* btn = t->AddComponent<ThemeBtnController>();
-  kit::FaceByLanguage(kit::Text(t, "Text", "", 60, {0, 0}, {720, 120}, kit::kInk, FontFace::Poem));
-  btn->progress = kit::Text(t, "Progress", "", 26, {250, -52}, {260, 36}, kit::kJade);
+  kit::FaceByLanguage(kit::Text(t, "Text", "", 60, {0, 22}, {720, 90}, kit::kInk, FontFace::Poem));
+  btn->progress = kit::Text(t, "Progress", "", 44, {170, -44}, {400, 52}, kit::kJade);
   btn->progress->hAlign = HAlign::Right;
   return t;
 }
 
 Element* PoemTemplate(Engine& engine) {
-  Element* t = CardTemplate(engine, "poemObj", {800, 136}, 20, 2);
+  Element* t = CardTemplate(engine, "poemObj", kPoemCell, 20, 2);
   auto* btn = t->AddComponent<PoemBtnController>();
-  btn->titleTxt = kit::Text(t, "Title", "", 54, {0, 18}, {740, 76}, kit::kInk, FontFace::Poem);
-  kit::Text(t, "Author", "", 36, {0, -40}, {740, 44}, kit::kInkSoft, FontFace::Poem);
-  // Right of the author: the levels solved on this device and the best time.
-  btn->progress = kit::Text(t, "Progress", "", 26, {232, -42}, {284, 40}, kit::kJade);
-  btn->progress->hAlign = HAlign::Right;
+  btn->titleTxt = kit::Text(t, "Title", "", 54, {0, 52}, {740, 76}, kit::kInk, FontFace::Poem);
+  kit::Text(t, "Author", "", 44, {0, -6}, {740, 52}, kit::kInkSoft, FontFace::Poem);
+  // Under the author: the levels solved on this device and the best time.
+  btn->progress = kit::Text(t, "Progress", "", 44, {0, -62}, {740, 52}, kit::kJade);
   // Left of the title, once the poem is solved: the poem card. A button of its own on the
   // row (not a long press), so it is found by sight and works alike by mouse and by touch.
-  Element* read = kit::Box(t, "ReadBtn", {-318, 0}, {132, 104}, kit::kJade);
+  Element* read = kit::Box(t, "ReadBtn", {-318, 0}, {132, 140}, kit::kJade);
   read->GetComponent<Image>()->cornerRadius = 18;
   read->AddComponent<PoemReadBtnController>()->row = btn;
   Label* readTxt = kit::Text(read, "Text", "讀", 44, {0, 0}, {120, 90}, kit::kPaper);
@@ -134,6 +142,19 @@ Element* PoemTemplate(Engine& engine) {
   read->SetShown(false);
   btn->readBtn = read;
   return t;
+}
+
+constexpr float kRatingRowPortraitW = 1000;
+
+// The leaderboard's columns, left-aligned rank and name: upright the row is narrower and
+// the columns closer.
+void RatingColumns(Label* rank, Label* name, Label* score, Label* time, Label* mine) {
+  rank->hAlign = name->hAlign = HAlign::Left;
+  kit::Portrait(rank->element(), {-420, 0}, {140, 0});
+  kit::Portrait(name->element(), {-150, 0}, {360, 0});
+  if (mine) kit::Portrait(mine->element(), {90, 0}, {90, 0});
+  kit::Portrait(score->element(), {230, 0}, {170, 0});
+  kit::Portrait(time->element(), {405, 0}, {180, 0});
 }
 
 // One leaderboard row: rank, name, score and time.
@@ -146,14 +167,13 @@ Element* RatingTemplate(Engine& engine) {
   img->hitTarget = false;
   auto* row = t->AddComponent<RatingObjController>();
   row->noTxt = kit::Text(t, "noTxt", "", 44, {-560, 0}, {160, 80}, kit::kVermilion);
-  row->noTxt->hAlign = HAlign::Left;
   row->NameTxt = kit::Text(t, "NameTxt", "", 44, {-220, 0}, {520, 80}, kit::kInk);
-  row->NameTxt->hAlign = HAlign::Left;
   row->NameTxt->richText = false;  // a name is shown as the player typed it
   row->TitleTxt = kit::Text(t, "TitleTxt", "", 44, {250, 0}, {220, 80});
   row->TimeTxt = kit::Text(t, "TimeTxt", "", 44, {520, 0}, {220, 80});
   // A row shared from this device: a word and a tint.
-  row->MineTxt = kit::Text(t, "MineTxt", "", 32, {90, 0}, {100, 56}, kit::kJade);
+  row->MineTxt = kit::Text(t, "MineTxt", "", 44, {90, 0}, {100, 56}, kit::kJade);
+  RatingColumns(row->noTxt, row->NameTxt, row->TitleTxt, row->TimeTxt, row->MineTxt);
   row->MineTxt->element()->SetShown(false);
   row->mineClr = {0.878f, 0.937f, 0.898f, 1};
   return t;
@@ -184,25 +204,40 @@ Element* TitleScreen(Build& b, Element* root, Language_ImageController* images) 
   const Picture chs = res.LoadPicture("pictures/logo_chs.png");
   const Picture eng = res.LoadPicture("pictures/logo_eng.png");
   if (chs.width > 0 && eng.width > 0) {
-    images->AddWorded(kit::PictureBox(wait, "Logo", chs, {0, 150}, 1000), chs, eng);
+    kit::Portrait(images->AddWorded(kit::PictureBox(wait, "Logo", chs, {0, 150}, 1000), chs, eng)->element(),
+                  {0, 350});
   } else {
-    b.w.Text(wait, "Logo", "詩句拼圖", "Poem Tiles", 160, {0, 150}, {1400, 260}, kit::kInk, FontFace::Poem);
+    kit::Portrait(
+        b.w.Text(wait, "Logo", "詩句拼圖", "Poem Tiles", 160, {0, 150}, {1400, 260}, kit::kInk, FontFace::Poem)
+            ->element(),
+        {0, 350}, {1000, 260});
   }
-  b.w.MakeButton(
-      wait, "StartBtn", "開始", "Start", {0, -300}, {560, 150}, [m] { m->OnStart(); }, kit::kVermilion);
-  // The day's poem for one player, with the streak of days it was solved beside it.
-  b.w.MakeButton(wait, "TodayBtn", "今日一詩", "Today's poem", {0, -450}, {460, 110}, [m] { m->OnToday(); },
-                 kit::kJade);
-  m->streakTxt = kit::Text(wait, "StreakTxt", "", 40, {500, -450}, {420, 70}, kit::kJade);
+  kit::Portrait(b.w.MakeButton(
+                       wait, "StartBtn", "開始", "Start", {0, -300}, {560, 150}, [m] { m->OnStart(); }, kit::kVermilion)
+                    ->element(),
+                {0, -200});
+  // The day's poem for one player, with the streak of days it was solved beside it (under it upright).
+  kit::Portrait(b.w.MakeButton(wait, "TodayBtn", "今日一詩", "Today's poem", {0, -455}, {460, 140},
+                               [m] { m->OnToday(); }, kit::kJade)
+                    ->element(),
+                {0, -400});
+  m->streakTxt = kit::Text(wait, "StreakTxt", "", 44, {500, -455}, {420, 70}, kit::kJade);
   m->streakTxt->hAlign = HAlign::Left;
+  kit::Portrait(m->streakTxt->element(), {0, -530});
   return wait;
 }
 
 Element* PlayerScreen(Build& b, Element* root) {
   MenuController* m = b.m;
   Element* players = b.Screen(root, "PlayerPanel", "幾位玩家？", "How many players?");
-  b.w.MakeButton(players, "OnePlayerBtn", "一人遊戲", "One player", {-380, -20}, {640, 200}, [m] { m->OnPlayer(1); });
-  b.w.MakeButton(players, "TwoPlayersBtn", "二人遊戲", "Two players", {380, -20}, {640, 200}, [m] { m->OnPlayer(2); });
+  kit::Portrait(
+      b.w.MakeButton(players, "OnePlayerBtn", "一人遊戲", "One player", {-380, -20}, {640, 200}, [m] { m->OnPlayer(1); })
+          ->element(),
+      {0, 160});
+  kit::Portrait(b.w.MakeButton(players, "TwoPlayersBtn", "二人遊戲", "Two players", {380, -20}, {640, 200},
+                               [m] { m->OnPlayer(2); })
+                    ->element(),
+                {0, -160});
   return players;
 }
 
@@ -212,6 +247,8 @@ Element* ThemeScreen(Build& b, Element* root) {
   themeList->columns = 2;
   themeList->cellSize = {780, 150};
   themeList->spacing = {36, 32};
+  kit::TurnList(themeList, 2, 1);
+  kit::PortraitColumn(themeList->element(), kPortraitListTop, kPortraitListBottom, 860);
   b.m->themeParent = themeList->content;
   return themes;
 }
@@ -223,8 +260,11 @@ Element* PoemScreen(Build& b, Element* root) {
   kit::Pin(themeTitle->element(), kTop);
   ScrollView* poemList = MakeScrollView(poems, "PoemList", {0, -110}, {1720, 740}, "poemParent");
   poemList->columns = 2;
-  poemList->cellSize = {800, 136};
+  poemList->cellSize = kPoemCell;
   poemList->spacing = {40, 24};
+  kit::TurnList(poemList, 2, 1);
+  kit::PortraitColumn(poemList->element(), kPortraitListTop, kPortraitListBottom, 880);
+  kit::Portrait(themeTitle->element(), {0, kPortraitTitleY}, {1000, 120}, kTop);
   b.m->poemTitleTxt = themeTitle;
   b.m->poemParent = poemList->content;
   return poems;
@@ -235,28 +275,36 @@ constexpr const char* kLevelChs[] = {"簡單", "普通", "困難"};
 constexpr const char* kLevelEng[] = {"Easy", "Normal", "Hard"};
 constexpr Color kLevelCard[] = {kit::kJade, kit::kInk, kit::kVermilion};
 
-// The Easy, Normal and Hard buttons side by side, names given in that order.
+// The Easy, Normal and Hard buttons side by side, names given in that order; upright,
+// one above the other from portraitTop down.
 void LevelButtons(Build& b, Element* parent, const std::array<const char*, 3>& names,
-                  const std::function<void(int)>& press) {
+                  const std::function<void(int)>& press, float portraitTop) {
   for (int i = 0; i < 3; ++i)
-    b.w.MakeButton(
-        parent, names[static_cast<size_t>(i)], kLevelChs[i], kLevelEng[i], {static_cast<float>(i - 1) * 600, -20},
-        {520, 180}, [press, i] { press(i); }, kLevelCard[i]);
+    kit::Portrait(b.w.MakeButton(
+                         parent, names[static_cast<size_t>(i)], kLevelChs[i], kLevelEng[i],
+                         {static_cast<float>(i - 1) * 600, -20}, {520, 180}, [press, i] { press(i); }, kLevelCard[i])
+                      ->element(),
+                  {0, portraitTop - static_cast<float>(i) * 240});
 }
 
 Element* LevelScreen(Build& b, Element* root) {
   MenuController* m = b.m;
   Element* level = b.Screen(root, "LevelPanel", "選擇難度", "Choose a level");
-  LevelButtons(b, level, {"EasyBtn", "NormalBtn", "HardBtn"}, [m](int i) { m->OnLevel(i); });
+  LevelButtons(b, level, {"EasyBtn", "NormalBtn", "HardBtn"}, [m](int i) { m->OnLevel(i); }, 240);
   return level;
 }
 
 Element* MultiThemeScreen(Build& b, Element* root) {
   MenuController* m = b.m;
   Element* multi = b.Screen(root, "MultiThemePanel", "二人模式", "Two players");
-  b.w.MakeButton(multi, "SharedPoemBtn", "同一首詩", "One shared poem", {-380, -20}, {660, 200},
-                 [m] { m->OnMultiTheme(0); });
-  b.w.MakeButton(multi, "OwnPoemBtn", "各選一首", "One poem each", {380, -20}, {660, 200}, [m] { m->OnMultiTheme(1); });
+  kit::Portrait(b.w.MakeButton(multi, "SharedPoemBtn", "同一首詩", "One shared poem", {-380, -20}, {660, 200},
+                               [m] { m->OnMultiTheme(0); })
+                    ->element(),
+                {0, 160});
+  kit::Portrait(b.w.MakeButton(multi, "OwnPoemBtn", "各選一首", "One poem each", {380, -20}, {660, 200},
+                               [m] { m->OnMultiTheme(1); })
+                    ->element(),
+                {0, -160});
   return multi;
 }
 
@@ -265,14 +313,21 @@ Element* RatingSelectScreen(Build& b, Element* root) {
   Element* ratingSelect = b.Screen(root, "RatingSelectPanel", "排行榜", "Leaderboard");
   m->ratingPoemTxt = b.Heading(kit::Text(ratingSelect, "ratingPoemTxt", "", 64, {0, 320}, {1200, 90}, kit::kVermilion,
                                          FontFace::Poem));
-  b.w.Text(ratingSelect, "Hint", "選擇難度", "Choose a level", 48, {0, 220}, {1000, 70}, kit::kInkSoft);
-  b.w.MakeButton(ratingSelect, "RatingPoemBtn", "換一首詩", "Another poem", {0, -300}, {520, 120},
-                 [m] { m->OnRatingPoem(); }, kit::kInk, kit::kPaper, 48);
+  kit::Portrait(m->ratingPoemTxt->element(), {0, 560}, {1000, 90});
+  kit::Portrait(
+      b.w.Text(ratingSelect, "Hint", "選擇難度", "Choose a level", 48, {0, 220}, {1000, 70}, kit::kInkSoft)->element(),
+      {0, 450});
+  kit::Portrait(b.w.MakeButton(ratingSelect, "RatingPoemBtn", "換一首詩", "Another poem", {0, -300}, {520, 140},
+                               [m] { m->OnRatingPoem(); }, kit::kInk, kit::kPaper, 48)
+                    ->element(),
+                {0, -560});
   LevelButtons(b, ratingSelect, {"RatingEasyBtn", "RatingNormalBtn", "RatingHardBtn"},
-               [m](int i) { m->OnRating(i); });
+               [m](int i) { m->OnRating(i); }, 280);
   // Under "another poem": the daily board of today's poem, whatever poem the screen names.
-  b.w.MakeButton(ratingSelect, "TodayBoardBtn", "今日榜", "Today's board", {0, -435}, {520, 120},
-                 [m] { m->OnRatingToday(); }, kit::kJade, kit::kPaper, 48);
+  kit::Portrait(b.w.MakeButton(ratingSelect, "TodayBoardBtn", "今日榜", "Today's board", {0, -445}, {520, 140},
+                               [m] { m->OnRatingToday(); }, kit::kJade, kit::kPaper, 48)
+                    ->element(),
+                {0, -720});
   return ratingSelect;
 }
 
@@ -282,16 +337,20 @@ Element* RatingScreen(Build& b, Element* root) {
   Element* rating = b.Screen(root, "RatingPanel", "排行榜", "Leaderboard");
   m->ratingHeadTxt = b.Heading(kit::Text(rating, "ratingHeadTxt", "", 56, {0, 340}, {1300, 80}, kit::kVermilion,
                                          FontFace::Poem));
+  kit::Portrait(m->ratingHeadTxt->element(), {0, -370}, {1000, 80}, kTop);
   Element* head = rating->CreateChild("RatingHead");
   head->anchoredPosition = {0, 250};
   head->size = {1360, 70};
-  b.w.Text(head, "Rank", "名次", "Rank", 40, {-560, 0}, {160, 64}, kit::kInkSoft)->hAlign = HAlign::Left;
-  b.w.Text(head, "Name", "玩家", "Player", 40, {-200, 0}, {560, 64}, kit::kInkSoft)->hAlign = HAlign::Left;
-  b.w.Text(head, "Score", "正確率", "Score", 40, {250, 0}, {220, 64}, kit::kInkSoft);
-  b.w.Text(head, "Time", "時間", "Time", 40, {520, 0}, {220, 64}, kit::kInkSoft);
+  kit::Portrait(head, {0, -470}, {kRatingRowPortraitW, 70}, kTop);
+  RatingColumns(b.w.Text(head, "Rank", "名次", "Rank", 44, {-560, 0}, {160, 64}, kit::kInkSoft),
+                b.w.Text(head, "Name", "玩家", "Player", 44, {-200, 0}, {560, 64}, kit::kInkSoft),
+                b.w.Text(head, "Score", "正確率", "Score", 44, {250, 0}, {220, 64}, kit::kInkSoft),
+                b.w.Text(head, "Time", "時間", "Time", 44, {520, 0}, {220, 64}, kit::kInkSoft), nullptr);
   ScrollView* ratingList = MakeScrollView(rating, "RatingList", {0, -150}, {1420, 660}, "ratingParent");
   ratingList->cellSize = {1360, 96};
   ratingList->spacing = {0, 14};
+  kit::TurnList(ratingList, 1, 1, {kRatingRowPortraitW, 96});
+  kit::PortraitColumn(ratingList->element(), 530, kPortraitListBottom, kRatingRowPortraitW + 40);
   Element* noRecords =
       b.w.Text(rating, "NoRecordsTxt", "尚無紀錄", "No records yet", 52, {0, -60}, {1000, 90}, kit::kInkSoft)
           ->element();
@@ -300,9 +359,12 @@ Element* RatingScreen(Build& b, Element* root) {
   Element* error = rating->CreateChild("RatingErrorObj");
   error->size = {1200, 400};
   error->anchoredPosition = {0, -80};
-  b.w.Text(error, "RatingErrorTxt", "連不上排行榜", "Could not reach the leaderboard", 52, {0, 60}, {1100, 90},
-           kit::kInkSoft);
-  b.w.MakeButton(error, "RatingRetryBtn", "重試", "Retry", {0, -90}, {400, 120}, [m] { m->OnRatingRetry(); },
+  kit::Portrait(error, {0, -80}, {1000, 400});
+  kit::Portrait(b.w.Text(error, "RatingErrorTxt", "連不上排行榜", "Could not reach the leaderboard", 52, {0, 60},
+                         {1100, 90}, kit::kInkSoft)
+                    ->element(),
+                {0, 60}, {960, 90});
+  b.w.MakeButton(error, "RatingRetryBtn", "重試", "Retry", {0, -90}, {400, 140}, [m] { m->OnRatingRetry(); },
                  kit::kInk, kit::kPaper, 48);
   error->SetShown(false);
   m->ratingErrorObj = error;
@@ -315,24 +377,24 @@ Element* SettingScreen(Build& b, Element* root) {
   MenuController* m = b.m;
   Element* setting = b.Screen(root, "SettingPanel", "設定", "Settings");
   b.w.Text(setting, "MusicLabel", "音樂", "Music", 60, {-260, 200}, {420, 110});
-  Element* tog = kit::Box(setting, "MusicStatetog", {240, 200}, {260, 112}, kit::kPaperDeep);
-  tog->GetComponent<Image>()->cornerRadius = 56;
+  Element* tog = kit::Box(setting, "MusicStatetog", {240, 200}, {260, kBarButtonH}, kit::kPaperDeep);
+  tog->GetComponent<Image>()->cornerRadius = kBarButtonH / 2;
   b.w.Text(tog, "Off", "關", "Off", 48, {50, 0}, {120, 90}, kit::kInkSoft);
-  Element* on = kit::Box(tog, "On", {0, 0}, {260, 112}, kit::kJade);
+  Element* on = kit::Box(tog, "On", {0, 0}, {260, kBarButtonH}, kit::kJade);
   on->stretch = true;
-  on->GetComponent<Image>()->cornerRadius = 56;
+  on->GetComponent<Image>()->cornerRadius = kBarButtonH / 2;
   on->GetComponent<Image>()->hitTarget = false;
   b.w.Text(on, "OnText", "開", "On", 48, {-50, 0}, {120, 90}, kit::kPaper);
   auto* toggle = tog->AddComponent<Toggle>();
   toggle->checkmark = on;
   toggle->onValueChanged.push_back([m](bool) { m->OnChangeMusic(); });
-  b.w.Text(setting, "LanguageLabel", "語言", "Language", 60, {-260, 40}, {420, 110});
+  b.w.Text(setting, "LanguageLabel", "語言", "Language", 60, {-260, 30}, {420, 110});
   b.w.MakeButton(
-      setting, "LanguageSwitch", "English", "中文", {240, 40}, {260, 112}, [m] { m->OnChangeLanguage(); }, kit::kInk,
-      kit::kPaper, 48);
+      setting, "LanguageSwitch", "English", "中文", {240, 30}, {260, kBarButtonH}, [m] { m->OnChangeLanguage(); },
+      kit::kInk, kit::kPaper, 48);
   b.w.MakeButton(
-      setting, "ContactBtn", "聯絡我們", "Contact us", {0, -180}, {560, 130}, [m] { m->CallInfo(); }, kit::kVermilion);
-  kit::Text(setting, "ContactAddress", AppSettings::Current().contactEmail, 36, {0, -290}, {1000, 60}, kit::kInkSoft);
+      setting, "ContactBtn", "聯絡我們", "Contact us", {0, -180}, {560, 140}, [m] { m->CallInfo(); }, kit::kVermilion);
+  kit::Text(setting, "ContactAddress", AppSettings::Current().contactEmail, 44, {0, -300}, {1000, 64}, kit::kInkSoft);
   m->MusicStatetog = toggle;
   return setting;
 }
@@ -343,10 +405,12 @@ void PlayerCaption(Build& b, Element* root, MenuSceneFeel* feel) {
   b.m->playerPoemTitleTxt = b.Heading(kit::Text(caption->element(), "playerPoemTitleTxt", "", 52, {0, 350}, {700, 70},
                                                 kit::kVermilion, FontFace::Poem));
   kit::Pin(b.m->playerPoemTitleTxt->element(), kTop);
+  kit::Portrait(b.m->playerPoemTitleTxt->element(), {0, -350}, {1000, 70}, kTop);
   feel->caption = caption;
   // Under the caption: both players choose again after player 2 took another theme.
-  Label* rechoose = kit::Text(caption->element(), "rechooseTxt", "", 36, {0, 292}, {1400, 56}, kit::kInkSoft);
+  Label* rechoose = kit::Text(caption->element(), "rechooseTxt", "", 44, {0, 290}, {1400, 60}, kit::kInkSoft);
   kit::Pin(rechoose->element(), kTop);
+  kit::Portrait(rechoose->element(), {0, -420}, {1040, 60}, kTop);
   rechoose->element()->SetShown(false);
   b.m->rechooseTxt = rechoose;
 }
@@ -356,11 +420,12 @@ void TopBar(Build& b, Element* root) {
   MenuController* m = b.m;
   m->backBtn =
       b.w.MakeButton(
-             root, "BackBtn", "返回", "Back", {-790, 455}, {300, 112}, [m] { m->OnBack(); }, kit::kInk, kit::kPaper, 52)
+             root, "BackBtn", "返回", "Back", {-790, 455}, {300, kBarButtonH}, [m] { m->OnBack(); }, kit::kInk,
+             kit::kPaper, 52)
           ->element();
   kit::Pin(m->backBtn, kTopLeft);
   m->lanBtn = b.w.MakeButton(
-                     root, "LanguageBtn", "English", "中文", {520, 455}, {260, 112}, [m] { m->OnChangeLanguage(); },
+                     root, "LanguageBtn", "English", "中文", {520, 455}, {260, kBarButtonH}, [m] { m->OnChangeLanguage(); },
                      kit::kVermilion, kit::kPaper, 48)
                   ->element();
   kit::Pin(m->lanBtn, kTopRight);
@@ -386,20 +451,21 @@ void PullOutMenu(Build& b, Element* root, MenuSceneFeel* feel) {
   anim->openPosition = {-kDrawerW / 2, 0};
   b.Heading(b.w.Text(drawer, "DrawerTitle", "選單", "Menu", 64, {0, 300}, {420, 100}, kit::kInk, FontFace::Poem));
   m->ratingbtn =
-      b.w.MakeButton(drawer, "RatingBtn", "排行榜", "Leaderboard", {0, 150}, {420, 124}, [m] { m->OnRatingSelect(); })
+      b.w.MakeButton(drawer, "RatingBtn", "排行榜", "Leaderboard", {0, 150}, {420, kBarButtonH}, [m] { m->OnRatingSelect(); })
           ->element();
-  b.w.MakeButton(drawer, "SettingBtn", "設定", "Settings", {0, -10}, {420, 124}, [m] {
+  b.w.MakeButton(drawer, "SettingBtn", "設定", "Settings", {0, -20}, {420, kBarButtonH}, [m] {
     m->OnSetting();
     if (m->isMenu) m->OnMenu();
   });
-  b.w.MakeButton(drawer, "MyRecordsBtn", "我的紀錄", "My records", {0, -170}, {420, 124}, [m] {
+  b.w.MakeButton(drawer, "MyRecordsBtn", "我的紀錄", "My records", {0, -190}, {420, kBarButtonH}, [m] {
     if (m->myRecords) m->myRecords->Open();
     if (m->isMenu) m->OnMenu();
   });
   b.w.MakeButton(drawer, "HowToBtn", "玩法說明", "How to play", {0, -330}, {420, 124}, [m] { m->OnHowTo(); });
   m->menuBtn =
       b.w.MakeButton(
-             root, "MenuBtn", "選單", "Menu", {800, 455}, {260, 112}, [m] { m->OnMenu(); }, kit::kInk, kit::kPaper, 52)
+             root, "MenuBtn", "選單", "Menu", {800, 455}, {260, kBarButtonH}, [m] { m->OnMenu(); }, kit::kInk,
+             kit::kPaper, 52)
           ->element();
   kit::Pin(m->menuBtn, kTopRight);
   m->MenuAnim = anim;
@@ -410,14 +476,22 @@ void MyRecordsScreen(Build& b, Element* root) {
   Element* screen = kit::Box(root, "MyRecordsPanel", {0, 0}, {}, kit::kPaper);
   screen->stretch = true;
   auto* records = screen->AddComponent<MyRecordsController>();
-  kit::Box(screen, "Card", {0, -20}, {1500, 960}, kCardLight)->GetComponent<Image>()->cornerRadius = 24;
-  b.Heading(b.w.Text(screen, "Title", "我的紀錄", "My records", 80, {0, 400}, {900, 110}, kit::kInk, FontFace::Poem));
-  records->body = kit::Text(screen, "RecordsTxt", "", 36, {0, -40}, {1360, 700}, kit::kInk);
+  Element* card = kit::Box(screen, "Card", {0, -20}, {1500, 960}, kCardLight);
+  card->GetComponent<Image>()->cornerRadius = 24;
+  kit::Portrait(card, {0, 0}, {1020, 1760});
+  kit::Portrait(
+      b.Heading(b.w.Text(screen, "Title", "我的紀錄", "My records", 80, {0, 400}, {900, 110}, kit::kInk, FontFace::Poem))
+          ->element(),
+      {0, 760});
+  records->body = kit::Text(screen, "RecordsTxt", "", 44, {0, -40}, {1360, 700}, kit::kInk);
+  kit::Portrait(records->body->element(), {0, 40}, {940, 1280});
   records->body->hAlign = HAlign::Left;
   records->body->vAlign = VAlign::Top;
   records->body->richText = false;  // poem titles as they stand
-  b.w.MakeButton(screen, "MyRecordsCloseBtn", "返回", "Back", {0, -430}, {380, 110}, [records] { records->Close(); },
-                 kit::kVermilion);
+  kit::Portrait(b.w.MakeButton(screen, "MyRecordsCloseBtn", "返回", "Back", {0, -420}, {380, 140},
+                               [records] { records->Close(); }, kit::kVermilion)
+                    ->element(),
+                {0, -740});
   screen->SetShown(false);
   b.m->myRecords = records;
 }

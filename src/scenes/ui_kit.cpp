@@ -65,7 +65,8 @@ Arrange* Portrait(Element* e, Vec2 pos, Vec2 size, Vec2 anchor) {
   Arrange* a = Arranged(e);
   a->portrait.anchor = anchor;
   a->portrait.pos = pos;
-  if (size.x > 0 && size.y > 0) a->portrait.size = size;
+  if (size.x > 0) a->portrait.size.x = size.x;
+  if (size.y > 0) a->portrait.size.y = size.y;
   return a;
 }
 
@@ -76,6 +77,35 @@ Arrange* Share(Element* e, Vec2 share, Vec2 inset) {
     p->inset = inset;
   }
   return a;
+}
+
+Arrange* PortraitColumn(Element* e, float top, float bottom, float width) {
+  Arrange* a = Arranged(e);
+  a->portrait.anchor = {0.5f, 1};
+  a->portrait.pivot = {0.5f, 1};
+  a->portrait.pos = {0, -top};
+  a->portrait.size = {width, a->portrait.size.y};
+  a->portrait.share = {0, 1};
+  a->portrait.inset = {0, top + bottom};
+  return a;
+}
+
+void ListTurn::Layout() {
+  if (!list) return;
+  const bool portrait = engine().portrait();
+  list->columns = portrait ? portraitColumns : landscapeColumns;
+  const Vec2 cell = portrait ? portraitCell : landscapeCell;
+  if (cell.x > 0 && cell.y > 0) list->cellSize = cell;
+}
+
+ListTurn* TurnList(ScrollView* list, int landscapeColumns, int portraitColumns, Vec2 portraitCell) {
+  auto* t = list->element()->AddComponent<ListTurn>();
+  t->list = list;
+  t->landscapeColumns = landscapeColumns;
+  t->portraitColumns = portraitColumns;
+  t->landscapeCell = list->cellSize;
+  t->portraitCell = portraitCell;
+  return t;
 }
 
 Element* CanvasRoot(Engine& engine, const std::string& name, int sortOrder) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/scroll_view.h"
 #include "platform/ui.h"
 
 namespace pt {
@@ -73,11 +74,25 @@ Arrange* Arranged(Element* e);
 // has on the landscape reference: the offset from the parent's centre becomes an offset
 // from the anchor. The parent fills the canvas.
 Arrange* Pin(Element* e, Vec2 anchor);
-// e's place on the portrait canvas: pos from the anchor; a size of zero keeps the
-// landscape size.
+// e's place on the portrait canvas: pos from the anchor; a side of zero keeps the
+// landscape one.
 Arrange* Portrait(Element* e, Vec2 pos, Vec2 size = {}, Vec2 anchor = {0.5f, 0.5f});
 // In both turns, the sides of e with a share above 0 follow the parent's, less inset.
 Arrange* Share(Element* e, Vec2 share, Vec2 inset = {});
+// On the portrait canvas, e stands in a column of the given width from `top` below the
+// parent's top edge to `bottom` above its bottom edge, as long as the canvas is tall.
+Arrange* PortraitColumn(Element* e, float top, float bottom, float width);
+
+// A list's columns on each turn of the canvas (its cells keep their size).
+class ListTurn : public ComponentOf<ListTurn> {
+ public:
+  ScrollView* list = nullptr;
+  int landscapeColumns = 2, portraitColumns = 1;
+  Vec2 landscapeCell, portraitCell;  // a zero cell keeps the list's own
+  void Layout() override;
+  void RemapReferences(const CloneMap& m) override { m.Remap(list); }
+};
+ListTurn* TurnList(ScrollView* list, int landscapeColumns, int portraitColumns, Vec2 portraitCell = {});
 
 // A root with a canvas, filling the engine's canvas.
 Element* CanvasRoot(Engine& engine, const std::string& name, int sortOrder = 0);
