@@ -215,7 +215,6 @@
     fullscreenButton.addEventListener('click', async () => {
       try {
         await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
-        if (screen.orientation && screen.orientation.lock) await screen.orientation.lock('landscape').catch(() => {});
       } catch (e) { /* the browser said no; the page stays as it is */ }
     });
   }

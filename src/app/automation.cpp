@@ -137,8 +137,17 @@ std::string TreeJson(const AutomationView& v) {
     out += first ? "{" : ",{";
     first = false;
     out += "\"name\":" + Str(e.name()) + ",\"path\":" + Str(s.path) + ",\"kind\":" + Str(Kind(e));
-    if (auto* l = e.GetComponent<Label>())
+    if (auto* l = e.GetComponent<Label>()) {
       out += ",\"text\":" + Str(l->text);
+      if (v.measurer && !l->text.empty()) {
+        // The smallest size the renderer draws the label's pieces at, shrinking to fit included.
+        const PixelRect box = v.lb.ToWindow(e.WorldRect());
+        const sdl::TextLayout layout = sdl::LayoutText(sdl::RequestFor(*l, v.lb.scale, box.w, box.h), *v.measurer);
+        int px = 0;
+        for (const sdl::PlacedRun& run : layout.runs) px = px == 0 ? run.px : std::min(px, run.px);
+        if (px > 0) out += ",\"px\":" + std::to_string(px);
+      }
+    }
     else if (e.GetComponent<Button>() || e.GetComponent<Toggle>())
       if (auto* caption = e.GetComponentInChildren<Label>()) out += ",\"text\":" + Str(caption->text);
     if (auto* t = e.GetComponent<Toggle>()) out += ",\"on\":" + Bool(t->isOn);

@@ -17,6 +17,7 @@
 
 #include "platform/engine.h"
 #include "platform/letterbox.h"
+#include "platform/sdl/text_layout.h"
 
 namespace pt::app {
 
@@ -31,6 +32,8 @@ struct AutomationView {
   Letterbox lb;
   Vec2 pixelsPerPoint;
   std::function<bool(const std::string& path, std::string& error)> saveShot;
+  // The fonts the renderer measures with: a label's drawn size (`px`) in the tree. None: no `px`.
+  sdl::TextMeasurer* measurer = nullptr;
 };
 
 // A command of the driver as its help shows it.

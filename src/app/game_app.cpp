@@ -388,7 +388,8 @@ void GameApp::FirstPresented() {
 AutomationView GameApp::View() {
   Parts& p = *p_;
   return {p.engine, p.window.window(), p.lb, p.window.PixelsPerPoint(),
-          [&p](const std::string& path, std::string& error) { return p.window.SaveScreenshot(path, error); }};
+          [&p](const std::string& path, std::string& error) { return p.window.SaveScreenshot(path, error); },
+          &p.fonts};
 }
 
 bool GameApp::Tick() {

@@ -420,9 +420,9 @@ void ResultLabels(Common& c, Element* panel, PlayerBoard& b, float x, float top,
   b.ResultTimeTxt = kit::Text(panel, "ResultTimeTxt", "", 72, {x + 120, top - 210}, {320, 110});
   c.words.Text(panel, "CorrectCaption", "正確率", "Correct", 52, {x - 160, top - 330}, {260, 90});
   b.CorrectTxt = kit::Text(panel, "CorrectTxt", "", 72, {x + 120, top - 330}, {320, 110});
-  b.ResultHintsTxt = kit::Text(panel, "ResultHintsTxt", "", 44, {x + 120, top - 270}, {420, 52}, kit::kInkSoft);
+  b.ResultHintsTxt = kit::Text(panel, "ResultHintsTxt", "", 44, {x + 120, top - 272}, {420, 66}, kit::kInkSoft);
   // Where the result stands on the leaderboard: its place, sent, kept to send, not in the top 10.
-  b.OutcomeTxt = kit::Text(panel, "OutcomeTxt", "", 44, {x, top - 415}, {width, 60}, kit::kJade);
+  b.OutcomeTxt = kit::Text(panel, "OutcomeTxt", "", 44, {x, top - 418}, {width, 68}, kit::kJade);
   b.OutcomeTxt->richText = false;  // it may hold the service's words
 }
 
@@ -432,8 +432,8 @@ void ShareLabels(Common& c, Element* panel, PlayerBoard& b, float x, float width
   b.ShareLevelTxt = kit::Text(panel, "ShareLevelTxt", "", 52, {x, 210}, {width, 70}, kit::kInkSoft);
   b.ShareTimeTxt = kit::Text(panel, "ShareTimeTxt", "", 60, {x - 130, 120}, {280, 90});
   b.CorrectTxt_Share = kit::Text(panel, "CorrectTxt_Share", "", 60, {x + 150, 120}, {240, 90});
-  b.nameInput = NameInput(panel, c.words, {x, -10}, {std::min(width, 640.0f), 110});
-  b.ShareWrongTxt = kit::Text(panel, "ShareWrongTxt", "", 44, {x, -110}, {width, 70}, kit::kVermilion);
+  b.nameInput = NameInput(panel, c.words, {x, -10}, {std::min(width, 640.0f), kThumb});
+  b.ShareWrongTxt = kit::Text(panel, "ShareWrongTxt", "", 44, {x, -125}, {width, 70}, kit::kVermilion);
 }
 
 // The result card's ways on, in a row at height y (landscape, portrait): "Play again",
@@ -498,7 +498,7 @@ void OnePlayerPlayPanel(Common& c, PlayerBoard& b) {
   kit::Portrait(b.AnsParent, {0, 400}, {kUpW - 40, 520});
   b.SolvedMark = SolvedMark(p, {kPlayX, 150}, {kPlayW, 420});
   kit::Portrait(b.SolvedMark, {0, 400}, {kUpW, 560});
-  kit::Portrait(w.Text(p, "SelectCaption", "選字", "Tiles", 44, {kPlayX, -110}, {400, 60}, kit::kInkSoft)->element(),
+  kit::Portrait(w.Text(p, "SelectCaption", "選字", "Tiles", 44, {kPlayX, -110}, {400, 70}, kit::kInkSoft)->element(),
                 {0, 70});
   kit::Portrait(Card(p, "SelectBack", {kPlayX, -260}, {kPlayW, 200}), {0, -100}, {kUpW, 200});
   b.SelectParent = Row(p, "SelectParent", {kPlayX, -260}, {kPlayW - 40, 180}, LayoutGroup::Direction::Horizontal, 28);
@@ -552,11 +552,11 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   ResultLabels(c, rp, b, 0, 270, 1000);
   gc->WinTxt = kit::Text(rp, "WinTxt", "", 64, {0, -150}, {900, 100}, kit::kVermilion);  // two players only
   // Beside the time: a new best, or the best so far (under the figures upright).
-  b.BestTxt = kit::Text(rp, "BestTxt", "", 44, {430, 60}, {300, 60}, kit::kVermilion);
-  kit::Portrait(b.BestTxt->element(), {0, -230}, {900, 60});
+  b.BestTxt = kit::Text(rp, "BestTxt", "", 44, {430, 60}, {300, 68}, kit::kVermilion);
+  kit::Portrait(b.BestTxt->element(), {0, -230}, {900, 68});
   // Beside the correct rate, after the daily poem: the streak of days.
-  b.StreakTxt = kit::Text(rp, "StreakTxt", "", 44, {430, -60}, {300, 60}, kit::kJade);
-  kit::Portrait(b.StreakTxt->element(), {0, -295}, {900, 60});
+  b.StreakTxt = kit::Text(rp, "StreakTxt", "", 44, {430, -60}, {300, 68}, kit::kJade);
+  kit::Portrait(b.StreakTxt->element(), {0, -300}, {900, 68});
   Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {0, -250}, {420, kThumb}, [gc] { gc->OnShare(); },
                                kit::kJade);
   kit::Portrait(share->element(), {0, -420});
@@ -649,7 +649,7 @@ void TwoPlayersCount(Common& c, Element* panel) {
 
 // The drag hint of the boards, shown on the introduction before play (the boards need the room).
 constexpr const char* kDragHintChs = "把字塊拖到空格，或輕觸兩格交換";
-constexpr const char* kDragHintEng = "Drag a tile into a blank, or tap two slots to swap";
+constexpr const char* kDragHintEng = "Drag a tile into a blank,\nor tap two slots to swap";
 
 // Both boards, then the marks that cover a finished board. The clock and the menu
 // button stand in a column between the two headers, above the boards.
@@ -672,12 +672,12 @@ void TwoPlayersPlayPanel(Common& c) {
     spaceUp->portrait.share = {1, 0.5f};
     b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {headX, 485}, {kHeaderW, 80});
     kit::Pin(b.GamePoemNameTxt->element(), kTop);
-    kit::Portrait(b.GamePoemNameTxt->element(), {-150, up + 370}, {440, 84});
+    kit::Portrait(b.GamePoemNameTxt->element(), {-145, up + 370}, {400, 84});
     Element* who =
         w.Text(p, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 44, {headX - 110, 372}, {240, 64}, kit::kInkSoft)
             ->element();
     kit::Pin(who, kTop);
-    kit::Portrait(who, {-445, up + 370}, {150, 64});
+    kit::Portrait(who, {-430, up + 370}, {180, 64});
     b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 52, {headX + 110, 372}, {180, 70});
     kit::Pin(b.ProcessTxt->element(), kTop);
     kit::Portrait(b.ProcessTxt->element(), {285, up + 370}, {120, 70});
@@ -750,12 +750,12 @@ void TwoPlayersIntroPanel(Common& c) {
         {0, up + 370});
     b.PoemNameTxt = Poem(ip, "PoemNameTxt", 300, {x, 340}, {800, 110});
     kit::Portrait(b.PoemNameTxt->element(), {0, up + 280}, {960, 100});
-    b.PoemParent = PreviewArea(ip, {x, 0}, {840, 440}, 80, -10, {0, up - 10}, {960, 340});
-    kit::Portrait(w.Text(ip, "DragHint", kDragHintChs, kDragHintEng, 44, {x, -270}, {840, 60}, kit::kInkSoft)->element(),
-                  {0, up - 230}, {960, 60});
+    b.PoemParent = PreviewArea(ip, {x, 25}, {840, 400}, 80, -10, {0, up + 5}, {960, 280});
+    kit::Portrait(w.Text(ip, "DragHint", kDragHintChs, kDragHintEng, 44, {x, -250}, {840, 140}, kit::kInkSoft)->element(),
+                  {0, up - 213}, {960, 140});
     Button* ready = w.MakeButton(ip, "ReadyBtn", "按此準備", "Tap when ready", {x, -400}, {440, kThumb}, nullptr,
                                  kit::kVermilion);
-    kit::Portrait(ready->element(), {0, up - 340});
+    kit::Portrait(ready->element(), {0, up - 355});
     ready->AddListener([gc, ready] { gc->OnStart2(ready); });
   }
   Element* back =

@@ -119,7 +119,7 @@ Element* ThemeTemplate(Engine& engine) {
   Element* t = CardTemplate(engine, "themeObj", {780, 150}, 22, 3);
   auto* btn = t->AddComponent<ThemeBtnController>();
   kit::FaceByLanguage(kit::Text(t, "Text", "", 60, {0, 22}, {720, 90}, kit::kInk, FontFace::Poem));
-  btn->progress = kit::Text(t, "Progress", "", 44, {170, -44}, {400, 52}, kit::kJade);
+  btn->progress = kit::Text(t, "Progress", "", 44, {170, -40}, {400, 66}, kit::kJade);
   btn->progress->hAlign = HAlign::Right;
   return t;
 }
@@ -127,10 +127,10 @@ Element* ThemeTemplate(Engine& engine) {
 Element* PoemTemplate(Engine& engine) {
   Element* t = CardTemplate(engine, "poemObj", kPoemCell, 20, 2);
   auto* btn = t->AddComponent<PoemBtnController>();
-  btn->titleTxt = kit::Text(t, "Title", "", 54, {0, 52}, {740, 76}, kit::kInk, FontFace::Poem);
-  kit::Text(t, "Author", "", 44, {0, -6}, {740, 52}, kit::kInkSoft, FontFace::Poem);
+  btn->titleTxt = kit::Text(t, "Title", "", 54, {0, 56}, {740, 76}, kit::kInk, FontFace::Poem);
+  kit::Text(t, "Author", "", 44, {0, -2}, {740, 64}, kit::kInkSoft, FontFace::Poem);
   // Under the author: the levels solved on this device and the best time.
-  btn->progress = kit::Text(t, "Progress", "", 44, {0, -62}, {740, 52}, kit::kJade);
+  btn->progress = kit::Text(t, "Progress", "", 44, {0, -62}, {740, 64}, kit::kJade);
   // Left of the title, once the poem is solved: the poem card. A button of its own on the
   // row (not a long press), so it is found by sight and works alike by mouse and by touch.
   Element* read = kit::Box(t, "ReadBtn", {-318, 0}, {132, 140}, kit::kJade);

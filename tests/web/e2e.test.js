@@ -320,14 +320,95 @@ test('the game in a phone browser', async (t) => {
     assert.equal((await g.state()).SiteNotice.shown, 'none');
   });
 
-  await t.test('held upright, the page asks to turn the device', async () => {
+  // Held upright the game fills the screen (no prompt to turn the phone): the menu by touch
+  // to a poem, a part solved by touch, then the phone turned sideways and back mid-game,
+  // the board kept as it was.
+  await t.test('held upright, a poem is played by touch and a turn mid-game keeps the board', async () => {
     await g.page.setViewportSize({ width: 390, height: 844 });
     await g.page.waitForTimeout(300);
-    assert.equal(await g.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display), 'flex');
-    await g.shot('10-portrait');
+    assert.equal(await g.page.evaluate(() => document.getElementById('turn')), null, 'a prompt to turn the device');
+    await g.ask('wait 0.5');
+    const canvas = (await g.tree())[0];
+    const [a, b] = [await g.fromWindow(canvas.rect[0], canvas.rect[1]),
+      await g.fromWindow(canvas.rect[0] + canvas.rect[2], canvas.rect[1] + canvas.rect[3])];
+    assert.ok(a.x <= 1 && a.y <= 1 && b.x >= 389 && b.y >= 843, `the canvas ${JSON.stringify([a, b])} does not fill 390x844`);
+    await g.shot('10-portrait-menu');
+    for (const name of ['MenuCanvas/WaitPanel/StartBtn', 'OnePlayerBtn', 'Theme0', 'Poem0', 'EasyBtn']) await g.press(name);
+    await g.press('GameCanvas/WaitPanel/StartBtn');
+    await g.ask('until couldObj hidden 5');
+    await solvePart(g);
+    await g.ask('wait 0.5');
+    const board = async () => {
+      const elements = await g.tree();
+      const byPath = new Map(elements.map((e) => [e.path, e]));
+      const slots = elements.filter((e) => /\/(AnsParent\/AnsLine(\[\d+\])?\/(ansObj|comObj)|SelectParent\/selectObj)(\[\d+\])?$/.test(e.path));
+      return slots.map((e) => (byPath.get(e.path + '/ItemObj/Text') || {}).text || '_').join(' ');
+    };
+    const before = await board();
+    const state = (await g.state()).GameController;
+    assert.equal(state.nowState, 'Start');
+    await g.shot('11-portrait-game');
+    for (const viewport of [{ width: 844, height: 390 }, { width: 390, height: 844 }]) {
+      await g.page.setViewportSize(viewport);
+      await g.page.waitForTimeout(300);
+      await g.ask('wait 0.5');
+      const now = (await g.state()).GameController;
+      assert.equal(now.nowState, 'Start', `after the turn to ${viewport.width}x${viewport.height}`);
+      assert.equal(now.player1_nowPoemPart, state.player1_nowPoemPart);
+      assert.ok(now.gameTime > state.gameTime, 'the clock stopped');
+      assert.equal(await board(), before, `the board after the turn to ${viewport.width}x${viewport.height}`);
+    }
+    await g.shot('12-portrait-turned-back');
+    for (let parts = 0; (await g.state()).GameController.nowState === 'Start'; parts++) {
+      assert.ok(parts < 40, 'the poem does not end');
+      await solvePart(g);
+      await g.ask('wait 0.5');
+    }
+    await g.ask('until ResultPanel shown 10');
+    assert.equal((await g.state()).GameController.player1_CorrectTxt, '100%');
+    await g.ask('wait 1.5');
+    await g.shot('13-portrait-result');
+  });
+
+  // Two players on one phone held upright: both Ready buttons under two fingers at once,
+  // then a tile dragged on each board by two fingers together.
+  await t.test('held upright, two players play with two fingers at once', async () => {
+    await g.press('ResultPanel/Tomenu');
+    for (const name of ['MenuCanvas/WaitPanel/StartBtn', 'TwoPlayersBtn', 'SharedPoemBtn', 'Theme0', 'Poem0', 'EasyBtn']) {
+      await g.press(name);
+    }
+    await g.ask('until IntroObj/ReadyBtn[1] shown 20');
+    await g.ask('wait 1');
+    const ready = [await g.element('IntroObj/ReadyBtn[0]'), await g.element('IntroObj/ReadyBtn[1]')];
+    await g.fingers(ready.map((e, i) => ({ id: 10 + i, from: centre(e), to: centre(e) })), 2);
+    await g.ask('until couldObj hidden 10');
+    await g.ask('until GameMultiPlayCanvas/PlayPanel/AnsParent[1] shown 10');
+    await g.ask('wait 0.5');
+    const state = (await g.state()).GameController;
+    assert.equal(state.nowState, 'Start');
+    const elements = await g.tree();
+    const byPath = new Map(elements.map((e) => [e.path, e]));
+    const tileText = (p) => (byPath.get(p + '/ItemObj/Text') || {}).text;
+    const moves = [];
+    for (const [i, want] of [[0, state.player1_myAns], [1, state.player2_myAns]]) {
+      const slots = elements.filter((e) => new RegExp(`/AnsParent\\[${i}\\]/AnsLine(\\[\\d+\\])?/ansObj(\\[\\d+\\])?$`).test(e.path));
+      const at = slots.findIndex((e) => !tileText(e.path));
+      assert.ok(at >= 0, `board ${i + 1} has no empty slot`);
+      const index = Number((slots[at].path.match(/ansObj\[(\d+)\]$/) || [0, 0])[1]);
+      const all = elements.filter((e) => new RegExp(`/AnsParent\\[${i}\\]/AnsLine(\\[\\d+\\])?/(ansObj|comObj)(\\[\\d+\\])?$`).test(e.path));
+      const k = all.indexOf(slots[at]);
+      const char = [...want][k];
+      const source = elements.find((e) => new RegExp(`/SelectParent\\[${i}\\]/selectObj(\\[\\d+\\])?$`).test(e.path) && tileText(e.path) === char);
+      assert.ok(source, `no tile ${char} on board ${i + 1} (slot ${index})`);
+      moves.push({ id: 20 + i, from: centre(source), to: centre(slots[at]), slot: slots[at].path, char });
+    }
+    await g.fingers(moves);
+    await g.ask('wait 0.5');
+    const after = new Map((await g.tree()).map((e) => [e.path, e]));
+    for (const m of moves) assert.equal((after.get(m.slot + '/ItemObj/Text') || {}).text, m.char, `the finger on ${m.slot}`);
+    await g.shot('14-portrait-two-players');
     await g.page.setViewportSize(PHONE.viewport);
     await g.page.waitForTimeout(300);
-    assert.equal(await g.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display), 'none');
   });
 });
 

@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Every control a finger uses is at least 44 x 44 CSS pixels and no text is drawn under
+14, on phone-sized windows held upright and on their side (360 x 640, 390 x 844, 640 x 360,
+844 x 390; the desktop window's pixels stand for CSS pixels at a ratio of 1). The real game
+is walked through its screens by the driver: the menu's screens, the pull-out menu, the
+settings, the leaderboard's level choice and its rows (with no service on the
+machine: its error, or no rows), a one-player game (waiting, play, the pause card,
+the leave question, the result and the share form) and a two-player game (the introduction,
+the count, play, the pause card). On each screen the `tree` gives every control's rectangle
+(`input`) and every text's drawn size (`px`); the smallest of each per screen is printed.
+"My records" is left out: its summary is one text shrunk to fit its card, too long for a
+phone's 14 pixels until it scrolls.
+
+Usage: touch_sizes.py <path-to-poem-tiles> <work-dir> [--shots]
+"""
+import multiprocessing
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import driver  # noqa: E402
+from driver import Game, keep_as_latest, new_run, solve  # noqa: E402
+
+SIZES = [(360, 640), (390, 844), (640, 360), (844, 390)]
+MIN_CONTROL, MIN_TEXT = 44, 14
+
+
+class Walk:
+    def __init__(self, binary, work, size, lang, shots, *args):
+        driver.WIDTH, driver.HEIGHT = size
+        self.size, self.shots, self.work = size, shots, work
+        env = {"POEM_TILES_FIRST_LANGUAGE": "system", "LANG": lang, "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": ""}
+        self.game = Game(binary, work, *args, env=env)
+        self.problems, self.figures = [], []
+
+    def visible(self, e):
+        x, y, w, h = e["rect"]
+        return w > 0 and h > 0 and x < self.size[0] and y < self.size[1] and x + w > 0 and y + h > 0
+
+    def check(self, screen):
+        """Measures the screen as it stands now."""
+        self.game.ask("wait 1.2")  # the screen's fade has ended
+        if self.shots:
+            self.game.ask(f"shot {os.path.join(self.work, f'{self.size[0]}x{self.size[1]}-{screen}.png')}")
+        elements = [e for e in self.game.tree() if self.visible(e)]
+        controls = [e for e in elements if e["input"]]
+        texts = [e for e in elements if e.get("px") and e.get("text", "").strip()]
+        if not controls and not texts:
+            self.problems.append(f"{screen}: nothing shown")
+            return
+        for e in controls:
+            w, h = e["rect"][2], e["rect"][3]
+            if w < MIN_CONTROL or h < MIN_CONTROL:
+                self.problems.append(f"{screen}: control {e['path']} is {w:g} x {h:g}")
+        for e in texts:
+            if e["px"] < MIN_TEXT:
+                self.problems.append(f"{screen}: text {e['path']} {e['text']!r} is drawn at {e['px']} px")
+        small = min(controls, key=lambda e: min(e["rect"][2], e["rect"][3]), default=None)
+        tiny = min(texts, key=lambda e: e["px"], default=None)
+        self.figures.append((screen,
+                             f"{small['rect'][2]:g}x{small['rect'][3]:g} {small['name']}" if small else "-",
+                             f"{tiny['px']} px {tiny['name']}" if tiny else "-"))
+
+    def press(self, name, finger=True):
+        self.game.ask(f"until {name} shown 20")
+        self.game.ask("wait 0.8")
+        self.game.ask(("touch tap " if finger else "tap ") + name)
+
+
+def menu(binary, work, size, lang, shots):
+    w = Walk(binary, work, size, lang, shots)
+    g = w.game
+    g.ask("until MenuCanvas/WaitPanel/StartBtn shown 20")
+    w.check("title")
+    w.press("WaitPanel/StartBtn")
+    w.check("players")
+    w.press("TwoPlayersBtn")
+    w.check("two-players")
+    g.ask("key Escape")
+    w.press("OnePlayerBtn")
+    g.ask("until Theme0 shown 20")
+    w.check("themes")
+    w.press("Theme0")
+    g.ask("until Poem0 shown 20")
+    w.check("poems")
+    w.press("Poem0")
+    g.ask("until EasyBtn shown 20")
+    w.check("levels")
+    w.press("MenuBtn")
+    w.check("pull-out-menu")
+    w.press("MenuDrawer/SettingBtn")
+    w.check("settings")
+    w.press("MenuBtn")
+    w.press("MenuDrawer/RatingBtn")
+    g.ask("until RatingEasyBtn shown 20")
+    w.check("leaderboard-levels")
+    w.press("RatingEasyBtn")
+    g.ask("until RatingHead shown 30")
+    g.ask("wait 2")  # the service's answer, or none
+    w.check("leaderboard-rows")
+    g.ask("quit")
+    return w
+
+
+def one_player(binary, work, size, lang, shots):
+    w = Walk(binary, work, size, lang, shots, "--scene", "Game", "--theme", "0", "--poem", "0", "--level", "2")
+    g = w.game
+    g.ask("until WaitPanel/StartBtn shown 20")
+    w.check("game-waiting")
+    w.press("WaitPanel/StartBtn")
+    g.ask("until couldObj hidden 10")
+    w.check("game-play")
+    w.press("menuBtn")
+    w.check("game-pause")
+    w.press("menuObj/Card/Tomenu")
+    g.ask("until LeaveBtn shown 10")
+    w.check("game-leave-question")
+    w.press("StayBtn")
+    w.press("menuObj/Card/Continue")
+    solve(g)
+    g.ask("until ResultPanel/Tomenu shown 20")
+    w.check("game-result")
+    if any(e["name"] == "ShareBtn" for e in g.tree()):
+        w.press("ResultPanel/ShareBtn")
+        w.check("game-share")
+    g.ask("quit")
+    return w
+
+
+def two_players(binary, work, size, lang, shots):
+    w = Walk(binary, work, size, lang, shots, "--scene", "GameMultiPlay", "--theme", "0", "--poem", "0", "--level", "2")
+    g = w.game
+    g.ask("until IntroObj/ReadyBtn[1] shown 20")
+    w.check("two-introduction")
+    g.ask("touch tap IntroObj/ReadyBtn[0]")
+    g.ask("touch tap IntroObj/ReadyBtn[1]")
+    g.ask("wait 0.3")
+    w.check("two-count")
+    g.ask("until couldObj hidden 10")
+    g.ask("wait 4")
+    w.check("two-play")
+    w.press("menuBtn")
+    w.check("two-pause")
+    g.ask("quit")
+    return w
+
+
+WALKS = {"menu": menu, "one_player": one_player, "two_players": two_players}
+
+
+def run(job):
+    """One walk in its own process (the driver's window size is the module's)."""
+    binary, work, size, lng, name, shots = job
+    folder = os.path.join(work, f"{size[0]}x{size[1]}-{lng}-{name}")
+    os.makedirs(folder)
+    w = WALKS[name](binary, folder, size, "en_US.UTF-8" if lng == "English" else "zh_TW.UTF-8", shots)
+    lines = [f"{size[0]}x{size[1]} {lng:7} {screen:20} smallest control {control:32} smallest text {text}"
+             for screen, control, text in w.figures]
+    return lines, [f"{size[0]}x{size[1]} {lng}: {p}" for p in w.problems]
+
+
+def main():
+    binary, work_root = sys.argv[1], sys.argv[2]
+    shots = "--shots" in sys.argv[3:]
+    work = new_run(work_root)
+    jobs = [(binary, work, size, lng, name, shots)
+            for size in SIZES for lng in ("Chinese", "English") for name in WALKS]
+    problems = []
+    with multiprocessing.Pool(3) as pool:
+        for lines, found in pool.imap(run, jobs):
+            print("\n".join(lines), flush=True)
+            problems += found
+    keep_as_latest(work_root, work)
+    if problems:
+        print("\n".join(problems))
+        raise SystemExit(f"FAIL: {len(problems)} controls or texts below {MIN_CONTROL} px or {MIN_TEXT} px")
+    print("touch sizes: every control and text is large enough")
+
+
+if __name__ == "__main__":
+    main()
