@@ -713,12 +713,13 @@ void TwoPlayersPlayPanel(Common& c) {
     done->SetShown(false);
     kit::Portrait(w.Text(done, "Done", "完成！", "Done!", 110, {0, 380}, {700, 140}, kit::kVermilion)->element(),
                   {0, 320});
-    boards[i]->FinishedPoemTxt = Poem(done, "FinishedPoemTxt", 56, {0, -10}, {840, 600});
-    kit::Portrait(boards[i]->FinishedPoemTxt->element(), {0, -10}, {960, 480});
-    kit::Portrait(w.Text(done, "Waiting", "等待另一位玩家", "Waiting for the other player", 48, {0, -400}, {800, 80},
+    // Above where the selection row lay: the cover leaves nothing of the tiles' place showing.
+    boards[i]->FinishedPoemTxt = Poem(done, "FinishedPoemTxt", 56, {0, 80}, {840, 440});
+    kit::Portrait(boards[i]->FinishedPoemTxt->element(), {0, 60}, {960, 400});
+    kit::Portrait(w.Text(done, "Waiting", "等待另一位玩家", "Waiting for the other player", 48, {0, -185}, {800, 80},
                          kit::kInkSoft)
                       ->element(),
-                  {0, -350});
+                  {0, -200});
     boards[i]->CompleteObj = done;
   }
   TwoPlayersCount(c, p);
