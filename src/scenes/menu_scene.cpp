@@ -461,7 +461,7 @@ void PullOutMenu(Build& b, Element* root, MenuSceneFeel* feel) {
     if (m->myRecords) m->myRecords->Open();
     if (m->isMenu) m->OnMenu();
   });
-  b.w.MakeButton(drawer, "HowToBtn", "玩法說明", "How to play", {0, -330}, {420, 124}, [m] { m->OnHowTo(); });
+  b.w.MakeButton(drawer, "HowToBtn", "玩法說明", "How to play", {0, -360}, {420, kBarButtonH}, [m] { m->OnHowTo(); });
   m->menuBtn =
       b.w.MakeButton(
              root, "MenuBtn", "選單", "Menu", {800, 455}, {260, kBarButtonH}, [m] { m->OnMenu(); }, kit::kInk,
@@ -511,9 +511,9 @@ void HowToScreen(Build& b, Element* root, Language_ImageController* images) {
   constexpr Vec2 kUpright{1040, 585};
   kit::Portrait(card, {0, 60}, kUpright);
   if (Element* picture = card->Find("Picture")) kit::Portrait(picture, {0, 0}, kUpright);
-  Label* close = b.w.Text(screen, "HowToCloseTxt", "輕觸任何地方返回", "Tap anywhere to go back", 40, {0, -492},
-                          {1200, 60}, kit::kInkSoft);
-  kit::Portrait(close->element(), {0, -300}, {1000, 60});
+  Label* close = b.w.Text(screen, "HowToCloseTxt", "輕觸任何地方返回", "Tap anywhere to go back", 44, {0, -492},
+                          {1200, 70}, kit::kInkSoft);
+  kit::Portrait(close->element(), {0, -300}, {1000, 70});
   screen->SetShown(false);
   m->howToPanel = screen;
 }
@@ -523,12 +523,12 @@ void QuitQuestion(Build& b, Element* root) {
   MenuController* m = b.m;
   Element* shade = kit::Box(root, "QuitAsk", {0, 0}, {}, kit::kShade);
   shade->stretch = true;  // takes every press that misses the card's buttons
-  Element* card = kit::Box(shade, "Card", {0, 0}, {900, 560}, kit::kPaper);
+  Element* card = kit::Box(shade, "Card", {0, 0}, {900, 600}, kit::kPaper);
   card->GetComponent<Image>()->cornerRadius = 24;
-  b.w.Text(card, "QuitAskTxt", "要離開詩句拼圖嗎？", "Quit Poem Tiles?", 64, {0, 140}, {800, 120}, kit::kInk);
-  b.w.MakeButton(card, "QuitBtn", "離開", "Quit", {0, -30}, {440, 120}, [m] { m->OnQuitAnswer(true); },
+  b.w.Text(card, "QuitAskTxt", "要離開詩句拼圖嗎？", "Quit Poem Tiles?", 64, {0, 170}, {800, 120}, kit::kInk);
+  b.w.MakeButton(card, "QuitBtn", "離開", "Quit", {0, -20}, {440, kBarButtonH}, [m] { m->OnQuitAnswer(true); },
                  kit::kVermilion);
-  b.w.MakeButton(card, "StayBtn", "留下", "Stay", {0, -180}, {440, 120}, [m] { m->OnQuitAnswer(false); });
+  b.w.MakeButton(card, "StayBtn", "留下", "Stay", {0, -185}, {440, kBarButtonH}, [m] { m->OnQuitAnswer(false); });
   shade->SetShown(false);
   m->quitAsk = shade;
 }

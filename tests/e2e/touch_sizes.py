@@ -3,7 +3,7 @@
 14, on phone-sized windows held upright and on their side (360 x 640, 390 x 844, 640 x 360,
 844 x 390; the desktop window's pixels stand for CSS pixels at a ratio of 1). The real game
 is walked through its screens by the driver: the menu's screens, the pull-out menu, the
-settings, the leaderboard's level choice and its rows (with no service on the
+settings, "How to play", the quit question, the leaderboard's level choice and its rows (with no service on the
 machine: its error, or no rows), a one-player game (waiting, play, the pause card,
 the leave question, the result and the share form) and a two-player game (the introduction,
 the count, play, the pause card). On each screen the `tree` gives every control's rectangle
@@ -29,7 +29,9 @@ class Walk:
     def __init__(self, binary, work, size, lang, shots, *args):
         driver.WIDTH, driver.HEIGHT = size
         self.size, self.shots, self.work = size, shots, work
-        env = {"POEM_TILES_FIRST_LANGUAGE": "system", "LANG": lang, "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": ""}
+        # No leaderboard service of its own (the walks run side by side).
+        env = {"POEM_TILES_FIRST_LANGUAGE": "system", "LANG": lang, "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": "",
+               "POEM_TILES_LOCAL_SERVER": ""}
         self.game = Game(binary, work, *args, env=env)
         self.problems, self.figures = [], []
 
@@ -72,6 +74,10 @@ def menu(binary, work, size, lang, shots):
     g = w.game
     g.ask("until MenuCanvas/WaitPanel/StartBtn shown 20")
     w.check("title")
+    g.ask("key Escape")
+    g.ask("until QuitAsk/Card/StayBtn shown 10")
+    w.check("quit-question")
+    w.press("QuitAsk/Card/StayBtn")
     w.press("WaitPanel/StartBtn")
     w.check("players")
     w.press("TwoPlayersBtn")
@@ -90,6 +96,10 @@ def menu(binary, work, size, lang, shots):
     w.check("pull-out-menu")
     w.press("MenuDrawer/SettingBtn")
     w.check("settings")
+    w.press("MenuBtn")
+    w.press("MenuDrawer/HowToBtn")
+    w.check("how-to-play")
+    w.press("HowToPanel")
     w.press("MenuBtn")
     w.press("MenuDrawer/RatingBtn")
     g.ask("until RatingEasyBtn shown 20")
