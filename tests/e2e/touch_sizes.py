@@ -11,7 +11,8 @@ the count, play, the pause card). On each screen the `tree` gives every control'
 "My records" is left out: its summary is one text shrunk to fit its card, too long for a
 phone's 14 pixels until it scrolls.
 
-Usage: touch_sizes.py <path-to-poem-tiles> <work-dir> [--shots]
+Usage: touch_sizes.py <path-to-poem-tiles> <work-dir> [--shots] [--sizes WxH,WxH...]
+(--shots keeps a screenshot of every screen measured; --sizes measures other windows.)
 """
 import multiprocessing
 import os
@@ -172,9 +173,13 @@ def run(job):
 def main():
     binary, work_root = sys.argv[1], sys.argv[2]
     shots = "--shots" in sys.argv[3:]
+    sizes = SIZES
+    if "--sizes" in sys.argv[3:]:
+        given = sys.argv[sys.argv.index("--sizes") + 1]
+        sizes = [tuple(int(n) for n in wh.split("x")) for wh in given.split(",")]
     work = new_run(work_root)
     jobs = [(binary, work, size, lng, name, shots)
-            for size in SIZES for lng in ("Chinese", "English") for name in WALKS]
+            for size in sizes for lng in ("Chinese", "English") for name in WALKS]
     problems = []
     with multiprocessing.Pool(3) as pool:
         for lines, found in pool.imap(run, jobs):

@@ -373,8 +373,9 @@ test('the game in a phone browser', async (t) => {
   // Two players on one phone held upright: both Ready buttons under two fingers at once,
   // then a tile dragged on each board by two fingers together.
   await t.test('held upright, two players play with two fingers at once', async () => {
+    // Back to the menu's theme list, back to the player count, two players.
     await g.press('ResultPanel/Tomenu');
-    for (const name of ['MenuCanvas/WaitPanel/StartBtn', 'TwoPlayersBtn', 'SharedPoemBtn', 'Theme0', 'Poem0', 'EasyBtn']) {
+    for (const name of ['MenuCanvas/BackBtn', 'TwoPlayersBtn', 'SharedPoemBtn', 'Theme0', 'Poem0', 'EasyBtn']) {
       await g.press(name);
     }
     await g.ask('until IntroObj/ReadyBtn[1] shown 20');
@@ -382,10 +383,14 @@ test('the game in a phone browser', async (t) => {
     const ready = [await g.element('IntroObj/ReadyBtn[0]'), await g.element('IntroObj/ReadyBtn[1]')];
     await g.fingers(ready.map((e, i) => ({ id: 10 + i, from: centre(e), to: centre(e) })), 2);
     await g.ask('until couldObj hidden 10');
-    await g.ask('until GameMultiPlayCanvas/PlayPanel/AnsParent[1] shown 10');
-    await g.ask('wait 0.5');
-    const state = (await g.state()).GameController;
+    // Ready, the 3-2-1 count, then the race.
+    let state = (await g.state()).GameController;
+    for (let i = 0; i < 100 && state.nowState !== 'Start'; i++) {
+      await g.ask('wait 0.1');
+      state = (await g.state()).GameController;
+    }
     assert.equal(state.nowState, 'Start');
+    await g.ask('wait 0.5');
     const elements = await g.tree();
     const byPath = new Map(elements.map((e) => [e.path, e]));
     const tileText = (p) => (byPath.get(p + '/ItemObj/Text') || {}).text;
