@@ -578,10 +578,10 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   row.insert(row.begin(), {gc->CopyResultBtn, gc->ShareBtn, gc->RetryBtn});
   CentreShownButtons(rp, std::move(row), 40);
   // In the card's top corner, clear of the buttons below: the poem just solved, whole.
-  kit::Portrait(w.MakeButton(rp, "ReadPoemBtn", "讀全詩", "Read the poem", {400, 390}, {300, kThumb},
+  kit::Portrait(w.MakeButton(rp, "ReadPoemBtn", "讀全詩", "Read the poem", {390, 390}, {360, kThumb},
                              [gc] { gc->OnReadPoem(0); }, kit::kJade, kit::kPaper, 44)
                     ->element(),
-                {340, 670}, {280, 0});
+                {320, 670}, {360, 0});
   // Between the best and the streak, after the daily poem: where the result stands on the day's own board.
   gc->DailyOutcomeTxt = kit::Text(rp, "DailyOutcomeTxt", "", 28, {430, -5}, {340, 44}, kit::kJade);
   gc->myCanvs[kResultCanvas] = result;
