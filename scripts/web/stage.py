@@ -55,9 +55,9 @@ COPY_SUFFIX = re.compile(r"^(?P<stem>.+)@(?P<width>\d+)(?P<ext>\.png)$")
 
 def font_tool(src):
     """tools/assets/make_fonts.py of the repository, as a module."""
-    spec = importlib.util.spec_from_file_location("make_fonts", src / "tools" / "assets" / "make_fonts.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("make_fonts", src / "tools" / "assets" / "make_fonts.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

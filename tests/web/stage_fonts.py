@@ -18,9 +18,9 @@ except ImportError:
     sys.exit(77)
 
 repo = Path(sys.argv[1])
-spec = importlib.util.spec_from_file_location("make_fonts", repo / "tools" / "assets" / "make_fonts.py")
-fonts = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(fonts)
+found = importlib.util.spec_from_file_location("make_fonts", repo / "tools" / "assets" / "make_fonts.py")
+fonts = importlib.util.module_from_spec(found)
+found.loader.exec_module(fonts)
 
 letters = fonts.reading_chars(repo)
 if not {"ǎ", "ǚ", "ü", "ā"} <= letters:
