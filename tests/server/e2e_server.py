@@ -430,7 +430,15 @@ def group_limits(work):
 
     # Connection cap: with four busy (headers still coming), a fifth is closed at once; with
     # four idle kept-alive ones, the one idle the longest makes room for it.
-    s = Server(work, "--data", os.path.join(work, "data3"), "--max-connections", "4", "--header-timeout-ms", "20000")
+    s = Server(work, "--data", os.path.join(work, "data3"), "--max-connections", "4", "--header-timeout-ms", "20000",
+               "--metrics-listen", "127.0.0.1:0")
+    mline = wait_until(lambda: any(l.startswith("metrics on ") for l in s.lines), 10)
+    mport = int(next(l for l in s.lines if l.startswith("metrics on ")).rsplit(":", 1)[1]) if mline else None
+
+    def open_connections():
+        text = request(mport, "GET", "/metrics")[1]
+        m = re.search(r"^poem_tiles_open_connections (\d+)", text, re.M)
+        return int(m.group(1)) if m else -1
     held = [raw_socket(s.port) for _ in range(4)]
     for h in held:
         h.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")
@@ -441,11 +449,17 @@ def group_limits(work):
     for h in held:
         h.close()
     check(wait_until(lambda: s.proc.poll() is None and answers(s.port), 10), "a connection is accepted again once they close")
+    # The server may still be reaping the closed ones; a stale one would take the place of an
+    # idle connection below, so wait until none is left.
+    check(mport is not None and wait_until(lambda: open_connections() == 0, 10),
+          "the closed connections are all released")
     idle = [raw_socket(s.port) for _ in range(4)]
+    replies = []
     for h in idle:  # a reply proves the server has counted the connection
         h.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
-        h.recv(4096)
-        time.sleep(0.05)
+        replies.append(h.recv(4096).startswith(b"HTTP/1.1 200"))
+        time.sleep(0.2)  # the reply is written before the connection is marked idle
+    check(all(replies), "four idle connections fit under the cap (%s)" % replies)
     check(answers(s.port), "past the cap, a new client is served by closing an idle connection")
     check(closed_within(idle[0], 3.0), "the connection idle the longest is the one closed")
     check(not closed_within(idle[3], 0.3), "the newest idle connection stays open")
