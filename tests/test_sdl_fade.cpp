@@ -150,6 +150,7 @@ TEST_P(FadingPanel, DrawsTheLayerAgainWhenAChildChangesAndOnlyThen) {
     s.want = Expected(s.alpha);
   }
   uint64_t before = renderer_->layersDrawn();
+  const uint64_t buffersBefore = renderer_->layerBuffersMade();
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     panel_->alpha = s.alpha;
@@ -158,6 +159,50 @@ TEST_P(FadingPanel, DrawsTheLayerAgainWhenAChildChangesAndOnlyThen) {
     EXPECT_EQ(renderer_->layersDrawn() - before, s.drawsLayer ? 1u : 0u);
     before = renderer_->layersDrawn();
     EXPECT_EQ(Off(s.want, got), "");
+  }
+  // The changed card is drawn again into the layer's own memory, not into a new buffer.
+  EXPECT_EQ(renderer_->layerBuffersMade() - buffersBefore, 1u);
+}
+
+// A panel that faded in and fades out again (a screen that comes back) draws what its layer
+// held: that layer is taken back undrawn while its memory is kept, and only while it holds
+// the same drawing.
+TEST_P(FadingPanel, TakesBackTheLayerOfAFadeThatEnded) {
+  struct Step {
+    const char* what;
+    uint64_t ms;
+    float alpha;
+    Color card;
+    uint64_t drawn, takenBack;
+    std::vector<Uint8> want = {};
+  };
+  const float a = GetParam().alpha;
+  const Color red{0.8f, 0.2f, 0.1f, 1}, green{0.1f, 0.8f, 0.2f, 1};
+  const uint64_t late = 10100 + SdlRenderer::kLayerIdleMs + 1;
+  std::vector<Step> steps = {{"fading in", 10000, a, red, 1, 0},
+                             {"shown", 10050, 1, red, 0, 0},
+                             {"fading out: the same drawing", 10100, a, red, 0, 1},
+                             {"shown, the card changed", 10150, 1, green, 0, 0},
+                             {"fading out: another drawing", 10200, a, green, 1, 0},
+                             {"shown", 10250, 1, green, 0, 0},
+                             {"fading out after the memory went", late + 250, a, green, 1, 0}};
+  for (Step& st : steps) {
+    card_->color = st.card;
+    st.want = Expected(st.alpha);
+  }
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    if (st.ms > late) renderer_->ReleaseIdleLayers(late + 200);
+    panel_->alpha = st.alpha;
+    card_->color = st.card;
+    const uint64_t drawn = renderer_->layersDrawn(), takenBack = renderer_->layersTakenBack();
+    fading_.Collect(app_.engine());
+    renderer_->BeginFrame(window_.CurrentLetterbox(), st.ms);
+    fading_.Draw(*renderer_);
+    renderer_->EndFrame();
+    EXPECT_EQ(renderer_->layersDrawn() - drawn, st.drawn);
+    EXPECT_EQ(renderer_->layersTakenBack() - takenBack, st.takenBack);
+    EXPECT_EQ(Off(st.want, ReadRgb({0, 0, GetParam().windowW, GetParam().windowH})), "");
   }
 }
 

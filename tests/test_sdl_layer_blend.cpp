@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/layer_blend.h"
@@ -88,6 +89,57 @@ TEST(LayerBlend, VectorMatchesScalarByteForByte) {
         b = dst;
         BlendRow(src.data() + start, b.data() + start, n, m);
         ASSERT_EQ(a, b) << "m " << m << " start " << start << " n " << n;
+      }
+    }
+  }
+}
+
+// Premultiplied pixels read back from a layer: divided back, clear ones zeroed whatever
+// their colour bytes, and the row's span of pixels not clear.
+TEST(LayerStraighten, DividesOutAlphaAndFindsTheSpan) {
+  struct Case {
+    std::vector<uint32_t> row, want;
+    std::pair<int, int> span;
+  };
+  const Case cases[] = {
+      {{0x80402010, 0xFF123456, 0x01010000}, {0x80804020, 0xFF123456, 0x01FF0000}, {0, 3}},  // a channel at a: 255
+      {{0x00FFFFFF, 0x00000000, 0x40404040, 0x00123456}, {0, 0, 0x40FFFFFF, 0}, {2, 3}},
+      {{0x00ABCDEF, 0x00000001}, {0, 0}, {2, 0}},  // all clear
+      {{}, {}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    for (const StraightenRowForm& form : StraightenRowForms()) {
+      std::vector<uint32_t> row = c.row;
+      EXPECT_EQ(form.straighten(row.data(), static_cast<int>(row.size())), c.span) << form.name;
+      EXPECT_EQ(row, c.want) << form.name;
+    }
+  }
+}
+
+// Rows of every length around the vector width, at every start, with runs of opaque and of
+// clear pixels (which the vector form takes eight at a time) and translucent ones among them.
+TEST(LayerStraighten, VectorMatchesScalarByteForByte) {
+  std::mt19937 rng(5);
+  std::vector<uint32_t> row(80), a(80), b(80);
+  for (int trial = 0; trial < 40; ++trial) {
+    for (size_t i = 0; i < row.size(); ++i) {
+      const uint32_t run = static_cast<uint32_t>(i / 9 + trial) % 4;  // opaque, clear, mixed, clear colour bytes
+      const uint32_t alpha = run == 0 ? 255 : run == 1 ? 0 : run == 2 ? rng() % 256 : 0;
+      const uint32_t c = run == 1 ? 0 : rng() & 0xFFFFFF;
+      row[i] = (alpha << 24) | c;
+    }
+    for (int start = 0; start < 8; ++start) {
+      for (int n : {0, 1, 7, 8, 9, 15, 16, 17, 31, 40, 63, 72}) {
+        a = row;
+        const auto want = StraightenRowScalar(a.data() + start, n);
+        for (const StraightenRowForm& form : StraightenRowForms()) {
+          b = row;
+          ASSERT_EQ(form.straighten(b.data() + start, n), want) << form.name << " start " << start << " n " << n;
+          ASSERT_EQ(a, b) << form.name << " start " << start << " n " << n;
+        }
+        b = row;
+        ASSERT_EQ(StraightenRow(b.data() + start, n), want);
+        ASSERT_EQ(a, b);
       }
     }
   }

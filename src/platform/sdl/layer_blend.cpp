@@ -1,5 +1,8 @@
 #include "platform/sdl/layer_blend.h"
 
+#include <algorithm>
+#include <array>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define PT_BLEND_SSE41 1
@@ -22,6 +25,40 @@ void BlendRowScalar(const uint32_t* src, uint32_t* dst, int n, uint32_t m) {
     const uint32_t g = ((d & 0xFF00) + ((((s & 0xFF00) - (d & 0xFF00)) * a) >> 8)) & 0xFF00;
     dst[x] = (d & 0xFF000000) | rb | g;
   }
+}
+
+namespace {
+
+// c * 255 / a rounded, at most 255, for every alpha a and premultiplied channel c: a look-up
+// instead of three divisions a pixel (a translucent card makes every pixel of a layer one).
+const std::array<uint8_t, 256 * 256> kStraight = [] {
+  std::array<uint8_t, 256 * 256> t{};
+  for (uint32_t a = 1; a < 256; ++a)
+    for (uint32_t c = 0; c < 256; ++c) t[a * 256 + c] = static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+  return t;
+}();
+
+// One pixel of StraightenRow; true when it is not clear.
+inline bool Straighten(uint32_t& px) {
+  const uint32_t a = px >> 24;
+  if (a == 0) {
+    px = 0;
+    return false;
+  }
+  if (a == 255) return true;
+  const uint8_t* byAlpha = kStraight.data() + a * 256;
+  auto straight = [&](int shift) { return uint32_t{byAlpha[(px >> shift) & 0xFF]} << shift; };
+  px = (a << 24) | straight(16) | straight(8) | straight(0);
+  return true;
+}
+
+}  // namespace
+
+std::pair<int, int> StraightenRowScalar(uint32_t* row, int n) {
+  int first = n, last = 0;
+  for (int x = 0; x < n; ++x)
+    if (Straighten(row[x])) first = std::min(first, x), last = x + 1;
+  return {first, last};
 }
 
 namespace {
@@ -147,6 +184,32 @@ __attribute__((target("avx2"))) void FillRowAvx2(uint32_t* dst, int n, FillColor
   FillRowSse2(dst + x, n - x, c, alpha);
 }
 
+// Eight pixels at a time where all eight are opaque (most of a card: left as they are) or
+// all clear (most of the rest: zeroed); a mixed eight goes pixel by pixel.
+__attribute__((target("avx2"))) std::pair<int, int> StraightenRowAvx2(uint32_t* row, int n) {
+  const __m256i topMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int first = n, last = 0;
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i* at = reinterpret_cast<__m256i*>(row + x);
+    const __m256i v = _mm256_loadu_si256(at);
+    const __m256i top = _mm256_and_si256(v, topMask);
+    if (_mm256_testc_si256(top, topMask)) {  // all opaque
+      first = std::min(first, x), last = x + 8;
+      continue;
+    }
+    if (_mm256_testz_si256(v, topMask)) {  // all clear
+      if (!_mm256_testz_si256(v, v)) _mm256_storeu_si256(at, _mm256_setzero_si256());
+      continue;
+    }
+    for (int i = x; i < x + 8; ++i)
+      if (Straighten(row[i])) first = std::min(first, i), last = i + 1;
+  }
+  for (; x < n; ++x)
+    if (Straighten(row[x])) first = std::min(first, x), last = x + 1;
+  return {first, last};
+}
+
 bool HasSse41() {
   static const bool has = __builtin_cpu_supports("sse4.1");
   return has;
@@ -175,6 +238,16 @@ std::vector<BlendRowForm> BlendRowForms() {
   return forms;
 }
 
+std::pair<int, int> StraightenRow(uint32_t* row, int n) {
+  return HasAvx2() ? StraightenRowAvx2(row, n) : StraightenRowScalar(row, n);
+}
+
+std::vector<StraightenRowForm> StraightenRowForms() {
+  std::vector<StraightenRowForm> forms = {{"scalar", StraightenRowScalar}};
+  if (HasAvx2()) forms.push_back({"avx2", StraightenRowAvx2});
+  return forms;
+}
+
 void FillRow(uint32_t* dst, int n, FillColor c, bool alpha) {
   if (HasAvx2())
     FillRowAvx2(dst, n, c, alpha);
@@ -193,6 +266,10 @@ std::vector<FillRowForm> FillRowForms() {
 void BlendRow(const uint32_t* src, uint32_t* dst, int n, uint32_t m) { BlendRowScalar(src, dst, n, m); }
 
 std::vector<BlendRowForm> BlendRowForms() { return {{"scalar", BlendRowScalar}}; }
+
+std::pair<int, int> StraightenRow(uint32_t* row, int n) { return StraightenRowScalar(row, n); }
+
+std::vector<StraightenRowForm> StraightenRowForms() { return {{"scalar", StraightenRowScalar}}; }
 
 void FillRow(uint32_t* dst, int n, FillColor c, bool alpha) { FillRowScalar(dst, n, c, alpha); }
 

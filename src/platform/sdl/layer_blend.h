@@ -3,6 +3,7 @@
 // XRGB pixels with the layer's own alpha: the scalar loop, and the same arithmetic four
 // or eight pixels at a time (SSE4.1, AVX2) where the processor has it. All give the same bytes.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace pt::sdl {
@@ -17,6 +18,18 @@ struct BlendRowForm {
   void (*blend)(const uint32_t* src, uint32_t* dst, int n, uint32_t m);
 };
 std::vector<BlendRowForm> BlendRowForms();
+
+// A row read back from a layer's target holds premultiplied colour (colour times coverage,
+// coverage in alpha): StraightenRow divides it back to straight colour (c * 255 / a rounded,
+// at most 255), sets clear pixels to 0, and returns the first pixel not clear and one past
+// the last ({n, 0} when all are clear).
+std::pair<int, int> StraightenRowScalar(uint32_t* row, int n);
+std::pair<int, int> StraightenRow(uint32_t* row, int n);
+struct StraightenRowForm {
+  const char* name;
+  std::pair<int, int> (*straighten)(uint32_t* row, int n);
+};
+std::vector<StraightenRowForm> StraightenRowForms();
 
 // A translucent colour over a row of pixels as SDL's software renderer blends a fill:
 // each byte d becomes d * (255 - a) / 255 + c * a / 255 (divisions truncated), c the

@@ -5,7 +5,6 @@
 #include "platform/sdl/rounded_shape.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
@@ -143,11 +142,11 @@ void SdlRenderer::EndFrame() {
   // Its GPU copy is kept for the next layer of its size (a dragged tile makes one a frame).
   for (Layer& l : layers_) {
     if (l.usedInFrame == frameNo_) continue;
-    KeepSpare(l);
     if (l.premultiplied && l.image) {
       if (spareImages_.size() >= kSpareImages) spareImages_.erase(spareImages_.begin());
       spareImages_.push_back(std::move(l.image));
     }
+    KeepSpare(l, true);
   }
   std::erase_if(layers_, [&](const Layer& l) { return l.usedInFrame != frameNo_; });
   text_.Trim();
@@ -157,9 +156,18 @@ void SdlRenderer::EndFrame() {
   SDL_RenderSetClipRect(sdl_, nullptr);
 }
 
-void SdlRenderer::KeepSpare(Layer& l) {
+void SdlRenderer::KeepSpare(Layer& l, bool whole) {
   if (!l.pixels) return;
-  spare_.push_back({std::move(l.pixels), l.pixelCapacity, frameMs_});
+  SparePixels& kept = spare_.emplace_back();
+  kept.sinceMs = frameMs_;
+  if (whole) {
+    kept.layer = std::move(l);
+    kept.layer.image.reset();  // a texture's worth of memory is not kept for a layer that may not come back
+  } else {
+    kept.layer.pixels = std::move(l.pixels);
+    kept.layer.pixelCapacity = l.pixelCapacity;
+  }
+  l.pixels.reset();
   l.pixelCount = l.pixelCapacity = 0;
   if (spare_.size() > kSpareLayers) spare_.erase(spare_.begin());  // the oldest
 }
@@ -169,25 +177,31 @@ void SdlRenderer::TakePixels(Layer& l, size_t count) {
     l.pixelCount = count;
     return;
   }
-  KeepSpare(l);
-  // The smallest spare that holds count pixels.
+  KeepSpare(l, false);
+  // The smallest spare that holds count pixels, the oldest of those (the least likely to be
+  // taken back whole).
   auto best = spare_.end();
   for (auto it = spare_.begin(); it != spare_.end(); ++it)
-    if (it->capacity >= count && (best == spare_.end() || it->capacity < best->capacity)) best = it;
+    if (it->layer.pixelCapacity >= count && (best == spare_.end() || it->layer.pixelCapacity < best->layer.pixelCapacity))
+      best = it;
   if (best != spare_.end()) {
-    l.pixels = std::move(best->pixels);
-    l.pixelCapacity = best->capacity;
+    l.pixels = std::move(best->layer.pixels);
+    l.pixelCapacity = best->layer.pixelCapacity;
     spare_.erase(best);
   } else {
-    l.pixels = NewPixels(count);
-    l.pixelCapacity = count;
+    // The target's size whatever this layer needs, so that the memory fits any later
+    // layer; pages this one does not reach are never touched (nor resident).
+    const size_t capacity = std::max(count, static_cast<size_t>(layerTargetW_) * static_cast<size_t>(layerTargetH_));
+    l.pixels = NewPixels(capacity);
+    l.pixelCapacity = capacity;
+    ++layerBuffersMade_;
   }
   l.pixelCount = count;
 }
 
 size_t SdlRenderer::layerBytesKept() const {
   size_t bytes = layers_.empty() && layerTarget_ ? static_cast<size_t>(layerTargetW_) * layerTargetH_ * 4 : 0;
-  for (const SparePixels& p : spare_) bytes += p.capacity * sizeof(Uint32);
+  for (const SparePixels& p : spare_) bytes += p.layer.pixelCapacity * sizeof(Uint32);
   for (const TexturePtr& t : spareImages_) {
     int w = 0, h = 0;
     if (SDL_QueryTexture(t.get(), nullptr, nullptr, &w, &h) == 0) bytes += static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
@@ -341,7 +355,17 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp, co
     return l.stamp == stamp && SDL_RectEquals(&l.at, &at) && l.scale == lb_.scale && l.offsetX == lb_.offsetX &&
            l.offsetY == lb_.offsetY && l.ready;
   };
-  if (auto kept = std::find_if(layers_.begin(), layers_.end(), same); kept != layers_.end()) {
+  auto kept = std::find_if(layers_.begin(), layers_.end(), same);
+  if (kept == layers_.end()) {
+    auto spare = std::find_if(spare_.begin(), spare_.end(), [&](const SparePixels& s) { return same(s.layer); });
+    if (spare != spare_.end()) {
+      layers_.push_back(std::move(spare->layer));
+      spare_.erase(spare);
+      kept = layers_.end() - 1;
+      ++layersTakenBack_;
+    }
+  }
+  if (kept != layers_.end()) {
     group_ = &*kept;
     group_->usedInFrame = frameNo_;
     groupDrawing_ = false;
@@ -362,7 +386,19 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp, co
     group_ = nullptr;
     return true;  // drawn straight into the window, at full opacity, rather than lost
   }
-  Layer& l = layers_.emplace_back();
+  // A layer whose contents changed in place (a label moved, a mark faded further) is drawn
+  // again into the same memory, which is warm, where a new buffer would fault in page by page.
+  auto replaced = std::find_if(layers_.begin(), layers_.end(), [&](const Layer& o) {
+    return o.usedInFrame != frameNo_ && SDL_RectEquals(&o.at, &at) && !o.premultiplied;
+  });
+  if (replaced != layers_.end()) {
+    Layer old = std::move(*replaced);
+    *replaced = Layer{};
+    replaced->pixels = std::move(old.pixels);
+    replaced->pixelCapacity = old.pixelCapacity;
+    replaced->spans = std::move(old.spans);
+  }
+  Layer& l = replaced != layers_.end() ? *replaced : layers_.emplace_back();
   l.stamp = stamp;
   l.at = at;
   l.drawn = at;
@@ -422,17 +458,6 @@ bool SdlRenderer::CanWriteWindow() {
          (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888);
 }
 
-namespace {
-// c * 255 / a rounded, at most 255, for every alpha a and premultiplied channel c: a look-up
-// instead of three divisions a pixel (a translucent card makes every pixel of a layer one).
-const std::array<Uint8, 256 * 256> kStraight = [] {
-  std::array<Uint8, 256 * 256> t{};
-  for (Uint32 a = 1; a < 256; ++a)
-    for (Uint32 c = 0; c < 256; ++c) t[a * 256 + c] = static_cast<Uint8>(std::min<Uint32>(255, (c * 255 + a / 2) / a));
-  return t;
-}();
-}  // namespace
-
 // Blending into a clear layer leaves premultiplied colour (colour times coverage, and the
 // coverage in alpha). The renderers blend straight colour, so the layer is divided back.
 bool SdlRenderer::KeepLayer(Layer& l) {
@@ -445,30 +470,10 @@ bool SdlRenderer::KeepLayer(Layer& l) {
   SDL_RenderSetClipRect(sdl_, nullptr);
   if (SDL_RenderReadPixels(sdl_, &l.drawn, SDL_PIXELFORMAT_ARGB8888, l.pixels.get(), w * 4) != 0) return false;
   layerPixelsRead_ += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
-  l.spans.assign(static_cast<size_t>(h), {0, 0});
+  l.spans.resize(static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) {
-    Uint32* row = l.pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(w);
-    int first = w, last = 0;
-    for (int x = 0; x < w; ++x) {
-      // Four opaque pixels (most of a card) at once.
-      if (x + 4 <= w && (row[x] & row[x + 1] & row[x + 2] & row[x + 3]) >> 24 == 255) {
-        first = std::min(first, x), last = x + 4;
-        x += 3;
-        continue;
-      }
-      Uint32& px = row[x];
-      const Uint32 a = px >> 24;
-      if (a == 0) {
-        px = 0;
-        continue;
-      }
-      first = std::min(first, x), last = x + 1;
-      if (a == 255) continue;
-      const Uint8* byAlpha = kStraight.data() + a * 256;
-      auto straight = [&](int shift) { return Uint32{byAlpha[(px >> shift) & 0xFF]} << shift; };
-      px = (a << 24) | straight(16) | straight(8) | straight(0);
-    }
-    if (first < last) l.spans[static_cast<size_t>(y)] = {first, last};
+    const auto span = StraightenRow(l.pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(w), w);
+    l.spans[static_cast<size_t>(y)] = span.first < span.second ? span : std::pair<int, int>{0, 0};
   }
   l.ready = true;
   return true;

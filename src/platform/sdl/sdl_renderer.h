@@ -137,6 +137,10 @@ class SdlRenderer : public Renderer {
   uint64_t layersDrawn() const { return layersDrawn_; }
   // Pixels of layers read back from their target since the renderer was made.
   uint64_t layerPixelsRead() const { return layerPixelsRead_; }
+  // Layers that ended and were taken back whole by a group drawing the same (see SparePixels).
+  uint64_t layersTakenBack() const { return layersTakenBack_; }
+  // Pixel buffers made for layers since the renderer was made (not taken from an earlier layer).
+  uint64_t layerBuffersMade() const { return layerBuffersMade_; }
   // Bytes held for fades that ended: the layers' target and spare pixel buffers.
   size_t layerBytesKept() const;
 
@@ -182,8 +186,9 @@ class SdlRenderer : public Renderer {
   // A layer's pixel memory of at least count pixels: a spare one when one is large enough
   // (fresh memory costs a page fault every 4 kB, most of a new fade's first frame).
   void TakePixels(Layer& layer, size_t count);
-  // Keeps the pixel memory of layers that ended for the next fade, for kLayerIdleMs.
-  void KeepSpare(Layer& layer);
+  // Keeps the pixel memory of layers that ended for the next fade, for kLayerIdleMs, with
+  // the layer it holds when whole (see SparePixels).
+  void KeepSpare(Layer& layer, bool whole);
   // A renderer on a GPU: copies the finished layer from its target into a texture of its
   // own, premultiplied as drawn, without reading it back; false when it cannot.
   bool KeepLayerOnGpu(Layer& layer);
@@ -231,9 +236,11 @@ class SdlRenderer : public Renderer {
   static constexpr int kScratchSide = 512;  // pixels, at most 1 MB kept
   SDL_Texture* target_ = nullptr;           // the layer being drawn into, or the window
   std::vector<Layer> layers_;               // kept while used in every frame
+  // A layer that ended, its memory kept for the next one; while its pixels still hold what
+  // its stamp names (ready), a group drawing the same again takes it back undrawn (a panel
+  // that faded in fading out again, a screen coming back).
   struct SparePixels {
-    PixelsPtr pixels;
-    size_t capacity = 0;
+    Layer layer;
     uint64_t sinceMs = 0;
   };
   std::vector<SparePixels> spare_;          // of layers that ended, newest last
@@ -250,6 +257,8 @@ class SdlRenderer : public Renderer {
   uint64_t frameNo_ = 0;
   uint64_t layersDrawn_ = 0;
   uint64_t layerPixelsRead_ = 0;
+  uint64_t layerBuffersMade_ = 0;
+  uint64_t layersTakenBack_ = 0;
 };
 
 }  // namespace pt::sdl
