@@ -94,6 +94,34 @@ TEST(LayerBlend, VectorMatchesScalarByteForByte) {
   }
 }
 
+// One colour (a layer's base) against BlendRow of a row of that colour, over rows that hold
+// runs of the colour already (with other top bytes), which the vector form leaves alone.
+TEST(LayerBlend, SolidMatchesARowOfItsColourByteForByte) {
+  std::mt19937 rng(3);
+  std::vector<uint32_t> dst(80), row(80), a(80), b(80);
+  for (uint32_t pixel : {0xFFF3EAD3u, 0xFF000000u, 0x80123456u, 0x00FFFFFFu}) {
+    for (uint32_t m : {0u, 1u, 128u, 250u, 255u}) {
+      for (size_t i = 0; i < dst.size(); ++i)
+        dst[i] = (i / 8) % 3 == 0 ? (rng() & 0xFF000000u) | (pixel & 0xFFFFFF) : rng();
+      dst[20] = pixel ^ 1;  // one pixel off in a run of the colour
+      std::fill(row.begin(), row.end(), pixel);
+      for (int start : {0, 3}) {
+        for (int n : {0, 5, 8, 16, 23, 64, 77}) {
+          a = dst;
+          BlendRowScalar(row.data(), a.data() + start, n, m);
+          std::vector<BlendSolidRowForm> forms = BlendSolidRowForms();
+          forms.push_back({"dispatched", BlendSolidRow});
+          for (const BlendSolidRowForm& form : forms) {
+            b = dst;
+            form.blend(pixel, b.data() + start, n, m);
+            ASSERT_EQ(a, b) << form.name << std::hex << " colour " << pixel << std::dec << " m " << m << " n " << n;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Premultiplied pixels read back from a layer: divided back, clear ones zeroed whatever
 // their colour bytes, and the row's span of pixels not clear.
 TEST(LayerStraighten, DividesOutAlphaAndFindsTheSpan) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -25,6 +26,12 @@ void BlendRowScalar(const uint32_t* src, uint32_t* dst, int n, uint32_t m) {
     const uint32_t g = ((d & 0xFF00) + ((((s & 0xFF00) - (d & 0xFF00)) * a) >> 8)) & 0xFF00;
     dst[x] = (d & 0xFF000000) | rb | g;
   }
+}
+
+void BlendSolidRowScalar(uint32_t pixel, uint32_t* dst, int n, uint32_t m) {
+  uint32_t row[64];
+  std::fill(std::begin(row), std::end(row), pixel);
+  for (int x = 0; x < n; x += 64) BlendRowScalar(row, dst + x, std::min(64, n - x), m);
 }
 
 namespace {
@@ -160,6 +167,34 @@ __attribute__((target("avx2"))) void BlendRowAvx2(const uint32_t* src, uint32_t*
   BlendRowSse41(src + x, dst + x, n - x, m);
 }
 
+// BlendRowAvx2 with the source's words worked out once for the row.
+__attribute__((target("avx2"))) void BlendSolidRowAvx2(uint32_t pixel, uint32_t* dst, int n, uint32_t m) {
+  const uint32_t sa = pixel >> 24;
+  if (sa == 0) return;
+  const uint32_t a8 = (sa * m * 257 + 32768) >> 16;
+  const __m256i a = _mm256_set1_epi32(static_cast<int>(a8 + (a8 >> 7)));
+  const __m256i rbMask = _mm256_set1_epi32(0xFF00FF), gMask = _mm256_set1_epi32(0xFF00);
+  const __m256i topMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i colourMask = _mm256_set1_epi32(0xFFFFFF);
+  const __m256i s = _mm256_set1_epi32(static_cast<int>(pixel));
+  const __m256i srb = _mm256_and_si256(s, rbMask), sg = _mm256_and_si256(s, gMask);
+  const __m256i colour = _mm256_and_si256(s, colourMask);
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
+    const __m256i same = _mm256_cmpeq_epi32(_mm256_and_si256(d, colourMask), colour);
+    if (_mm256_movemask_epi8(same) == -1) continue;  // the colour already: the blend keeps it
+    const __m256i drb = _mm256_and_si256(d, rbMask), dg = _mm256_and_si256(d, gMask);
+    const __m256i rb = _mm256_and_si256(
+        _mm256_add_epi32(drb, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(srb, drb), a), 8)), rbMask);
+    const __m256i g = _mm256_and_si256(
+        _mm256_add_epi32(dg, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(sg, dg), a), 8)), gMask);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x),
+                        _mm256_or_si256(_mm256_and_si256(d, topMask), _mm256_or_si256(rb, g)));
+  }
+  BlendSolidRowScalar(pixel, dst + x, n - x, m);
+}
+
 __attribute__((target("avx2"))) inline __m256i ScaleAvx2(__m256i v, __m256i keep, __m256i one) {
   const __m256i x = _mm256_mullo_epi16(v, keep);
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
@@ -238,6 +273,19 @@ std::vector<BlendRowForm> BlendRowForms() {
   return forms;
 }
 
+void BlendSolidRow(uint32_t pixel, uint32_t* dst, int n, uint32_t m) {
+  if (HasAvx2())
+    BlendSolidRowAvx2(pixel, dst, n, m);
+  else
+    BlendSolidRowScalar(pixel, dst, n, m);
+}
+
+std::vector<BlendSolidRowForm> BlendSolidRowForms() {
+  std::vector<BlendSolidRowForm> forms = {{"scalar", BlendSolidRowScalar}};
+  if (HasAvx2()) forms.push_back({"avx2", BlendSolidRowAvx2});
+  return forms;
+}
+
 std::pair<int, int> StraightenRow(uint32_t* row, int n) {
   return HasAvx2() ? StraightenRowAvx2(row, n) : StraightenRowScalar(row, n);
 }
@@ -266,6 +314,10 @@ std::vector<FillRowForm> FillRowForms() {
 void BlendRow(const uint32_t* src, uint32_t* dst, int n, uint32_t m) { BlendRowScalar(src, dst, n, m); }
 
 std::vector<BlendRowForm> BlendRowForms() { return {{"scalar", BlendRowScalar}}; }
+
+void BlendSolidRow(uint32_t pixel, uint32_t* dst, int n, uint32_t m) { BlendSolidRowScalar(pixel, dst, n, m); }
+
+std::vector<BlendSolidRowForm> BlendSolidRowForms() { return {{"scalar", BlendSolidRowScalar}}; }
 
 std::pair<int, int> StraightenRow(uint32_t* row, int n) { return StraightenRowScalar(row, n); }
 

@@ -19,6 +19,16 @@ struct BlendRowForm {
 };
 std::vector<BlendRowForm> BlendRowForms();
 
+// BlendRow of a row of one opaque colour (a layer's base): the same bytes, without a row to
+// read, and eight pixels that already hold the colour are left alone (the blend keeps them).
+void BlendSolidRowScalar(uint32_t pixel, uint32_t* dst, int n, uint32_t m);
+void BlendSolidRow(uint32_t pixel, uint32_t* dst, int n, uint32_t m);
+struct BlendSolidRowForm {
+  const char* name;
+  void (*blend)(uint32_t pixel, uint32_t* dst, int n, uint32_t m);
+};
+std::vector<BlendSolidRowForm> BlendSolidRowForms();
+
 // A row read back from a layer's target holds premultiplied colour (colour times coverage,
 // coverage in alpha): StraightenRow divides it back to straight colour (c * 255 / a rounded,
 // at most 255), sets clear pixels to 0, and returns the first pixel not clear and one past

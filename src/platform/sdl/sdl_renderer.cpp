@@ -550,12 +550,10 @@ bool SdlRenderer::BlendIntoWindow(const Layer& l, Uint8 alpha) {
   if (!surface) return false;
   const SDL_Rect& d = l.drawn;
   const SDL_Rect& s = l.solidAt;
-  // The base's colour goes through BlendRow as the pixels it stands for would.
-  if (s.w > 0 && solidRow_.size() < static_cast<size_t>(s.w)) solidRow_.resize(static_cast<size_t>(s.w));
-  if (s.w > 0) std::fill_n(solidRow_.begin(), s.w, l.solidPixel);
+  // The base's colour blends as the pixels it stands for would.
   auto solid = [&](int y, int x0, int x1) {
     x0 = std::max({x0, s.x, at.x}), x1 = std::min({x1, s.x + s.w, at.x + at.w});
-    if (y >= s.y && y < s.y + s.h && x0 < x1) BlendRow(solidRow_.data(), Row(surface, y, x0), x1 - x0, alpha);
+    if (y >= s.y && y < s.y + s.h && x0 < x1) BlendSolidRow(l.solidPixel, Row(surface, y, x0), x1 - x0, alpha);
   };
   for (int y = at.y; y < at.y + at.h; ++y) {
     if (y < d.y || y >= d.y + d.h || d.w <= 0) {

@@ -199,7 +199,6 @@ class SdlRenderer : public Renderer {
   bool BlendIntoWindow(const Layer& layer, Uint8 alpha);
   // True when the window's pixels can be written (see WindowPixels).
   bool CanWriteWindow();
-  std::vector<Uint32> solidRow_;  // a base's colour, a row's worth, for BlendRow
   // A large translucent square fill (a shade, a cover) straight into the window's pixels.
   bool FillIntoWindow(const PixelRect& p, SDL_Color col);
   static constexpr long kDirectFillPixels = 128 * 128;  // smaller fills stay with SDL
