@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/controller.h"
+#include "platform/element_kit.h"
 #include "platform/engine.h"
 #include "platform/state_report.h"
 #include "poems/pinyin.h"
@@ -15,9 +16,6 @@ namespace pt {
 
 namespace {
 
-constexpr Color kInk{0.118f, 0.102f, 0.086f, 1};
-constexpr Color kInkSoft{0.361f, 0.318f, 0.271f, 1};
-constexpr Color kVermilion{0.784f, 0.216f, 0.176f, 1};
 constexpr float kPunctuationCell = 0.5f;  // a mark's cell, in character cells
 constexpr float kRowGap = 12;
 
@@ -44,17 +42,11 @@ float Cells(const std::string& line) {
   return cells;
 }
 
+// A character or a reading of the card: the poem's text as it stands, no mark-up.
 Label* AddLabel(Element* parent, const std::string& name, const std::string& text, float size, Vec2 pos, Vec2 box,
                 Color c, FontFace face) {
-  Element* e = parent->CreateChild(name);
-  e->size = box;
-  e->anchoredPosition = pos;
-  auto* l = e->AddComponent<Label>();
-  l->text = text;
-  l->fontSize = size;
-  l->color = c;
-  l->face = face;
-  l->richText = false;  // the poem's text as it stands
+  Label* l = kit::Text(parent, name, text, size, pos, box, c, face);
+  l->richText = false;
   return l;
 }
 
@@ -201,9 +193,9 @@ void PoemCardController::Rebuild() {
   for (auto& row : view->content->children()) old.push_back(row.get());
   for (Element* row : old) engine().Destroy(row);
   std::vector<std::pair<std::string, Color>> lines;
-  if (!text_.title.empty()) lines.emplace_back(text_.title, kVermilion);
-  if (!text_.author.empty()) lines.emplace_back(text_.author, kInkSoft);
-  for (const std::string& l : text_.lines) lines.emplace_back(l, kInk);
+  if (!text_.title.empty()) lines.emplace_back(text_.title, kit::kVermilion);
+  if (!text_.author.empty()) lines.emplace_back(text_.author, kit::kInkSoft);
+  for (const std::string& l : text_.lines) lines.emplace_back(l, kit::kInk);
   std::vector<std::string> plain;
   for (const auto& l : lines) plain.push_back(l.first);
   const float width = v->size.x - 40;
@@ -223,7 +215,7 @@ void PoemCardController::Rebuild() {
                lines[r.line].second, FontFace::Poem);
       if (i < r.readings.size() && !r.readings[i].empty())
         AddLabel(row, "Reading" + std::to_string(i), r.readings[i], m.reading,
-                 {x + w / 2, m.rowHeight / 2 - m.reading * 0.65f}, {m.cellWidth, m.reading * 1.3f}, kInkSoft,
+                 {x + w / 2, m.rowHeight / 2 - m.reading * 0.65f}, {m.cellWidth, m.reading * 1.3f}, kit::kInkSoft,
                  FontFace::Ui);
       x += w;
     }

@@ -223,9 +223,7 @@ Element* PoemLineTemplate(Engine& engine, float width, float fontSize) {
 
 // A container laid out by a layout group.
 Element* Row(Element* parent, const std::string& name, Vec2 pos, Vec2 box, LayoutGroup::Direction d, float spacing) {
-  Element* e = parent->CreateChild(name);
-  e->anchoredPosition = pos;
-  e->size = box;
+  Element* e = kit::Placed(parent, name, pos, box);
   auto* g = e->AddComponent<LayoutGroup>();
   g->direction = d;
   g->spacing = spacing;

@@ -115,40 +115,12 @@ Element* CanvasRoot(Engine& engine, const std::string& name, int sortOrder) {
   return root;
 }
 
-Element* Fill(Element* parent, const std::string& name, Color c) {
-  Element* e = parent->CreateChild(name);
-  e->stretch = true;
-  e->AddComponent<Image>()->color = c;
-  return e;
-}
-
 Panel* PanelFill(Element* parent, const std::string& name, Color background, bool shown) {
   Element* e = parent->CreateChild(name);
   e->stretch = true;
   if (background.a > 0) e->AddComponent<Image>()->color = background;
   e->SetShown(shown);
   return e->AddComponent<Panel>();
-}
-
-Element* Box(Element* parent, const std::string& name, Vec2 pos, Vec2 size, Color c) {
-  Element* e = parent->CreateChild(name);
-  e->anchoredPosition = pos;
-  e->size = size;
-  e->AddComponent<Image>()->color = c;
-  return e;
-}
-
-Label* Text(Element* parent, const std::string& name, const std::string& text, float fontSize, Vec2 pos, Vec2 size,
-            Color c, FontFace face) {
-  Element* e = parent->CreateChild(name);
-  e->anchoredPosition = pos;
-  e->size = size;
-  auto* l = e->AddComponent<Label>();
-  l->text = text;
-  l->fontSize = fontSize;
-  l->color = c;
-  l->face = face;
-  return l;
 }
 
 Button* MakeButton(Element* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size,
@@ -182,10 +154,8 @@ Button* Words::MakeButton(Element* parent, const std::string& name, const char* 
 }
 
 Image* PictureBox(Element* parent, const std::string& name, const Picture& p, Vec2 pos, float w) {
-  Element* e = parent->CreateChild(name);
-  e->anchoredPosition = pos;
   const float h = p.width > 0 ? w * static_cast<float>(p.height) / static_cast<float>(p.width) : w / 3;
-  e->size = {w, h};
+  Element* e = Placed(parent, name, pos, {w, h});
   auto* img = e->AddComponent<Image>();
   img->picture = p;
   img->hitTarget = false;
