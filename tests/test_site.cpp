@@ -1,12 +1,15 @@
 // The game against the site it is served from (the browser's): the cover waits while the
-// poem's glyphs are on their way and the clock does not run, and the notice strip says
+// poem's glyphs are on their way and the clock does not run, the poem card opened from the
+// menu says it is loading until they have come, and the notice strip says
 // when a font is being asked for again or a newer build is ready, which a press takes.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
+#include "game/poem_card.h"
 #include "game_boot.h"
+#include "menu/menu_controller.h"
 #include "online/site_notice.h"
 #include "platform/services.h"
 
@@ -66,6 +69,58 @@ TEST_F(SiteTest, TheCoverWaitsForThePoemsGlyphsAndTheClockDoesNotRunMeanwhile) {
   app.RunFor(1.0);
   EXPECT_EQ(gc().nowState, GameState::Start);
   EXPECT_GT(gc().gameTime, 0.5f);
+}
+
+// The characters the card draws, row by row: "春曉|孟浩然|春眠不覺曉，|…".
+std::string CardCharacters(Element* card) {
+  std::string out;
+  Element* lines = card->Find("PoemCardLines");
+  if (!lines) return out;
+  for (auto& row : lines->children()) {
+    if (!out.empty()) out += "|";
+    for (auto& e : row->children())
+      if (e->name().starts_with("Char")) out += e->GetComponent<Label>()->text;
+  }
+  return out;
+}
+
+TEST_F(SiteTest, ThePoemCardFromTheMenuDrawsNoLineUntilThePoemsGlyphsHaveCome) {
+  RegisterScenes(app.engine());
+  app.engine().LoadSceneNow(kFirstScene);
+  app.Step();
+  app.engine().LoadScene("Menu");
+  app.Step();
+  ASSERT_NE(MenuController::instate, nullptr);
+  app.Step();
+  PoemCardController* card = MenuController::instate->poemCard;
+  ASSERT_NE(card, nullptr);
+  Element* loading = card->element()->Find("PoemCardLoading");
+  ASSERT_NE(loading, nullptr);
+
+  site.coming = true;
+  MenuController::instate->OnReadPoem(0);
+  app.RunFor(1.0);
+  ASSERT_TRUE(card->IsOpen());
+  EXPECT_TRUE(card->Waiting());
+  EXPECT_TRUE(loading->ActiveInHierarchy());
+  EXPECT_EQ(CardCharacters(card->element()), "");
+  EXPECT_NE(site.askedAbout.find("春眠不覺曉"), std::string::npos) << site.askedAbout;
+  EXPECT_NE(site.askedAbout.find("春曉"), std::string::npos) << site.askedAbout;
+  EXPECT_NE(site.askedAbout.find("孟浩然"), std::string::npos) << site.askedAbout;
+
+  site.coming = false;  // the font is in: the next frame lays the lines out
+  app.Step();
+  EXPECT_FALSE(card->Waiting());
+  EXPECT_FALSE(loading->ActiveInHierarchy());
+  EXPECT_EQ(CardCharacters(card->element()), "春曉|孟浩然|春眠不覺曉，|處處聞啼鳥。|夜來風雨聲，|花落知多少。");
+
+  // Closed and opened again, the lines are there at once.
+  card->Close();
+  app.Step();
+  MenuController::instate->OnReadPoem(0);
+  app.Step();
+  EXPECT_FALSE(loading->ActiveInHierarchy());
+  EXPECT_EQ(CardCharacters(card->element()).substr(0, 6), "春曉");
 }
 
 struct NoticeCase {

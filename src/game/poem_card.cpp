@@ -6,6 +6,7 @@
 #include "core/controller.h"
 #include "platform/element_kit.h"
 #include "platform/engine.h"
+#include "platform/services.h"
 #include "platform/state_report.h"
 #include "poems/pinyin.h"
 #include "poems/poem_library.h"
@@ -156,8 +157,17 @@ void PoemCardController::Update() {
   const bool aid = c && c->isPinyin;
   if (aidToggle) aidToggle->SetIsOn(aid);
   const Vec2 size = element()->EffectiveSize();
-  if (size.x != builtSize_.x || size.y != builtSize_.y || aid != builtAid_ || engine().canvasScale() != builtScale_)
+  if (size.x != builtSize_.x || size.y != builtSize_.y || aid != builtAid_ ||
+      engine().canvasScale() != builtScale_ || (waiting_ && !GlyphsComing()))
     Rebuild();
+}
+
+bool PoemCardController::GlyphsComing() const {
+  Site* site = engine().services().site;
+  if (!site) return false;
+  std::string text = text_.title + text_.author;
+  for (const std::string& l : text_.lines) text += l;
+  return site->PoemGlyphsComing(text);
 }
 
 void PoemCardController::Rebuild() {
@@ -192,6 +202,15 @@ void PoemCardController::Rebuild() {
   std::vector<Element*> old;
   for (auto& row : view->content->children()) old.push_back(row.get());
   for (Element* row : old) engine().Destroy(row);
+  // No row while the poem face's font is coming: its characters would be drawn blank.
+  waiting_ = GlyphsComing();
+  if (loading) loading->SetShown(waiting_);
+  if (waiting_) {
+    rows_ = 0;
+    view->Layout();
+    view->SetOffset(0);
+    return;
+  }
   std::vector<std::pair<std::string, Color>> lines;
   if (!text_.title.empty()) lines.emplace_back(text_.title, kit::kVermilion);
   if (!text_.author.empty()) lines.emplace_back(text_.author, kit::kInkSoft);
@@ -254,6 +273,7 @@ void PoemCardController::ReportState(StateReport& report) const {
       .Add("title", text_.title)
       .Add("lines", static_cast<int>(text_.lines.size()))
       .Add("rows", rows_)
+      .Add("waiting", waiting_ ? 1 : 0)
       .Add("aid", c && c->isPinyin ? 1 : 0)
       .Add("offset", view ? view->offset() : 0.0f)
       .Add("maxOffset", view ? view->maxOffset() : 0.0f);

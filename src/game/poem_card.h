@@ -3,7 +3,8 @@
 // from (the result card, or a solved poem's row in the poem list). Title, author and one
 // clause a line in the poem face, scrolled by drag or wheel when longer than the card;
 // the reading aid puts each character's pinyin above it. Opening and closing it changes
-// nothing of the screen below.
+// nothing of the screen below. Where the poem face's full font is still on its way (the
+// browser), the card says it is loading until the poem's characters can be drawn.
 #include <string>
 #include <vector>
 
@@ -52,12 +53,15 @@ class PoemCardController : public ComponentOf<PoemCardController> {
   ScrollView* view = nullptr;
   Element* topBar = nullptr;  // the close button and the aid's switch, along the card's top
   Toggle* aidToggle = nullptr;
+  Element* loading = nullptr;  // shown instead of the lines while their glyphs are coming
 
   // Shows poem poemNo of theme (both from 0) from the library; false, and nothing shown,
   // when the library has no such poem.
   bool Open(int theme, int poemNo);
   void Close();
   bool IsOpen() const { return element()->shown(); }
+  // Open, and the lines wait for the poem face's font.
+  bool Waiting() const { return IsOpen() && waiting_; }
   // The switch was pressed: the aid on or off, kept in the prefs.
   void OnAid(bool on);
 
@@ -66,10 +70,13 @@ class PoemCardController : public ComponentOf<PoemCardController> {
   void RemapReferences(const CloneMap& m) override {
     m.Remap(topBar);
     m.Remap(aidToggle);
+    m.Remap(loading);
   }
 
  private:
   void Rebuild();
+  // Whether some character of the card's text has no glyph yet (the site's font to come).
+  bool GlyphsComing() const;
   // The bar's elements as built, which it is scaled from on a small canvas.
   struct BarPart {
     Element* e;
@@ -83,6 +90,7 @@ class PoemCardController : public ComponentOf<PoemCardController> {
   Vec2 builtSize_{0, 0};
   float builtScale_ = 0;
   int rows_ = 0;
+  bool waiting_ = false;
 };
 
 }  // namespace pt

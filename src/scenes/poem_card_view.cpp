@@ -36,6 +36,10 @@ PoemCardController* BuildPoemCard(Element* root, kit::Words& words) {
   toggle->onValueChanged.push_back([ctl](bool isOn) { ctl->OnAid(isOn); });
 
   ScrollView* view = MakeScrollView(card, "PoemCardView", {0, 0}, {1800, 800}, "PoemCardLines");
+  // In place of the lines while the poem face's font is still on its way (the browser).
+  Label* loading = words.Text(card, "PoemCardLoading", "載入中…", "Loading…", 52, {0, 0}, {600, 80}, kit::kInkSoft);
+  loading->element()->SetShown(false);
+  ctl->loading = loading->element();
   ctl->view = view;
   ctl->topBar = bar;
   ctl->aidToggle = toggle;

@@ -421,6 +421,13 @@ test('text in a phone browser while the poem font fails, then is held back', asy
   const browser = await launch();
   t.after(() => browser.close());
   const context = await browser.newContext(PHONE);
+  // Every poem of the first theme solved on this device before: their rows offer the poem
+  // card, whose lines need the poem font.
+  const solved = fs.readFileSync(path.join(__dirname, '../../assets/Data1_1.txt'), 'utf8').split('\n').slice(1)
+    .filter((l) => l.includes('|')).map((l, i) => `2026-01-0${1 + (i % 9)}\t${l.split('|')[0].split('\u3000')[0]}\t0\t${i}\t0\t42\t100\t0\t0\n`);
+  await context.addInitScript((records) => {
+    if (!localStorage.getItem('poem-tiles/text/records')) localStorage.setItem('poem-tiles/text/records', records);
+  }, 'poem-tiles-records 1\n' + solved.join(''));
   // The first two downloads of the poem font fail; the third hangs until the test lets it
   // through. No service worker: the page's own requests are the only ones.
   let asked = 0;
@@ -455,6 +462,23 @@ test('text in a phone browser while the poem font fails, then is held back', asy
     await g.shot('02-poem-list');
   });
 
+  // The poem card's lines are in the poem face: opened from the list while the font is still
+  // held back, it says it is loading and draws no line (and no blank one).
+  await t.test('the poem card opened from the menu waits for the poem font', async () => {
+    await g.press('Poem0/ReadBtn');
+    await g.ask('until PoemCardLoading shown 10');
+    await g.ask('wait 1');
+    const card = (await g.state()).PoemCard;
+    assert.equal(card.open, 1);
+    assert.equal(card.waiting, 1);
+    assert.equal(card.rows, 0);
+    assert.match((await g.element('PoemCardLoading')).text, /^載入中/);
+    assert.ok(!(await g.tree()).some((e) => /PoemCardLines\/Line/.test(e.path)), 'a line is shown before its font');
+    await g.shot('02-poem-card-waits');
+    await g.press('PoemCardBar/PoemCardCloseBtn');
+    await g.ask('until PoemCardPanel hidden 5');
+  });
+
   await t.test('the cover waits for the poem font and the clock does not run', async () => {
     await g.press('Poem0');
     await g.press('EasyBtn');
@@ -478,5 +502,25 @@ test('text in a phone browser while the poem font fails, then is held back', asy
     assert.ok(tiles.length >= 3, `tiles: ${tiles.map((e) => e.path)}`);
     await assertDrawnApart(g, tiles, 'the tiles');
     await g.shot('04-tiles');
+  });
+
+  await t.test('once the font is in, the poem card from the menu draws its lines', async () => {
+    await g.press('menuBtn');
+    await g.press('menuObj/Card/Tomenu');
+    await g.press('menuObj/LeaveAsk/LeaveBtn');
+    await g.ask('until Theme0 shown 20');
+    await g.press('Theme0');
+    await g.press('Poem0/ReadBtn');
+    await g.ask('until PoemCardLines/Line2/Char0 shown 10');
+    await g.ask('wait 1');
+    const card = (await g.state()).PoemCard;
+    assert.equal(card.waiting, 0);
+    assert.ok(card.rows >= 4, `rows: ${card.rows}`);
+    assert.ok(!(await g.tree()).some((e) => /PoemCardLoading$/.test(e.path)), 'still loading');
+    // The poem's own lines (the title is vermilion, which the ink test does not count).
+    const chars = (await g.tree()).filter((e) => /PoemCardLines\/Line[23]\/Char\d+$/.test(e.path) && /\p{Script=Han}/u.test(e.text));
+    assert.ok(chars.length >= 6, `characters: ${chars.map((e) => e.path)}`);
+    await assertDrawnApart(g, chars.slice(0, 8), 'the poem card');
+    await g.shot('05-poem-card');
   });
 });
