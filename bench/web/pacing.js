@@ -254,7 +254,7 @@ async function pacing(browser, url, rate = 4) {
   const tiles = (await g.tree()).filter((e) => /\/SelectParent\/selectObj(\[\d+\])?$/.test(e.path));
   for (const t of tiles.slice(0, 4)) {
     const [x, y, w, h] = t.rect;
-    await timed('drag of a tile', () => g.fingers([{ id: 1, from: [x + w / 2, y + h / 2], to: [x + w / 2, y - h * 2] }], 30));
+    await timed('drag of a tile', () => g.fingers([{ id: 1, from: [x + w / 2, y + h / 2], to: [x + w / 2, y + h * 2.5] }], 30));
     await g.ask('wait 0.6');
   }
   // Every part but the last drop, then the last tile and the result card's arrival.
