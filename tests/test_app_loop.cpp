@@ -5,14 +5,18 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "app/automation.h"
 #include "app/game_app.h"
 #include "fixtures.h"
 #include "game/game_controller.h"
+#include "loopback_server.h"
+#include "online/version_controller.h"
 #include "platform/engine.h"
 #include "platform/letterbox.h"
 
@@ -34,17 +38,20 @@ class GameAppLoop : public ::testing::Test {
     std::filesystem::remove_all(prefs_);
   }
 
-  // A game on Easy, started from the command line as the e2e runs start it.
+  // A game on Easy, started from the command line as the e2e runs start it; with no
+  // scene, the program as a player starts it.
   GameApp& OpenGame(const char* scene = "Game") {
     Options o;
     o.assets = PT_ASSETS_DIR;  // the test program is not in the game's folder
     o.width = kWidth;
     o.height = kHeight;
     o.seed = 5;
-    o.launch.scene = scene;
-    o.launch.theme = 0;
-    o.launch.poem = 0;
-    o.launch.level = 0;
+    if (scene) {
+      o.launch.scene = scene;
+      o.launch.theme = 0;
+      o.launch.poem = 0;
+      o.launch.level = 0;
+    }
     app_ = std::make_unique<GameApp>(o, [this] { return now_; });
     EXPECT_EQ(app_->Start(), 0);
     return *app_;
@@ -145,6 +152,33 @@ TEST_F(GameAppLoop, ASlowFrameAddsItsWholeLengthToTheGameClockButAnimationStepsA
     EXPECT_FLOAT_EQ(app_->engine().deltaTime(), static_cast<float>(Engine::kMaxStepSeconds));
     EXPECT_NEAR(app_->engine().time() - engineBefore, Engine::kMaxStepSeconds, 1e-6);
   }
+}
+
+// The first screen's frames go without the network: the version check asked for on the
+// first frame reaches the service only once the start-up is over (the first screen's
+// three seconds, and a still frame), and its answer then shows the notice.
+TEST_F(GameAppLoop, TheVersionCheckGoesOutOnceTheStartUpIsOver) {
+  fixtures::LoopbackServer server([](const fixtures::LoopbackServer::Seen&) {
+    return fixtures::LoopbackServer::Answer{200, "9.0,9.0,https://apps.example/ios,https://apps.example/android"};
+  });
+  setenv("POEM_TILES_SERVICE_URL", server.Url("").c_str(), 1);
+  setenv("POEM_TILES_LOCAL_SERVER", "", 1);
+  OpenGame(nullptr);
+  unsetenv("POEM_TILES_SERVICE_URL");
+  unsetenv("POEM_TILES_LOCAL_SERVER");
+  ASSERT_NE(VersionController::instate, nullptr);
+  while (app_->engine().time() < 2.9) ASSERT_TRUE(TickAfter(1.0 / 60));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // time for a transfer to arrive
+  ASSERT_TRUE(TickAfter(1.0 / 60));
+  EXPECT_TRUE(server.seen().empty()) << "a request went out at " << app_->engine().time() << " s";
+  // From here frames follow real time too, so the transfer has the time it takes.
+  for (int i = 0; i < 1000 && !VersionController::instate->VersionPanel->shown(); ++i) {
+    ASSERT_TRUE(TickAfter(1.0 / 60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(VersionController::instate->VersionPanel->shown()) << "no notice after " << app_->engine().time() << " s";
+  ASSERT_EQ(server.seen().size(), 1u);
+  EXPECT_EQ(server.seen()[0].path, "/App/Version.php");
 }
 
 TEST_F(GameAppLoop, TimeInTheBackgroundIsNotCounted) {

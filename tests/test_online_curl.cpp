@@ -1,23 +1,12 @@
 // The libcurl client against a small HTTP server on loopback, run by the test on a
 // thread of its own.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <chrono>
-#include <functional>
-#include <mutex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "loopback_server.h"
 #include "platform/curl/curl_http.h"
 
 namespace pt {
@@ -25,129 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Answers every request on a kept-alive connection with reply(request).
-class LoopbackServer {
- public:
-  struct Seen {
-    std::string method, path, contentType, body;
-  };
-  struct Answer {
-    int status = 200;
-    std::string body;
-    bool chunked = false;
-    std::chrono::milliseconds delay{0};
-  };
-  explicit LoopbackServer(std::function<Answer(const Seen&)> reply) : reply_(std::move(reply)) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd_ < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 8) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-      const std::string why = std::strerror(errno);
-      close(fd_);
-      throw std::runtime_error("the loopback test server cannot listen: " + why);
-    }
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~LoopbackServer() {
-    stop_ = true;
-    thread_.join();
-    close(fd_);
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  int accepted() const { return accepted_; }
-  std::vector<Seen> seen() {
-    std::lock_guard<std::mutex> l(mu_);
-    return seen_;
-  }
-
- private:
-  void Run() {
-    std::vector<int> conns;
-    std::vector<std::string> bufs;
-    while (!stop_) {
-      std::vector<pollfd> fds{{fd_, POLLIN, 0}};
-      for (int c : conns) fds.push_back({c, POLLIN, 0});
-      if (poll(fds.data(), fds.size(), 20) <= 0) continue;
-      if (fds[0].revents & POLLIN) {
-        conns.push_back(accept(fd_, nullptr, nullptr));
-        bufs.emplace_back();
-        ++accepted_;
-      }
-      for (size_t i = 1; i < fds.size(); ++i) {
-        if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
-        char tmp[4096];
-        const ssize_t n = read(conns[i - 1], tmp, sizeof tmp);
-        if (n <= 0) {
-          close(conns[i - 1]);
-          conns[i - 1] = -1;
-          continue;
-        }
-        bufs[i - 1].append(tmp, static_cast<size_t>(n));
-        Serve(conns[i - 1], bufs[i - 1]);
-      }
-      for (size_t i = conns.size(); i-- > 0;)
-        if (conns[i] < 0) {
-          conns.erase(conns.begin() + static_cast<long>(i));
-          bufs.erase(bufs.begin() + static_cast<long>(i));
-        }
-    }
-    for (int c : conns) close(c);
-  }
-  static std::string Header(const std::string& head, const std::string& name) {
-    const auto at = head.find("\r\n" + name + ": ");
-    if (at == std::string::npos) return "";
-    const auto from = at + name.size() + 4;
-    return head.substr(from, head.find("\r\n", from) - from);
-  }
-  void Serve(int c, std::string& buf) {
-    const auto end = buf.find("\r\n\r\n");
-    if (end == std::string::npos) return;
-    const std::string head = buf.substr(0, end);
-    const std::string lenText = Header(head, "Content-Length");
-    const size_t len = lenText.empty() ? 0 : std::stoul(lenText);
-    if (buf.size() < end + 4 + len) return;
-    Seen s;
-    s.method = head.substr(0, head.find(' '));
-    s.path = head.substr(s.method.size() + 1, head.find(' ', s.method.size() + 1) - s.method.size() - 1);
-    s.contentType = Header(head, "Content-Type");
-    s.body = buf.substr(end + 4, len);
-    buf.erase(0, end + 4 + len);
-    {
-      std::lock_guard<std::mutex> l(mu_);
-      seen_.push_back(s);
-    }
-    const Answer a = reply_(s);
-    std::this_thread::sleep_for(a.delay);
-    std::string out = "HTTP/1.1 " + std::to_string(a.status) + " X\r\n";
-    if (a.chunked) {
-      out += "Transfer-Encoding: chunked\r\n\r\n";
-      char size[32];
-      snprintf(size, sizeof size, "%zx\r\n", a.body.size());
-      out += size + a.body + "\r\n0\r\n\r\n";
-    } else {
-      out += "Content-Length: " + std::to_string(a.body.size()) + "\r\n\r\n" + a.body;
-    }
-    for (size_t off = 0; off < out.size();) {
-      const ssize_t w = write(c, out.data() + off, out.size() - off);
-      if (w <= 0) break;
-      off += static_cast<size_t>(w);
-    }
-  }
-
-  std::function<Answer(const Seen&)> reply_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> accepted_{0};
-  std::thread thread_;
-  std::mutex mu_;
-  std::vector<Seen> seen_;
-};
+using fixtures::LoopbackServer;
 
 // Polls as the engine would, a frame at a time, until the request is done.
 void PollUntilDone(CurlHttp& http, const HttpRequest& r, std::chrono::milliseconds limit = 10s) {
@@ -172,32 +39,48 @@ TEST(CurlHttp, GetsAReplyOnlyThroughPolling) {
   EXPECT_EQ(server.seen()[0].path, "/App/Version.php");
 }
 
-// The game's client holds what its first frame asks for until the next frame's poll: no
-// transfer (and no library) before it, the request and its answer as usual after it, and
-// an address it refuses refused then.
-TEST(CurlHttp, HeldRequestsStartAtTheNextPoll) {
-  LoopbackServer server([](const auto&) { return LoopbackServer::Answer{200, "held"}; });
-  CurlConfig config;
-  config.startAfterPolls = 1;
-  CurlHttp http(config);
-  HttpRequest r = http.Get(server.Url("/App/Version.php"));
-  HttpRequest refused = http.Get("http://scores.example.org/App/Version.php");
-  EXPECT_FALSE(refused.done());
-  http.Poll();  // the first frame's poll
-  EXPECT_EQ(http.running(), 0u);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_TRUE(server.seen().empty());
-  http.Poll();
-  EXPECT_EQ(http.running(), 1u);
-  ASSERT_TRUE(refused.done());
-  EXPECT_NE(refused.error().find("plain http"), std::string::npos) << refused.error();
-  PollUntilDone(http, r);
-  ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(r.text(), "held");
-  HttpRequest later = http.Get(server.Url("/App/Version.php"));  // after the hold: at once
-  EXPECT_EQ(http.running(), 1u);
-  PollUntilDone(http, later);
-  EXPECT_TRUE(later.ok()) << later.error();
+// The game's client holds what its first frame asks for (the version check) over the
+// start-up: no transfer however many frames pass, until the hold ends, either because the
+// start-up is over or because a later request (one the player asked for) comes first. Then
+// the held requests go out, and an address the client refuses is refused.
+TEST(CurlHttp, FirstFrameRequestsWaitForTheEndOfTheHold) {
+  for (const bool byLaterRequest : {false, true}) {
+    SCOPED_TRACE(byLaterRequest ? "ended by a later request" : "ended by EndHold");
+    LoopbackServer server([](const LoopbackServer::Seen& s) { return LoopbackServer::Answer{200, "re " + s.path}; });
+    CurlConfig config;
+    config.holdStartup = true;
+    CurlHttp http(config);
+    HttpRequest held = http.Get(server.Url("/App/Version.php"));
+    HttpRequest refused = http.Get("http://scores.example.org/App/Version.php");
+    for (int frame = 0; frame < 20; ++frame) http.Poll();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(http.holding());
+    EXPECT_EQ(http.running(), 0u);
+    EXPECT_FALSE(held.done());
+    EXPECT_FALSE(refused.done());
+    EXPECT_TRUE(server.seen().empty());
+    HttpRequest later;
+    if (byLaterRequest)
+      later = http.Get(server.Url("/App/RecordQuery.php"));
+    else
+      http.EndHold();
+    EXPECT_FALSE(http.holding());
+    EXPECT_EQ(http.running(), byLaterRequest ? 2u : 1u);
+    ASSERT_TRUE(refused.done());
+    EXPECT_NE(refused.error().find("plain http"), std::string::npos) << refused.error();
+    PollUntilDone(http, held);
+    ASSERT_TRUE(held.ok()) << held.error();
+    EXPECT_EQ(held.text(), "re /App/Version.php");
+    if (byLaterRequest) {
+      PollUntilDone(http, later);
+      EXPECT_EQ(later.text(), "re /App/RecordQuery.php") << later.error();
+    }
+    EXPECT_EQ(server.seen().size(), byLaterRequest ? 2u : 1u);
+    HttpRequest after = http.Get(server.Url("/App/Version.php"));  // after the hold: at once
+    EXPECT_EQ(http.running(), 1u);
+    PollUntilDone(http, after);
+    EXPECT_TRUE(after.ok()) << after.error();
+  }
 }
 
 TEST(CurlHttp, PostsTheFormInFieldOrderAndReusesTheConnection) {

@@ -12,6 +12,12 @@
 # Runs alternate between the programs; medians are printed with the ratios game / minimal
 # with music (the target: at most 1.3 for both figures) and game / minimal.
 #
+# The launch runs last 30 frames (about 2.9 s of game time: the first screen). The game
+# holds back until the end of its start-up (3 s of game time, then a still frame) what
+# the first screen does not need: libcurl and the version check, and decoding the sound
+# effects. So that what comes then is seen too, the game is also run for 45 frames, past
+# that end, and its peak resident memory printed (no target).
+#
 # Usage: bench/startup/run.sh [BUILD_DIR] [RUNS]   (defaults: build/bench, 7)
 # Without BUILD_DIR the bench preset (Release) is configured and built first.
 set -euo pipefail
@@ -22,7 +28,7 @@ runs=${2:-7}
 if [ -z "$build" ]; then
   build=build/bench
   cmake --preset bench >/dev/null
-  cmake --build --preset bench -j8 --target poem-tiles pt_bench_minimal pt_bench_launch >/dev/null
+  cmake --build --preset bench -j5 --target poem-tiles pt_bench_minimal pt_bench_launch >/dev/null
 fi
 game=$build/poem-tiles
 minimal=$build/bench/pt_bench_minimal
@@ -40,6 +46,7 @@ export POEM_TILES_LOCAL_SERVER=  # start-up without a leaderboard server beside 
 unset PT_LOG
 size=1280x720
 frames=30
+after_frames=45
 
 # measure NAME COMMAND...  -> appends "ms kb" to $tmp/NAME
 measure() {
@@ -56,13 +63,17 @@ measure() {
     END { if (start == "" || first == "") { print "no timing from " name > "/dev/stderr"; exit 1 }
           printf "%.3f ", first - start }' "$tmp/err.txt" >>"$tmp/$name"
   awk '/Maximum resident set size/ { print $NF }' "$tmp/time.txt" >>"$tmp/$name"
-  grep -h 'startup:\|audio: open' "$tmp/err.txt" | sed 's/^INFO: //' >"$tmp/$name.phases" || true
+  grep -h 'startup:\|audio: open\|version:' "$tmp/err.txt" | sed 's/^INFO: //' >"$tmp/$name.phases" || true
 }
 
 for ((i = 0; i < runs; i++)); do
   measure game "$game" --log --size "$size" --frames "$frames" --seed 1
   measure minimal "$minimal" --size "$size" --frames "$frames"
   measure music "$minimal" --size "$size" --frames "$frames" --music assets/sounds/music.ogg
+  if grep -q 'startup: over' "$tmp/game.phases"; then
+    echo "poem-tiles ended its start-up within the $frames frames: the launch figures include it" >&2
+  fi
+  measure after "$game" --log --size "$size" --frames "$after_frames" --seed 1
 done
 
 median() {  # median COLUMN FILE
@@ -71,6 +82,7 @@ median() {  # median COLUMN FILE
 g_ms=$(median 1 "$tmp/game"); g_kb=$(median 2 "$tmp/game")
 m_ms=$(median 1 "$tmp/minimal"); m_kb=$(median 2 "$tmp/minimal")
 u_ms=$(median 1 "$tmp/music"); u_kb=$(median 2 "$tmp/music")
+a_kb=$(median 2 "$tmp/after")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
 verdict() { awk -v a="$1" -v b="$2" 'BEGIN { print (a / b <= 1.3) ? "met" : "NOT met" }'; }
 
@@ -86,5 +98,14 @@ if [ -s "$tmp/game.phases" ]; then
   echo "poem-tiles, last run, from its log:"
   sed 's/^/  /' "$tmp/game.phases"
 fi
+echo
+echo "After the start-up ($after_frames frames): libcurl loaded, the version check asked, the sound effects decoded"
+printf '%-34s %14s %11.1f MB   %s the minimal with music (no target)\n' "poem-tiles" "" \
+  "$(echo "$a_kb" | awk '{ print $1 / 1024 }')" "$(ratio "$a_kb" "$u_kb")"
+if [ -s "$tmp/after.phases" ]; then
+  echo "poem-tiles, last such run, from its log:"
+  sed 's/^/  /' "$tmp/after.phases"
+fi
 echo "all runs (ms kB):"
-paste -d' ' <(sed 's/^/game /' "$tmp/game") <(sed 's/^/music /' "$tmp/music") <(sed 's/^/minimal /' "$tmp/minimal")
+paste -d' ' <(sed 's/^/game /' "$tmp/game") <(sed 's/^/music /' "$tmp/music") <(sed 's/^/minimal /' "$tmp/minimal") \
+  <(sed 's/^/after /' "$tmp/after")

@@ -26,11 +26,11 @@ namespace pt::app {
 
 namespace {
 
-// Requests of the first frame (the version check) start at the next one, so libcurl is
-// loaded once the first frame is on screen.
+// Requests of the first frame (the version check, shares kept from the last run) wait
+// for the end of the start-up, so libcurl is loaded after the first screen's frames.
 CurlConfig GameCurlConfig() {
   CurlConfig c;
-  c.startAfterPolls = 1;
+  c.holdStartup = true;
   return c;
 }
 
@@ -68,6 +68,8 @@ class DesktopPlatform : public Platform {
   }
 
   std::unique_ptr<Automation> MakeAutomation() override { return std::make_unique<Automation>(0, stdout); }
+
+  void StartupOver() override { http_.EndHold(); }
 
  private:
   Logger* log_;

@@ -127,6 +127,13 @@ bool SameLetterbox(const Letterbox& a, const Letterbox& b) {
 // polls (conditions, requests) still runs ten times a second.
 constexpr double kIdleFrameSeconds = Engine::kMaxStepSeconds;
 
+// The start-up lasts as long as the first screen is shown on its own (the opening's first
+// card): the network (libcurl, the version check, shares kept from the last run) and the
+// decoding of the sound effects wait until then, and for a frame with nothing to draw, so
+// that neither costs the first screen's frames or memory. A screen that never goes still
+// waits twice as long.
+constexpr double kStartupSeconds = 3;
+
 }  // namespace
 
 struct GameApp::Parts {
@@ -194,6 +201,7 @@ struct GameApp::Parts {
   uint64_t presents = 0;
   std::string scene;
   bool quit = false, paused = false, presented = false;
+  bool startupOver = false;
   double last = 0;      // clock reading of the last step
   double deadline = 0;  // when the next frame is due (the frame cap)
 };
@@ -323,7 +331,7 @@ void GameApp::Step() {
     p.log.Log("scene: " + p.scene);
   }
   p.input.SyncTextInput(p.engine, p.lb, p.window.PixelsPerPoint());
-  if (p.presented) p.audio.Poll();
+  if (p.startupOver) p.audio.Poll();  // a sound played before then is decoded as it plays
 }
 
 void GameApp::Draw() {
@@ -385,6 +393,18 @@ void GameApp::FirstPresented() {
   }
 }
 
+void GameApp::EndStartupWhenDue() {
+  Parts& p = *p_;
+  if (p.startupOver || !p.presented) return;
+  const double t = p.engine.time();
+  if (t < kStartupSeconds || (p.drew && t < 2 * kStartupSeconds)) return;
+  p.startupOver = true;
+  char line[96];
+  std::snprintf(line, sizeof line, "startup: over at %.1f s of game time%s", t, PeakMemory().c_str());
+  p.log.Log(line);
+  p.platform->StartupOver();
+}
+
 AutomationView GameApp::View() {
   Parts& p = *p_;
   return {p.engine, p.window.window(), p.lb, p.window.PixelsPerPoint(),
@@ -409,6 +429,7 @@ bool GameApp::Tick() {
     if (p.automation) p.automation->AfterDraw(View());
   }
   Present();
+  EndStartupWhenDue();
   if (options_.frames && p.engine.frameCount() >= options_.frames) p.quit = true;
   if (options_.exitAfterScreenshots && p.shots.byFrame.empty() && p.shots.byTime.empty()) p.quit = true;
   return !p.quit;

@@ -76,6 +76,8 @@ class GameApp {
   void TakeScreenshots();
   void Present();
   void FirstPresented();
+  // Ends the start-up once the first screen has had its time (see kStartupSeconds).
+  void EndStartupWhenDue();
   AutomationView View();
   void WaitForInput(double seconds);
   void UseFontFile(bool poem, const std::string& path);

@@ -39,6 +39,8 @@ class Platform {
   virtual void UseSettings(const AppSettings& settings, const std::string& assetsFolder) = 0;
   // The --automation driver, reading and answering where this platform can.
   virtual std::unique_ptr<Automation> MakeAutomation() = 0;
+  // The start-up is over (GameApp): what was held back until then may start.
+  virtual void StartupOver() {}
 };
 
 // The services for a run; log outlives them.

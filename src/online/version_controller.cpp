@@ -7,6 +7,7 @@
 #include "online/leaderboard.h"
 #include "platform/engine.h"
 #include "platform/http.h"
+#include "platform/state_report.h"
 #include "platform/ui.h"
 #include "text/strings.h"
 
@@ -67,9 +68,13 @@ void VersionController::Start() {
 
 Task VersionController::CheckVersion() {
   HttpClient* http = engine().services().http;
-  if (!http) co_return;
+  if (!http) {
+    checked_ = true;
+    co_return;
+  }
   HttpRequest request = http->Get(link);
   co_await Completion{request};
+  checked_ = true;
   if (!request.ok()) {
     engine().Log("version: " + request.error());
     co_return;
@@ -79,6 +84,10 @@ Task VersionController::CheckVersion() {
   downloadLink = *store;
   engine().Log("version: a newer version is out; store link " + downloadLink);
   if (VersionPanel) VersionPanel->SetShown(true);
+}
+
+void VersionController::ReportState(StateReport& report) const {
+  report.Section("VersionController").Add("checked", checked_).Add("notice", VersionPanel && VersionPanel->shown());
 }
 
 void VersionController::OnLink() {

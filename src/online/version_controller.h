@@ -1,6 +1,7 @@
 #pragma once
-// The version check: asks the service for the newest version once, on its first frame,
-// and shows the update notice when this build is older. It sits on the element that
+// The version check: asks the service for the newest version once, on its first frame
+// (the desktop's HTTP client holds the request until the start-up is over), and shows
+// the update notice when this build is older. It sits on the element that
 // survives scene changes, so the notice covers whatever screen is up.
 #include <array>
 #include <optional>
@@ -44,9 +45,12 @@ class VersionController : public ComponentOf<VersionController> {
   void Awake() override;
   void Start() override;
   void OnLink();
+  // "checked": the check has ended (an answer read, or the request failed).
+  void ReportState(StateReport& report) const override;
 
  private:
   Task CheckVersion();
+  bool checked_ = false;
 };
 
 }  // namespace pt

@@ -302,7 +302,8 @@ def update_notice(binary, server_bin, work):
                     "9.0,9.0,https://apps.example/ios,https://apps.example/android")
     try:
         game = start_game(binary, os.path.join(work, "notice"), server.url)
-        game.ask("until VersionPanel shown 10")
+        wait_version_check(game)
+        game.ask("until VersionPanel shown 5")
         game.ask("until MenuCanvas/WaitPanel/StartBtn shown 20")
         game.ask("wait 1")
         texts = {e["path"].split("/")[-1]: e.get("text") for e in game.tree() if e["path"].startswith("Controller/")}
@@ -320,6 +321,16 @@ def update_notice(binary, server_bin, work):
         finish(game)
     finally:
         server.stop()
+
+
+def wait_version_check(game, seconds=60):
+    """Waits, half a second of game time at a time, until the version check has its answer
+    (its request waits for the end of the start-up)."""
+    for _ in range(seconds * 2):
+        if game.state().get("VersionController", {}).get("checked"):
+            return
+        game.ask("wait 0.5")
+    game.fail(f"the version check had no answer after {seconds} s of game time")
 
 
 def make_ca(work):

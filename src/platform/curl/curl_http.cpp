@@ -94,7 +94,8 @@ size_t Collect(char* data, size_t size, size_t n, void* user) {
 }
 }  // namespace
 
-CurlHttp::CurlHttp(CurlConfig config, Logger* log) : config_(std::move(config)), log_(log) {}
+CurlHttp::CurlHttp(CurlConfig config, Logger* log)
+    : config_(std::move(config)), log_(log), holding_(config_.holdStartup) {}
 
 // libcurl is loaded and set up for the first transfer, not before.
 bool CurlHttp::Ready(std::string& error) {
@@ -129,11 +130,22 @@ CurlHttp::~CurlHttp() {
 }
 
 void CurlHttp::Begin(std::shared_ptr<HttpCall> call) {
-  if (polls_ < config_.startAfterPolls) {
-    held_.push_back(std::move(call));
-    return;
+  if (holding_) {
+    if (!polled_) {
+      held_.push_back(std::move(call));
+      return;
+    }
+    EndHold();
   }
   Start(std::move(call));
+}
+
+void CurlHttp::EndHold() {
+  if (!holding_) return;
+  holding_ = false;
+  std::vector<std::shared_ptr<HttpCall>> held;
+  held.swap(held_);
+  for (auto& call : held) Start(std::move(call));
 }
 
 void CurlHttp::Start(std::shared_ptr<HttpCall> call) {
@@ -209,13 +221,7 @@ void CurlHttp::End(void* easy, const std::string& error, int status) {
 }
 
 void CurlHttp::Poll() {
-  if (polls_ < config_.startAfterPolls) {
-    ++polls_;
-  } else if (!held_.empty()) {
-    std::vector<std::shared_ptr<HttpCall>> held;
-    held.swap(held_);
-    for (auto& call : held) Start(std::move(call));
-  }
+  polled_ = true;
   if (!multi_) return;
   const CurlApi& c = *api_;
   // Transfers whose task has ended are dropped first.

@@ -18,9 +18,11 @@ struct CurlConfig {
   long totalTimeoutMs = 20000;
   size_t maxReplyBytes = 64 * 1024;
   std::string userAgent = "poem-tiles";
-  // Requests made before this many polls wait for that poll to start (and libcurl to be
-  // loaded then): the game's 1 keeps the library out of its first frame.
-  int startAfterPolls = 0;
+  // Requests begun before the first poll (the first frame's: the version check, shares
+  // kept from an earlier run) wait for EndHold, so that libcurl is loaded once the game's
+  // start-up is over. A request begun after the first poll (one the player asked for)
+  // ends the hold: it starts at once, and the held ones with it.
+  bool holdStartup = false;
 };
 
 // The reason a URL is refused before any transfer, or empty when it may be fetched:
@@ -38,6 +40,9 @@ class CurlHttp : public HttpClient {
   CurlHttp& operator=(const CurlHttp&) = delete;
 
   void Poll() override;
+  // Starts the held requests; from now on every request starts as it is begun.
+  void EndHold();
+  bool holding() const { return holding_; }
   // For transfers started from now on.
   void SetCaFile(std::string path) { config_.caFile = std::move(path); }
   size_t running() const { return transfers_.size(); }
@@ -60,8 +65,9 @@ class CurlHttp : public HttpClient {
   const CurlApi* api_ = nullptr;
   bool globalInit_ = false;
   void* multi_ = nullptr;
-  int polls_ = 0;
-  std::vector<std::shared_ptr<HttpCall>> held_;  // begun before startAfterPolls
+  bool holding_;
+  bool polled_ = false;
+  std::vector<std::shared_ptr<HttpCall>> held_;  // begun before the first poll, while holding
   std::map<void*, std::unique_ptr<Transfer>> transfers_;  // by easy handle
   long connections_ = 0;
 };
