@@ -179,8 +179,8 @@ TEST(RecordBook, TheSummaryCountsPerThemeAndLevelAndListsTheFastestBests) {
   const std::string eng = RecordsSummaryText(book, themes, {2026, 12, 25}, true);
   EXPECT_EQ(eng,
             "Poems solved\n"
-            "Spring: Easy 1/2 · Normal 0/2 · Hard 1/2\n"
-            "Towers: Easy 1/1 · Normal 0/1 · Hard 0/1\n\n"
+            "Spring\n    Easy 1/2 · Normal 0/2 · Hard 1/2\n"
+            "Towers\n    Easy 1/1 · Normal 0/1 · Hard 0/1\n\n"
             "Total play time: 1 h 4 min 20 s\n"
             "Best times:\n"
             "登鸛雀樓 (Easy) 00 : 50 · 100%\n"
@@ -188,7 +188,7 @@ TEST(RecordBook, TheSummaryCountsPerThemeAndLevelAndListsTheFastestBests) {
             "春曉 (Easy) 61 : 40 · 100%\n\n"
             "Daily streak: 2 now, longest 2");
   const std::string chs = RecordsSummaryText(RecordBook{}, themes, {2026, 12, 25}, false);
-  EXPECT_NE(chs.find("Spring：簡單 0/2 · 一般 0/2 · 困難 0/2"), std::string::npos) << chs;
+  EXPECT_NE(chs.find("Spring\n    簡單 0/2 · 一般 0/2 · 困難 0/2"), std::string::npos) << chs;
   EXPECT_NE(chs.find("總遊戲時間：0 分 0 秒"), std::string::npos) << chs;
   EXPECT_NE(chs.find("最佳時間：尚無"), std::string::npos) << chs;
   EXPECT_NE(chs.find("每日連續：目前 0 天，最長 0 天"), std::string::npos) << chs;

@@ -2,11 +2,14 @@
 // rows show what the device has solved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/controller.h"
 #include "fixtures.h"
 #include "game/game_controller.h"
 #include "game_boot.h"
 #include "menu/menu_controller.h"
+#include "menu/my_records.h"
 #include "platform/headless/headless.h"
 #include "poems/poem_library.h"
 #include "scenes/scenes.h"
@@ -246,6 +249,24 @@ TEST_F(DailyInPlay, MyRecordsOpensFromThePullOutMenuAndBackClosesIt) {
   const std::string text = Find("RecordsTxt")->GetComponent<Label>()->text;
   EXPECT_NE(text.find("Total play time: 1 min 10 s"), std::string::npos) << text;
   EXPECT_NE(text.find("Daily streak: 1 now, longest 1"), std::string::npos) << text;
+  // Longer than the screen: the summary keeps its size in a list that scrolls, its box holds
+  // every line, and the list's end brings the last of them into view.
+  app.Step();
+  Label* body = Find("RecordsTxt")->GetComponent<Label>();
+  const auto lines = static_cast<float>(1 + std::count(text.begin(), text.end(), '\n'));
+  EXPECT_GE(body->element()->EffectiveSize().y, lines * body->fontSize * 1.2f);
+  auto* list = Find("RecordsList")->GetComponent<ScrollView>();
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->maxOffset(), 0.0f);
+  list->SetOffset(list->maxOffset());
+  app.Step();
+  const Rect view = list->element()->WorldRect(), box = body->element()->WorldRect();
+  EXPECT_GE(box.y, view.y - 0.5f);
+  EXPECT_LE(box.y, view.y + list->padding + 0.5f);
+  // Opened again, it starts from the top.
+  MenuController::instate->myRecords->Close();
+  MenuController::instate->myRecords->Open();
+  EXPECT_EQ(list->offset(), 0.0f);
   // Back closes it and leaves the title screen as it was.
   MenuController::instate->OnBackKey();
   app.Step();

@@ -158,9 +158,12 @@ std::string RecordsSummaryText(const RecordBook& book, const std::vector<ThemeTi
                                const CivilDate& today, bool eng) {
   static const char* kChs[3] = {"簡單", "一般", "困難"};
   static const char* kEng[3] = {"Easy", "Normal", "Hard"};
+  constexpr const char* kIndent = "    ";
   std::string out = eng ? "Poems solved" : "已完成的詩";
   for (const ThemeTitles& t : themes) {
-    out += "\n" + t.name + (eng ? ": " : "：");
+    // The name on a line of its own: a long English theme name and its three counts do not
+    // fit a phone's width on one line.
+    out += "\n" + t.name + "\n" + kIndent;
     for (int level = 0; level < 3; ++level) {
       int solved = 0;
       for (const std::string& p : t.poems) solved += book.Solved(p, level) ? 1 : 0;

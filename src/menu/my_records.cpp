@@ -1,5 +1,7 @@
 #include "menu/my_records.h"
 
+#include <algorithm>
+
 #include "core/controller.h"
 #include "core/records.h"
 #include "platform/state_report.h"
@@ -22,6 +24,13 @@ void MyRecordsController::Open() {
     }
   if (body) body->text = RecordsSummaryText(c->records(), themes, c->Today(), eng);
   element()->SetShown(true);
+  if (list) list->SetOffset(0);
+}
+
+void MyRecordsController::Update() {
+  if (!list || !body) return;
+  const float lines = 1 + static_cast<float>(std::count(body->text.begin(), body->text.end(), '\n'));
+  list->cellSize = {std::max(0.0f, list->element()->EffectiveSize().x - 40), lines * body->fontSize * kLineSpacing};
 }
 
 void MyRecordsController::Close() { element()->SetShown(false); }

@@ -405,7 +405,8 @@ Element* SolvedMark(Element* parent, Vec2 pos, Vec2 box) {
 }
 
 void LoadingIndicator(Common& c) {
-  Label* l = c.words.Text(c.root, "loadingObj", "載入中…", "Loading…", 52, {0, -460}, {600, 80}, kit::kInkSoft);
+  Label* l = c.words.Text(c.root, "loadingObj", "載入中…", "Loading…", 52, {0, -kit::kLandscape.y / 2 + kit::kNoticeBand + 50},
+                          {600, 80}, kit::kInkSoft);
   kit::Pin(l->element(), kBottom);
   c.gc->loadingObj = l->element();
 }
@@ -545,43 +546,52 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   kit::Words& w = c.words;
   Panel* result = kit::PanelFill(c.root, "ResultPanel", kit::kPaper, false);
   Element* rp = result->element();
-  kit::Portrait(Card(rp, "Card", {0, 0}, {1200, 980}), {0, 0}, {1040, 1580});
-  kit::Portrait(w.Text(rp, "Title", "成績", "Result", 96, {0, 400}, {600, 120})->element(), {0, 670});
-  ResultLabels(c, rp, b, 0, 270, 1000);
+  // On the side the figures take the left of a wide card and the notes on them (the best,
+  // the day's board, the streak) a column on its right, wide enough for their words at a
+  // phone's 14 px; upright all stand in one column, the notes under the figures.
+  constexpr float kFiguresX = -260, kNotesX = 560, kNotesW = 560;
+  constexpr Vec2 kUpShift{-kFiguresX, 100};  // the figures' place upright, from the side's
+  kit::Portrait(Card(rp, "Card", {0, 0}, {1760, 980}), {0, 0}, {1040, 1580});
+  kit::Portrait(w.Text(rp, "Title", "成績", "Result", 96, {kFiguresX, 400}, {600, 120})->element(), {0, 670});
+  const size_t first = rp->childCount();
+  ResultLabels(c, rp, b, kFiguresX, 270, 1000);
+  for (size_t k = first; k < rp->childCount(); ++k) {
+    Arrange* up = kit::Arranged(rp->child(k));
+    up->portrait.pos = up->landscape.pos + kUpShift;
+  }
   gc->WinTxt = kit::Text(rp, "WinTxt", "", 64, {0, -150}, {900, 100}, kit::kVermilion);  // two players only
-  // Beside the time: a new best, or the best so far (under the figures upright).
-  b.BestTxt = kit::Text(rp, "BestTxt", "", 44, {430, 60}, {300, 68}, kit::kVermilion);
-  kit::Portrait(b.BestTxt->element(), {0, -230}, {900, 68});
-  // Beside the correct rate, after the daily poem: the streak of days.
-  b.StreakTxt = kit::Text(rp, "StreakTxt", "", 44, {430, -60}, {300, 68}, kit::kJade);
-  kit::Portrait(b.StreakTxt->element(), {0, -300}, {900, 68});
+  b.BestTxt = kit::Text(rp, "BestTxt", "", 44, {kNotesX, 130}, {kNotesW, 68}, kit::kVermilion);
+  kit::Portrait(b.BestTxt->element(), {0, -115}, {900, 68});
+  // After the daily poem: where the result stands on the day's own board, then the streak of days.
+  gc->DailyOutcomeTxt = kit::Text(rp, "DailyOutcomeTxt", "", 44, {kNotesX, 20}, {kNotesW, 68}, kit::kJade);
+  kit::Portrait(gc->DailyOutcomeTxt->element(), {0, -180}, {900, 68});
+  b.StreakTxt = kit::Text(rp, "StreakTxt", "", 44, {kNotesX, -90}, {kNotesW, 68}, kit::kJade);
+  kit::Portrait(b.StreakTxt->element(), {0, -245}, {900, 68});
   Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {0, -250}, {420, kThumb}, [gc] { gc->OnShare(); },
                                kit::kJade);
-  kit::Portrait(share->element(), {0, -420});
+  kit::Portrait(share->element(), {0, -395});
   share->element()->SetShown(false);
   gc->ShareBtn = share->element();
   // In the share button's place: it is never offered while a share is kept or the board is unknown.
   Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {0, -250}, {420, kThumb},
                                [gc] { gc->OnRetryShare(); }, kit::kInk);
-  kit::Portrait(retry->element(), {0, -420});
+  kit::Portrait(retry->element(), {0, -395});
   retry->element()->SetShown(false);
   gc->RetryBtn = retry->element();
-  std::vector<Element*> row = ReplayButtons(c, rp, {-405, -600}, {360, kThumb}, {320, kThumb}, {400, 340}, 52);
+  std::vector<Element*> row = ReplayButtons(c, rp, {-405, -555}, {360, kThumb}, {320, kThumb}, {400, 340}, 52);
   // After the daily poem only: the result as a short text to paste elsewhere, left of the share button.
   Button* copy = w.MakeButton(rp, "CopyResultBtn", "複製成績", "Copy result", {-420, -250}, {300, kThumb},
                               [gc] { gc->OnCopyResult(); }, kit::kJade);
-  kit::Portrait(copy->element(), {0, -740}, {420, 0});
+  kit::Portrait(copy->element(), {0, -710}, {420, 0});
   copy->element()->SetShown(false);
   gc->CopyResultBtn = copy->element();
   row.insert(row.begin(), {gc->CopyResultBtn, gc->ShareBtn, gc->RetryBtn});
   CentreShownButtons(rp, std::move(row), 40);
   // In the card's top corner, clear of the buttons below: the poem just solved, whole.
-  kit::Portrait(w.MakeButton(rp, "ReadPoemBtn", "讀全詩", "Read the poem", {390, 390}, {360, kThumb},
+  kit::Portrait(w.MakeButton(rp, "ReadPoemBtn", "讀全詩", "Read the poem", {640, 390}, {360, kThumb},
                              [gc] { gc->OnReadPoem(0); }, kit::kJade, kit::kPaper, 44)
                     ->element(),
                 {320, 670}, {360, 0});
-  // Between the best and the streak, after the daily poem: where the result stands on the day's own board.
-  gc->DailyOutcomeTxt = kit::Text(rp, "DailyOutcomeTxt", "", 28, {430, -5}, {340, 44}, kit::kJade);
   gc->myCanvs[kResultCanvas] = result;
 }
 
@@ -607,6 +617,9 @@ constexpr float kBoardX[2] = {-480, 480};
 // Each header keeps clear of the middle column that holds the clock and the menu button.
 constexpr float kHeaderW = 790;
 constexpr float kHeaderX[2] = {-(150 + kHeaderW / 2), 150 + kHeaderW / 2};
+// The headers, the clock and the menu button keep their place under the top edge on a 16:9
+// canvas; a taller one (4:3, 16:10) gives them a quarter of its extra height as a margin.
+constexpr Vec2 kHeaderAnchor{0.5f, 0.75f};
 constexpr const char* kPlayerChs[2] = {"玩家一", "玩家二"};
 constexpr const char* kPlayerEng[2] = {"Player 1", "Player 2"};
 // Upright, player 1's board is the upper one, player 2's the lower, each the canvas's
@@ -669,22 +682,22 @@ void TwoPlayersPlayPanel(Common& c) {
     spaceUp->portrait.anchor = {0.5f, i == 0 ? 0.75f : 0.25f};
     spaceUp->portrait.share = {1, 0.5f};
     b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {headX, 485}, {kHeaderW, 80});
-    kit::Pin(b.GamePoemNameTxt->element(), kTop);
+    kit::Pin(b.GamePoemNameTxt->element(), kHeaderAnchor);
     kit::Portrait(b.GamePoemNameTxt->element(), {-145, up + 370}, {400, 84});
     Element* who =
         w.Text(p, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 44, {headX - 110, 372}, {240, 64}, kit::kInkSoft)
             ->element();
-    kit::Pin(who, kTop);
+    kit::Pin(who, kHeaderAnchor);
     kit::Portrait(who, {-430, up + 370}, {180, 64});
     b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 52, {headX + 110, 372}, {180, 70});
-    kit::Pin(b.ProcessTxt->element(), kTop);
+    kit::Pin(b.ProcessTxt->element(), kHeaderAnchor);
     kit::Portrait(b.ProcessTxt->element(), {285, up + 370}, {120, 70});
     Element* hint = HintButton(c, p, b, {headX + 300, 372}, {200, kThumb});
-    kit::Pin(hint, kTop);
+    kit::Pin(hint, kHeaderAnchor);
     kit::Portrait(hint, {440, up + 370}, {170, 0});
     // The player's own time: the shared clock with this player's hint seconds.
     b.BoardTimeTxt = kit::Text(p, "BoardTimeTxt", "00:00", 48, {headX - 330, 372}, {150, 64});
-    kit::Pin(b.BoardTimeTxt->element(), kTop);
+    kit::Pin(b.BoardTimeTxt->element(), kHeaderAnchor);
     kit::Portrait(b.BoardTimeTxt->element(), {145, up + 370}, {130, 64});
     // Clear of the menu button between the headers.
     b.SolvedTxt = Poem(p, "SolvedTxt", 44, {x, 258}, {740, 80}, kit::kInkSoft);
@@ -788,27 +801,32 @@ void TwoPlayersResultPanel(Common& c) {
   Element* rp = result->element();
   kit::Portrait(w.Text(rp, "Title", "成績", "Result", 96, {0, 440}, {600, 110})->element(), {0, 870});
   constexpr float kUpCardY[2] = {480, -140};
+  constexpr float kUpCardW = 1040;
+  constexpr float kLabelsTop = 228, kFiguresMidY = kLabelsTop - 272;  // between the time and the correct rate
   for (int i = 0; i < 2; ++i) {
     const float x = kBoardX[i];
     const size_t first = rp->childCount();
     Card(rp, "Card", {x, 70}, {900, 600});
     w.Text(rp, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 52, {x, 318}, {400, 70}, kit::kInkSoft);
-    ResultLabels(c, rp, *boards[i], x, 228, 840);
-    // Each board's poem (one poem each may be two poems), at its card's inner top corner (the
-    // winner's badge takes the outer one).
-    w.MakeButton(rp, i == 0 ? "ReadPoemBtn1" : "ReadPoemBtn2", "讀全詩", "Read the poem",
-                 {x + (i == 0 ? 290.0f : -290.0f), 300}, {300, kThumb}, [gc, i] { gc->OnReadPoem(i); }, kit::kJade,
-                 kit::kPaper, 44);
-    // Upright, the cards stand one above the other in the middle, every label with its card.
+    ResultLabels(c, rp, *boards[i], x, kLabelsTop, 840);
+    // The figures stand left of the middle and each board's poem (one poem each may be two
+    // poems) right of them, clear of the caption and the title above.
+    for (size_t k = first; k < rp->childCount(); ++k)
+      for (const char* figure : {"TimeCaption", "ResultTimeTxt", "CorrectCaption", "CorrectTxt", "ResultHintsTxt"})
+        if (rp->child(k)->name() == figure) rp->child(k)->anchoredPosition.x -= 140;
+    w.MakeButton(rp, i == 0 ? "ReadPoemBtn1" : "ReadPoemBtn2", "讀全詩", "Read the poem", {x + 270, kFiguresMidY},
+                 {340, kThumb}, [gc, i] { gc->OnReadPoem(i); }, kit::kJade, kit::kPaper, 44);
+    // Upright, the cards stand one above the other in the middle, wider, every label with its card.
     for (size_t k = first; k < rp->childCount(); ++k) {
       Arrange* up = kit::Arranged(rp->child(k));
       up->portrait.pos = up->landscape.pos + Vec2{-x, kUpCardY[i] - 70};
+      if (rp->child(k)->name() == "Card") up->portrait.size.x = kUpCardW;
     }
   }
   // The winner's card is ringed and badged on its outer corner.
   for (int i = 0; i < 2; ++i) {
     Element* mark = kit::Box(rp, "WinnerMark", {kBoardX[i], 70}, {900, 600}, kit::kVermilion);
-    kit::Portrait(mark, {0, kUpCardY[i]});
+    kit::Portrait(mark, {0, kUpCardY[i]}, {kUpCardW, 0});
     Image* ring = mark->GetComponent<Image>();
     ring->border = 10;
     ring->cornerRadius = 24;
@@ -823,8 +841,8 @@ void TwoPlayersResultPanel(Common& c) {
   // The winner and what decided it, between the cards and the buttons.
   gc->WinTxt = kit::Text(rp, "WinTxt", "", 88, {0, -278}, {1000, 100}, kit::kVermilion);
   kit::Portrait(gc->WinTxt->element(), {0, -510});
-  gc->WinReasonTxt = kit::Text(rp, "WinReasonTxt", "", 44, {0, -355}, {1400, 56}, kit::kInkSoft);
-  kit::Portrait(gc->WinReasonTxt->element(), {0, -585}, {1000, 56});
+  gc->WinReasonTxt = kit::Text(rp, "WinReasonTxt", "", 44, {0, -355}, {1400, 70}, kit::kInkSoft);
+  kit::Portrait(gc->WinReasonTxt->element(), {0, -585}, {1040, 70});
   // One row: share, the three ways on, retry; upright the three ways on above share and retry.
   Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {-720, -460}, {330, kThumb},
                                [gc] { gc->OnShare(); }, kit::kJade);
@@ -907,10 +925,10 @@ void BuildGameMultiPlayScene(Engine& engine) {
   TwoPlayersIntroPanel(c);
   TwoPlayersDivider(c);
   Element* clock = Clock(c, {0, 475}, {220, 84});
-  kit::Pin(clock, kTop);
+  kit::Pin(clock, kHeaderAnchor);
   kit::Portrait(clock, {-150, 0});
   Element* menu = MenuButton(c, {0, 355}, {200, kThumb});
-  kit::Pin(menu, kTop);
+  kit::Pin(menu, kHeaderAnchor);
   kit::Portrait(menu, {150, 0});
   TwoPlayersResultPanel(c);
   TwoPlayersSharePanel(c);

@@ -29,7 +29,7 @@ constexpr Vec2 kTop{0.5f, 1}, kTopLeft{0, 1}, kTopRight{1, 1}, kRight{1, 0.5f};
 // Upright, the screens stack under the bar: the title below it, then the caption of the
 // player choosing, then the lists down to near the bottom edge.
 constexpr float kPortraitTitleY = -250;  // from the top edge
-constexpr float kPortraitListTop = 480, kPortraitListBottom = 80;
+constexpr float kPortraitListTop = 480, kPortraitListBottom = kit::kNoticeBand + 20;
 constexpr float kBarButtonH = 140;  // a thumb's height on a phone's canvas
 
 // What the scene keeps in step with the controller besides its own pass: the player
@@ -213,15 +213,15 @@ Element* TitleScreen(Build& b, Element* root, Language_ImageController* images) 
         {0, 350}, {1000, 260});
   }
   kit::Portrait(b.w.MakeButton(
-                       wait, "StartBtn", "開始", "Start", {0, -300}, {560, 150}, [m] { m->OnStart(); }, kit::kVermilion)
+                       wait, "StartBtn", "開始", "Start", {0, -120}, {560, 150}, [m] { m->OnStart(); }, kit::kVermilion)
                     ->element(),
                 {0, -200});
   // The day's poem for one player, with the streak of days it was solved beside it (under it upright).
-  kit::Portrait(b.w.MakeButton(wait, "TodayBtn", "今日一詩", "Today's poem", {0, -455}, {460, 140},
+  kit::Portrait(b.w.MakeButton(wait, "TodayBtn", "今日一詩", "Today's poem", {0, -290}, {460, 140},
                                [m] { m->OnToday(); }, kit::kJade)
                     ->element(),
                 {0, -400});
-  m->streakTxt = kit::Text(wait, "StreakTxt", "", 44, {500, -455}, {420, 70}, kit::kJade);
+  m->streakTxt = kit::Text(wait, "StreakTxt", "", 44, {500, -290}, {420, 70}, kit::kJade);
   m->streakTxt->hAlign = HAlign::Left;
   kit::Portrait(m->streakTxt->element(), {0, -530});
   return wait;
@@ -243,7 +243,7 @@ Element* PlayerScreen(Build& b, Element* root) {
 
 Element* ThemeScreen(Build& b, Element* root) {
   Element* themes = b.Screen(root, "ThemePanel", "選擇主題", "Choose a theme");
-  ScrollView* themeList = MakeScrollView(themes, "ThemeList", {0, -110}, {1660, 740}, "themeParent");
+  ScrollView* themeList = MakeScrollView(themes, "ThemeList", {0, -55}, {1660, 630}, "themeParent");
   themeList->columns = 2;
   themeList->cellSize = {780, 150};
   themeList->spacing = {36, 32};
@@ -258,7 +258,7 @@ Element* PoemScreen(Build& b, Element* root) {
   Label* themeTitle =
       b.Heading(kit::Text(poems, "poemTitleTxt", "", 80, {0, kTitleY}, {1240, 120}, kit::kInk, FontFace::Poem));
   kit::Pin(themeTitle->element(), kTop);
-  ScrollView* poemList = MakeScrollView(poems, "PoemList", {0, -110}, {1720, 740}, "poemParent");
+  ScrollView* poemList = MakeScrollView(poems, "PoemList", {0, -55}, {1720, 630}, "poemParent");
   poemList->columns = 2;
   poemList->cellSize = kPoemCell;
   poemList->spacing = {40, 24};
@@ -317,14 +317,14 @@ Element* RatingSelectScreen(Build& b, Element* root) {
   kit::Portrait(
       b.w.Text(ratingSelect, "Hint", "選擇難度", "Choose a level", 48, {0, 220}, {1000, 70}, kit::kInkSoft)->element(),
       {0, 450});
-  kit::Portrait(b.w.MakeButton(ratingSelect, "RatingPoemBtn", "換一首詩", "Another poem", {0, -300}, {520, 140},
+  kit::Portrait(b.w.MakeButton(ratingSelect, "RatingPoemBtn", "換一首詩", "Another poem", {-300, -260}, {520, 140},
                                [m] { m->OnRatingPoem(); }, kit::kInk, kit::kPaper, 48)
                     ->element(),
                 {0, -560});
   LevelButtons(b, ratingSelect, {"RatingEasyBtn", "RatingNormalBtn", "RatingHardBtn"},
                [m](int i) { m->OnRating(i); }, 280);
-  // Under "another poem": the daily board of today's poem, whatever poem the screen names.
-  kit::Portrait(b.w.MakeButton(ratingSelect, "TodayBoardBtn", "今日榜", "Today's board", {0, -445}, {520, 140},
+  // Beside "another poem" (under it upright): the daily board of today's poem, whatever poem the screen names.
+  kit::Portrait(b.w.MakeButton(ratingSelect, "TodayBoardBtn", "今日榜", "Today's board", {300, -260}, {520, 140},
                                [m] { m->OnRatingToday(); }, kit::kJade, kit::kPaper, 48)
                     ->element(),
                 {0, -720});
@@ -346,7 +346,7 @@ Element* RatingScreen(Build& b, Element* root) {
                 b.w.Text(head, "Name", "玩家", "Player", 44, {-200, 0}, {560, 64}, kit::kInkSoft),
                 b.w.Text(head, "Score", "正確率", "Score", 44, {250, 0}, {220, 64}, kit::kInkSoft),
                 b.w.Text(head, "Time", "時間", "Time", 44, {520, 0}, {220, 64}, kit::kInkSoft), nullptr);
-  ScrollView* ratingList = MakeScrollView(rating, "RatingList", {0, -150}, {1420, 660}, "ratingParent");
+  ScrollView* ratingList = MakeScrollView(rating, "RatingList", {0, -95}, {1420, 550}, "ratingParent");
   ratingList->cellSize = {1360, 96};
   ratingList->spacing = {0, 14};
   kit::TurnList(ratingList, 1, 1, {kRatingRowPortraitW, 96});
@@ -476,22 +476,26 @@ void MyRecordsScreen(Build& b, Element* root) {
   Element* screen = kit::Box(root, "MyRecordsPanel", {0, 0}, {}, kit::kPaper);
   screen->stretch = true;
   auto* records = screen->AddComponent<MyRecordsController>();
-  Element* card = kit::Box(screen, "Card", {0, -20}, {1500, 960}, kCardLight);
+  Element* card = kit::Box(screen, "Card", {0, 45}, {1500, 830}, kCardLight);
   card->GetComponent<Image>()->cornerRadius = 24;
-  kit::Portrait(card, {0, 0}, {1020, 1760});
+  kit::Portrait(card, {0, 70}, {1020, 1660});
   kit::Portrait(
       b.Heading(b.w.Text(screen, "Title", "我的紀錄", "My records", 80, {0, 400}, {900, 110}, kit::kInk, FontFace::Poem))
           ->element(),
-      {0, 760});
-  records->body = kit::Text(screen, "RecordsTxt", "", 44, {0, -40}, {1360, 700}, kit::kInk);
-  kit::Portrait(records->body->element(), {0, 40}, {940, 1280});
+      {0, 820});
+  // The summary scrolls between the title and the button rather than shrinking to fit.
+  ScrollView* list = MakeScrollView(screen, "RecordsList", {0, 60}, {1400, 550}, "RecordsParent");
+  kit::Portrait(list->element(), {0, 740}, {960, 1350});  // from its top edge, as on the side
+  list->padding = 8;
+  records->list = list;
+  records->body = kit::Text(list->content, "RecordsTxt", "", 48, {0, 0}, {1360, 0}, kit::kInk);
   records->body->hAlign = HAlign::Left;
   records->body->vAlign = VAlign::Top;
   records->body->richText = false;  // poem titles as they stand
-  kit::Portrait(b.w.MakeButton(screen, "MyRecordsCloseBtn", "返回", "Back", {0, -420}, {380, 140},
+  kit::Portrait(b.w.MakeButton(screen, "MyRecordsCloseBtn", "返回", "Back", {0, -295}, {380, 140},
                                [records] { records->Close(); }, kit::kVermilion)
                     ->element(),
-                {0, -740});
+                {0, -690});
   screen->SetShown(false);
   b.m->myRecords = records;
 }
@@ -502,18 +506,18 @@ void HowToScreen(Build& b, Element* root, Language_ImageController* images) {
   Element* screen = kit::Box(root, "HowToPanel", {0, 0}, {}, kit::kPaper);
   screen->stretch = true;
   screen->AddComponent<::pt::Button>()->AddListener([m] { m->CloseHowTo(); });
-  // A little smaller than in the opening, so that the line under it stays clear of it.
-  Element* card = MakeOpeningCard(b.engine, screen, "HowToCard", OpeningCard::HowTo, images, b.w.texts, 1720);
+  // Smaller than in the opening, so that the line under it and the band of the site's
+  // notice stay clear of it.
+  constexpr Vec2 kWide{1500, 844};
+  Element* card = MakeOpeningCard(b.engine, screen, "HowToCard", OpeningCard::HowTo, images, b.w.texts, kWide.x);
   card->stretch = false;
-  card->size = {1720, 968};
-  card->anchoredPosition = {0, 40};
-  // Upright, the card takes the canvas's width.
-  constexpr Vec2 kUpright{1040, 585};
-  kit::Portrait(card, {0, 60}, kUpright);
-  if (Element* picture = card->Find("Picture")) kit::Portrait(picture, {0, 0}, kUpright);
-  Label* close = b.w.Text(screen, "HowToCloseTxt", "輕觸任何地方返回", "Tap anywhere to go back", 44, {0, -492},
+  card->size = kWide;
+  card->anchoredPosition = {0, 105};
+  // Upright, its parts stand in a column from near the top edge.
+  kit::Portrait(card, {0, 100}, {kit::kPortrait.x, HowToUprightHeight()});
+  Label* close = b.w.Text(screen, "HowToCloseTxt", "輕觸任何地方返回", "Tap anywhere to go back", 44, {0, -350},
                           {1200, 70}, kit::kInkSoft);
-  kit::Portrait(close->element(), {0, -300}, {1000, 70});
+  kit::Portrait(close->element(), {0, -765}, {1000, 70});
   screen->SetShown(false);
   m->howToPanel = screen;
 }

@@ -1,5 +1,8 @@
 #include "scenes/opening_cards.h"
 
+#include <iterator>
+#include <optional>
+
 #include "opening/language.h"
 #include "scenes/ui_kit.h"
 
@@ -20,7 +23,64 @@ CardContent ContentOf(OpeningCard card) {
   }
   return {"", "", ""};
 }
+
+// Shows only what lies inside its element's rectangle.
+class ClipToBox : public ComponentOf<ClipToBox> {
+ public:
+  std::optional<Rect> ClipRect() const override { return element()->WorldRect(); }
+};
+
+// Shows the card's wide picture on its side and its upright arrangement upright.
+class CardTurn : public ComponentOf<CardTurn> {
+ public:
+  Element* wide = nullptr;
+  Element* upright = nullptr;
+  void Layout() override {
+    const bool portrait = engine().portrait();
+    if (wide) wide->SetShown(!portrait);
+    if (upright) upright->SetShown(portrait);
+  }
+  void RemapReferences(const CloneMap& m) override {
+    m.Remap(wide);
+    m.Remap(upright);
+  }
+};
+
+// A part of the picture, given in the units of the picture drawn 1920 wide (y from its top
+// edge), drawn scale times that size with its centre at pos.
+Element* PicturePart(Element* parent, const std::string& name, const Picture& chs, const Picture& eng,
+                     Language_ImageController* images, const Rect& part, Vec2 pos, float scale) {
+  Element* clip = parent->CreateChild(name);
+  clip->anchoredPosition = pos;
+  clip->size = {part.w * scale, part.h * scale};
+  clip->AddComponent<ClipToBox>();
+  const float width = kDesignWidth * scale;
+  const float height = chs.width > 0 ? width * static_cast<float>(chs.height) / static_cast<float>(chs.width) : 0;
+  const Vec2 centre = {(part.x + part.w / 2) * scale, (part.y + part.h / 2) * scale};
+  images->AddWorded(kit::PictureBox(clip, "Picture", chs, {width / 2 - centre.x, centre.y - height / 2}, width), chs,
+                    eng);
+  return clip;
+}
+
+// Upright, the how-to card's heading, its two panels and its closing line stand one above the
+// other, each larger than the whole card would be at the canvas's width.
+struct Part {
+  const char* name;
+  Rect rect;
+};
+constexpr Part kHowToParts[] = {{"Heading", {480, 20, 960, 160}},
+                                {"Drag", {84, 208, 852, 744}},
+                                {"Tap", {984, 208, 852, 744}},
+                                {"Closing", {360, 950, 1200, 110}}};
+constexpr float kHowToUprightScale = 0.85f, kHowToUprightGap = 20;
+
 }  // namespace
+
+float HowToUprightHeight() {
+  float h = 0;
+  for (const Part& p : kHowToParts) h += p.rect.h * kHowToUprightScale;
+  return h + kHowToUprightGap * static_cast<float>(std::size(kHowToParts) - 1);
+}
 
 Element* MakeOpeningCard(Engine& engine, Element* parent, const std::string& name, OpeningCard card,
                          Language_ImageController* images, Language_TextController* texts, float pictureWidth) {
@@ -31,7 +91,23 @@ Element* MakeOpeningCard(Engine& engine, Element* parent, const std::string& nam
   const Picture chs = res.LoadPicture(std::string("pictures/") + c.picture + "_chs.png");
   const Picture eng = res.LoadPicture(std::string("pictures/") + c.picture + "_eng.png");
   if (chs.width > 0 && eng.width > 0 && images) {
-    images->AddWorded(kit::PictureBox(screen, "Picture", chs, {0, 0}, pictureWidth), chs, eng);
+    Element* wide = images->AddWorded(kit::PictureBox(screen, "Picture", chs, {0, 0}, pictureWidth), chs, eng)->element();
+    Element* upright = screen->CreateChild("Upright");
+    upright->stretch = true;
+    if (card == OpeningCard::HowTo) {
+      float top = HowToUprightHeight() / 2;
+      for (const Part& p : kHowToParts) {
+        const float h = p.rect.h * kHowToUprightScale;
+        PicturePart(upright, p.name, chs, eng, images, p.rect, {0, top - h / 2}, kHowToUprightScale);
+        top -= h + kHowToUprightGap;
+      }
+    } else {
+      // The title card keeps its proportions at the canvas's width.
+      images->AddWorded(kit::PictureBox(upright, "Picture", chs, {0, 0}, kit::kPortrait.x), chs, eng);
+    }
+    auto* turn = screen->AddComponent<CardTurn>();
+    turn->wide = wide;
+    turn->upright = upright;
   } else {
     kit::Words{texts}.Text(screen, "Caption", c.chs, c.eng, 96, {0, 0}, {1600, 400}, kit::kInk, FontFace::Poem);
   }

@@ -1,5 +1,7 @@
 // The first scene: the long-lived controller with its sound player, and the two
 // opening screens, with a tap area over them that moves on to the next.
+#include <vector>
+
 #include "core/audio_controller.h"
 #include "core/controller.h"
 #include "game/game_controller.h"
@@ -24,6 +26,23 @@ class OpeningLanguage : public ComponentOf<OpeningLanguage> {
 };
 
 constexpr int kAboveEveryScene = 1000;
+
+// On its side a card's picture fills the canvas; while the site's notice strip is up it
+// draws smaller, above the strip's band, so that the strip covers none of it.
+class RoomForNotice : public ComponentOf<RoomForNotice> {
+ public:
+  std::vector<Element*> pictures;
+  void Layout() override {
+    // The strip of the controller that lives on (a later opening's own goes with its copy).
+    const Element* bar = Controller::instate ? Controller::instate->element()->Find("SiteNoticeBar") : nullptr;
+    const bool room = bar && bar->shown() && !engine().portrait();
+    const float k = room ? 1 - kit::kNoticeBand / kit::kLandscape.y : 1;
+    for (Element* p : pictures) {
+      p->size = kit::kLandscape * k;
+      p->anchoredPosition = {0, kit::kLandscape.y * (1 - k) / 2};
+    }
+  }
+};
 
 // The update notice: a shade over the whole screen that takes every press, a card with
 // the message and the store button.
@@ -51,16 +70,22 @@ void SiteNoticeBar(Element* app) {
     const GameController* g = GameController::instate;
     return g && (g->nowState == GameState::Ready || g->nowState == GameState::Start || g->nowState == GameState::End);
   };
-  // Left of the centre: the top right corner holds the menu's buttons.
-  Element* bar = kit::Box(app, "SiteNoticeBar", {-60, -16}, {760, 116}, kit::kInk);
-  bar->anchor = {0.5f, 1};
-  bar->pivot = {0.5f, 1};
+  // Along the bottom edge, where the screens keep a band clear for it: the top holds the
+  // bar's buttons and the headings. Its words take the whole strip (an update's are short,
+  // clear of the close button at its right end).
+  constexpr Vec2 kStrip{1160, 140}, kStripUpright{1040, 140};
+  Element* bar = kit::Box(app, "SiteNoticeBar", {0, kit::kSiteNoticeGap}, kStrip, kit::kInk);
+  bar->anchor = {0.5f, 0};
+  bar->pivot = {0.5f, 0};
+  kit::Portrait(bar, {0, kit::kSiteNoticeGap}, kStripUpright, {0.5f, 0});
   bar->GetComponent<Image>()->cornerRadius = 20;
   bar->AddComponent<Button>()->AddListener([notice] { notice->OnPress(); });
   notice->bar = bar;
-  notice->msgTxt = kit::Text(bar, "msgTxt", "", 38, {-52, 0}, {620, 90}, kit::kPaper);
-  Button* close = kit::MakeButton(bar, "CloseBtn", "×", {320, 0}, {100, 100}, [notice] { notice->OnClose(); },
-                                  kit::kInk, kit::kPaper, 56);
+  notice->msgTxt = kit::Text(bar, "msgTxt", "", 44, {0, 0}, {kStrip.x - 40, 110}, kit::kPaper);
+  kit::Portrait(notice->msgTxt->element(), {0, 0}, {kStripUpright.x - 40, 0});
+  Button* close = kit::MakeButton(bar, "CloseBtn", "×", {kStrip.x / 2 - 76, 0}, {132, 132},
+                                  [notice] { notice->OnClose(); }, kit::kInk, kit::kPaper, 64);
+  kit::Portrait(close->element(), {kStripUpright.x / 2 - 76, 0});
   notice->closeBtn = close->element();
   bar->SetShown(false);
 }
@@ -90,6 +115,10 @@ void BuildOpeningScene(Engine& engine) {
 
   for (const auto& [name, card] : {std::pair{"TitleScreen", OpeningCard::Title}, std::pair{"HowToScreen", OpeningCard::HowTo}})
     opening->canvas.push_back(MakeOpeningCard(engine, root, name, card, images, texts));
+  auto* room = root->AddComponent<RoomForNotice>();
+  for (Element* card : opening->canvas)
+    for (auto& part : card->children())
+      if (part->name() == "Picture") room->pictures.push_back(part.get());
   // Over the cards: a tap moves on to the next one (from the second run on).
   Element* skip = kit::Box(root, "SkipArea", {0, 0}, {}, kit::kClear);
   skip->stretch = true;

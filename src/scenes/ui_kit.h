@@ -58,6 +58,10 @@ class LanguageWord : public ComponentOf<LanguageWord> {
 // lengthens one side, and what is pinned to an edge moves with it.
 inline constexpr Vec2 kLandscape{kDesignWidth, kDesignHeight};
 inline constexpr Vec2 kPortrait{kDesignHeight, kDesignWidth};
+// The site's notice strip stands this far above the bottom edge; the screens it may show
+// over (the opening, the menu, the cover) keep the band under kNoticeBand free for it.
+inline constexpr float kSiteNoticeGap = 14;
+inline constexpr float kNoticeBand = 160;
 
 // e's arrangement, made on first use with both places where e stands now.
 Arrange* Arranged(Element* e);
