@@ -112,6 +112,17 @@ def both_ready(game):
     game.fail("the count before the race did not end")
 
 
+def solve_board(game, board, moves):
+    """Solves one of the two-player boards (0 or 1) part by part, until it is complete;
+    returns the moves made so far (mouse and finger take turns)."""
+    for _ in range(40):
+        if game.state()["GameController"][f"player{board + 1}_isComplete"]:
+            return moves
+        moves = solve_part(game, moves, board)
+        game.ask("wait 0.6")
+    game.fail(f"board {board + 1} does not end")
+
+
 def solve(game):
     """Solves the running poem part by part, until the game leaves play."""
     moves, parts = 0, 0

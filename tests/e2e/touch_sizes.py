@@ -5,11 +5,13 @@
 is walked through its screens by the driver: the menu's screens, the pull-out menu, the
 settings, "How to play", the quit question, the leaderboard's level choice and its rows (with no service on the
 machine: its error, or no rows), a one-player game (waiting, play, the pause card,
-the leave question, the result and the share form) and a two-player game (the introduction,
-the count, play, the pause card). On each screen the `tree` gives every control's rectangle
-(`input`) and every text's drawn size (`px`); the smallest of each per screen is printed.
-"My records" is left out: its summary is one text shrunk to fit its card, too long for a
-phone's 14 pixels until it scrolls.
+the leave question, the result and the share form), today's poem from the title screen to its
+result (with the line on the day's board), "My records", and a two-player game (the
+introduction, the count, play, the pause card, the result and the first name form). On each
+screen the `tree` gives every control's rectangle (`input`) and every text's drawn size
+(`px`); the smallest of each per screen is printed. One leaderboard service on a loopback
+port serves the games that share (the walks run side by side); the menu's walk asks none, so
+its leaderboard shows the error with the way to retry.
 
 Usage: touch_sizes.py <path-to-poem-tiles> <work-dir> [--shots] [--sizes WxH,WxH...]
 (--shots keeps a screenshot of every screen measured; --sizes measures other windows.)
@@ -20,19 +22,26 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import driver  # noqa: E402
-from driver import Game, keep_as_latest, new_run, solve  # noqa: E402
+from driver import Game, keep_as_latest, new_run, server_program, solve, solve_board  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "server"))
+from server_process import ServerProcess  # noqa: E402
+
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
 SIZES = [(360, 640), (390, 844), (640, 360), (844, 390)]
 MIN_CONTROL, MIN_TEXT = 44, 14
 
 
 class Walk:
-    def __init__(self, binary, work, size, lang, shots, *args):
+    def __init__(self, binary, work, size, lang, shots, service, *args):
         driver.WIDTH, driver.HEIGHT = size
         self.size, self.shots, self.work = size, shots, work
-        # No leaderboard service of its own (the walks run side by side).
+        # The shared service, or none (nothing is started for a walk of its own).
         env = {"POEM_TILES_FIRST_LANGUAGE": "system", "LANG": lang, "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": "",
                "POEM_TILES_LOCAL_SERVER": ""}
+        if service:
+            env["POEM_TILES_SERVICE_URL"] = service
         self.game = Game(binary, work, *args, env=env)
         self.problems, self.figures = [], []
 
@@ -70,8 +79,8 @@ class Walk:
         self.game.ask(("touch tap " if finger else "tap ") + name)
 
 
-def menu(binary, work, size, lang, shots):
-    w = Walk(binary, work, size, lang, shots)
+def menu(binary, work, size, lang, shots, service):
+    w = Walk(binary, work, size, lang, shots, None)
     g = w.game
     g.ask("until MenuCanvas/WaitPanel/StartBtn shown 20")
     w.check("title")
@@ -109,12 +118,15 @@ def menu(binary, work, size, lang, shots):
     g.ask("until RatingHead shown 30")
     g.ask("wait 2")  # the service's answer, or none
     w.check("leaderboard-rows")
+    w.press("MenuBtn")
+    w.press("MenuDrawer/MyRecordsBtn")
+    w.check("my-records")
     g.ask("quit")
     return w
 
 
-def one_player(binary, work, size, lang, shots):
-    w = Walk(binary, work, size, lang, shots, "--scene", "Game", "--theme", "0", "--poem", "0", "--level", "2")
+def one_player(binary, work, size, lang, shots, service):
+    w = Walk(binary, work, size, lang, shots, service, "--scene", "Game", "--theme", "0", "--poem", "0", "--level", "2")
     g = w.game
     g.ask("until WaitPanel/StartBtn shown 20")
     w.check("game-waiting")
@@ -138,8 +150,21 @@ def one_player(binary, work, size, lang, shots):
     return w
 
 
-def two_players(binary, work, size, lang, shots):
-    w = Walk(binary, work, size, lang, shots, "--scene", "GameMultiPlay", "--theme", "0", "--poem", "0", "--level", "2")
+def daily(binary, work, size, lang, shots, service):
+    w = Walk(binary, work, size, lang, shots, service)
+    g = w.game
+    w.press("MenuCanvas/WaitPanel/TodayBtn")
+    w.press("GameCanvas/WaitPanel/StartBtn")
+    g.ask("until couldObj hidden 10")
+    solve(g)
+    g.ask("until ResultPanel/DailyOutcomeTxt shown 20")
+    w.check("daily-result")
+    g.ask("quit")
+    return w
+
+
+def two_players(binary, work, size, lang, shots, service):
+    w = Walk(binary, work, size, lang, shots, service, "--scene", "GameMultiPlay", "--theme", "0", "--poem", "0", "--level", "2")
     g = w.game
     g.ask("until IntroObj/ReadyBtn[1] shown 20")
     w.check("two-introduction")
@@ -152,19 +177,27 @@ def two_players(binary, work, size, lang, shots):
     w.check("two-play")
     w.press("menuBtn")
     w.check("two-pause")
+    w.press("menuObj/Card/Continue")
+    moves = solve_board(g, 0, 0)
+    solve_board(g, 1, moves)
+    g.ask("until ResultPanel/Tomenu shown 20")
+    w.check("two-result")
+    w.press("ResultPanel/ShareBtn")
+    g.ask("until nameInput shown 10")
+    w.check("two-share")
     g.ask("quit")
     return w
 
 
-WALKS = {"menu": menu, "one_player": one_player, "two_players": two_players}
+WALKS = {"menu": menu, "one_player": one_player, "daily": daily, "two_players": two_players}
 
 
 def run(job):
     """One walk in its own process (the driver's window size is the module's)."""
-    binary, work, size, lng, name, shots = job
+    binary, work, size, lng, name, shots, service = job
     folder = os.path.join(work, f"{size[0]}x{size[1]}-{lng}-{name}")
     os.makedirs(folder)
-    w = WALKS[name](binary, folder, size, "en_US.UTF-8" if lng == "English" else "zh_TW.UTF-8", shots)
+    w = WALKS[name](binary, folder, size, "en_US.UTF-8" if lng == "English" else "zh_TW.UTF-8", shots, service)
     lines = [f"{size[0]}x{size[1]} {lng:7} {screen:20} smallest control {control:32} smallest text {text}"
              for screen, control, text in w.figures]
     return lines, [f"{size[0]}x{size[1]} {lng}: {p}" for p in w.problems]
@@ -178,13 +211,22 @@ def main():
         given = sys.argv[sys.argv.index("--sizes") + 1]
         sizes = [tuple(int(n) for n in wh.split("x")) for wh in given.split(",")]
     work = new_run(work_root)
-    jobs = [(binary, work, size, lng, name, shots)
+    try:
+        server = ServerProcess(server_program(binary), work, "--data", os.path.join(work, "data"), "--assets", ASSETS,
+                               log_path=os.path.join(work, "server.log"))
+    except RuntimeError as e:
+        raise SystemExit(f"FAIL: {e}")
+    service = f"http://127.0.0.1:{server.port}"
+    jobs = [(binary, work, size, lng, name, shots, service)
             for size in sizes for lng in ("Chinese", "English") for name in WALKS]
     problems = []
-    with multiprocessing.Pool(3) as pool:
-        for lines, found in pool.imap(run, jobs):
-            print("\n".join(lines), flush=True)
-            problems += found
+    try:
+        with multiprocessing.Pool(3) as pool:
+            for lines, found in pool.imap(run, jobs):
+                print("\n".join(lines), flush=True)
+                problems += found
+    finally:
+        server.stop()
     keep_as_latest(work_root, work)
     if problems:
         print("\n".join(problems))

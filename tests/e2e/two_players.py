@@ -27,7 +27,7 @@ import urllib.request
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from driver import keep_as_latest, new_run, one, solve_part  # noqa: E402
+from driver import keep_as_latest, new_run, one, solve_board  # noqa: E402
 from online import Server, finish, server_program, share_name, start_game, wait_outcome  # noqa: E402
 
 CASES = (
@@ -96,15 +96,6 @@ def seconds(clock):
     """Seconds of an "mm:ss" or "mm : ss" time text."""
     minutes, secs = (int(x) for x in clock.replace(" ", "").split(":"))
     return minutes * 60 + secs
-
-
-def solve_board(game, board, moves):
-    for _ in range(40):
-        if game.state()["GameController"][f"player{board + 1}_isComplete"]:
-            return moves
-        moves = solve_part(game, moves, board)
-        game.ask("wait 0.6")
-    game.fail(f"board {board + 1} does not end")
 
 
 def board_names(server, poem, level):
