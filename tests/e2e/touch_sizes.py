@@ -143,9 +143,8 @@ def one_player(binary, work, size, lang, shots, service):
     solve(g)
     g.ask("until ResultPanel/Tomenu shown 20")
     w.check("game-result")
-    if any(e["name"] == "ShareBtn" for e in g.tree()):
-        w.press("ResultPanel/ShareBtn")
-        w.check("game-share")
+    w.press("ResultPanel/ShareBtn")  # the service's board of the poem is empty: the result takes a place
+    w.check("game-share")
     g.ask("quit")
     return w
 
