@@ -126,6 +126,8 @@ bool SameLetterbox(const Letterbox& a, const Letterbox& b) {
 // engine's longest step, so engine time keeps up with the clock, and so that logic that
 // polls (conditions, requests) still runs ten times a second.
 constexpr double kIdleFrameSeconds = Engine::kMaxStepSeconds;
+// Frames that repaint only what changed draw the whole frame at least this often (ms).
+constexpr uint64_t kWholeFrameMs = 10000;
 
 // The start-up lasts as long as the first screen is shown on its own (the opening's first
 // card): the network (libcurl, the version check, shares kept from the last run) and the
@@ -196,6 +198,7 @@ struct GameApp::Parts {
   DrawList drawList;
   Letterbox lb;
   Letterbox drawnLb;  // the window's fit when the last frame was drawn
+  uint64_t wholeDrawnMs = 0;  // when the last frame drawn whole began (SDL's clock)
   bool redraw = true;      // the window's pixels are lost or stale: draw the next frame
   bool drew = false;       // the last frame was drawn and presented
   uint64_t presents = 0;
@@ -340,12 +343,18 @@ void GameApp::Draw() {
   const bool shotDue = p.shots.AnyDue(p.engine.frameCount(), p.engine.time()) ||
                        (p.automation && p.automation->shotDue());
   p.drew = p.redraw || p.drawList.Changed() || shotDue || !SameLetterbox(p.lb, p.drawnLb);
+  const uint64_t nowMs = SDL_GetTicks64();
   if (!p.drew) {  // the screen already shows this frame
-    p.renderer.ReleaseIdleLayers(SDL_GetTicks64());
+    p.renderer.ReleaseIdle(nowMs);
     return;
   }
-  p.renderer.BeginFrame(p.lb);
-  p.drawList.Draw(p.renderer);
+  p.renderer.BeginFrame(p.lb, nowMs);
+  // Only where the drawing changed, over the last frame's pixels; now and then the whole
+  // frame, so that the caches see what stands still as in use and let go of the rest.
+  const bool whole = p.redraw || !SameLetterbox(p.lb, p.drawnLb) || nowMs - p.wholeDrawnMs >= kWholeFrameMs;
+  const bool part = !whole && p.drawList.DrawChanged(p.renderer);
+  if (whole) p.drawList.Draw(p.renderer);
+  if (!part) p.wholeDrawnMs = nowMs;
   p.renderer.EndFrame();
   p.redraw = false;
   p.drawnLb = p.lb;

@@ -147,6 +147,51 @@ struct Collector {
 
 bool SameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
+float Area(const Rect& r) { return r.w * r.h; }
+
+// What an item may paint (a clip: what the items inside it may), a unit beyond for the
+// renderer's rounding to whole pixels. Glyphs may reach past a label's box, as in
+// GroupBounds; a frame's stroke past its rectangle.
+Rect Reach(const DrawItem& d) {
+  float out = 1;
+  if (d.kind == DrawItem::Kind::Text) out += d.fontSize;
+  if (d.kind == DrawItem::Kind::Frame) out += d.thickness;
+  return {d.rect.x - out, d.rect.y - out, d.rect.w + 2 * out, d.rect.h + 2 * out};
+}
+
+// Rectangles that overlap become their bound; then, while there are more than max, the
+// two whose bound grows least over their own areas.
+void Merge(std::vector<Rect>& rects, size_t max) {
+  constexpr size_t kMany = 64;  // many small changes: one rectangle round them all
+  if (rects.size() > kMany) {
+    Rect all = rects.front();
+    for (const Rect& r : rects) all = Bound(all, r);
+    rects.assign(1, all);
+    return;
+  }
+  for (;;) {
+    bool merged = false;
+    for (size_t i = 0; i < rects.size() && !merged; ++i)
+      for (size_t j = i + 1; j < rects.size() && !merged; ++j)
+        if (Overlaps(rects[i], rects[j])) {
+          rects[i] = Bound(rects[i], rects[j]);
+          rects.erase(rects.begin() + static_cast<ptrdiff_t>(j));
+          merged = true;
+        }
+    if (merged) continue;
+    if (rects.size() <= max) return;
+    size_t bi = 0, bj = 1;
+    float least = 0;
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j) {
+        const float growth = Area(Bound(rects[i], rects[j])) - Area(rects[i]) - Area(rects[j]);
+        if ((i == 0 && j == 1) || growth < least) least = growth, bi = i, bj = j;
+      }
+    rects[bi] = Bound(rects[bi], rects[bj]);
+    rects.erase(rects.begin() + static_cast<ptrdiff_t>(bj));
+  }
+}
+
 }  // namespace
 
 bool DrawItem::SameDrawing(const DrawItem& o) const {
@@ -164,6 +209,55 @@ void DrawList::Collect(const Engine& engine) {
   changed_ = !std::equal(items_.begin(), items_.end(), previous_.begin(), previous_.end(),
                          [](const DrawItem& a, const DrawItem& b) { return a.SameDrawing(b); });
   StampGroups();
+  canvas_ = engine.canvasSize();
+  FindDamage();
+  collected_ = true;
+}
+
+// Outside every item that differs between the two lists (where it was and where it is),
+// each item paints the same pixels in both, so the frames agree there. With the same
+// number of items they are compared in place (things moved, texts changed); otherwise
+// what lies between the common start and the common end differs. A clip that moved counts
+// as its rectangle, which holds whatever the items inside it painted differently; so does a
+// group whose alpha or bounds changed.
+void DrawList::FindDamage() {
+  damage_.reset();
+  if (!collected_) return;
+  std::vector<Rect> rects;
+  auto add = [&](const DrawItem& d) { rects.push_back(Reach(d)); };
+  const size_t n = items_.size(), m = previous_.size();
+  if (n == m) {
+    for (size_t i = 0; i < n; ++i)
+      if (!items_[i].SameDrawing(previous_[i])) add(items_[i]), add(previous_[i]);
+  } else {
+    size_t head = 0, tail = 0;
+    while (head < n && head < m && items_[head].SameDrawing(previous_[head])) ++head;
+    while (tail < n - head && tail < m - head && items_[n - 1 - tail].SameDrawing(previous_[m - 1 - tail])) ++tail;
+    for (size_t i = head; i < n - tail; ++i) add(items_[i]);
+    for (size_t i = head; i < m - tail; ++i) add(previous_[i]);
+  }
+  Merge(rects, kMaxDamageRects);
+  // Over most of the canvas a whole frame costs no more (and covers what reaches the bars).
+  const Rect canvas{0, 0, canvas_.x, canvas_.y};
+  float area = 0;
+  for (const Rect& r : rects) area += Area(Intersect(r, canvas));
+  if (area > Area(canvas) / 2) return;
+  damage_ = std::move(rects);
+}
+
+bool DrawList::DrawChanged(Renderer& r) const {
+  if (!damage_ || !r.KeepsLastFrame()) {
+    Draw(r);
+    return false;
+  }
+  const Rect none{};
+  if (damage_->empty()) r.RepaintOnly(&none);  // the frame is as it was: no clear either
+  for (const Rect& d : *damage_) {
+    const Rect area = r.RepaintOnly(&d);
+    DrawFrom(r, FirstDrawn(r), &area);
+  }
+  r.RepaintOnly(nullptr);
+  return true;
 }
 
 // A group's stamp is a hash of what its items draw and of its bounds (alpha aside), so
@@ -219,7 +313,7 @@ size_t DrawList::FirstDrawn(const Renderer& renderer) const {
   return 0;
 }
 
-void DrawList::DrawFrom(Renderer& r, size_t first) const {
+void DrawList::DrawFrom(Renderer& r, size_t first, const Rect* only) const {
   const bool groups = r.DrawsGroups();
   float alpha = 1;  // a group's alpha, for a renderer that does not draw groups
   auto faded = [&](Color c) {
@@ -228,6 +322,9 @@ void DrawList::DrawFrom(Renderer& r, size_t first) const {
   };
   for (size_t i = first; i < items_.size(); ++i) {
     const DrawItem& d = items_[i];
+    const bool paints = d.kind == DrawItem::Kind::Fill || d.kind == DrawItem::Kind::Frame ||
+                        d.kind == DrawItem::Kind::Picture || d.kind == DrawItem::Kind::Text;
+    if (only && paints && !Overlaps(Reach(d), *only)) continue;
     switch (d.kind) {
       case DrawItem::Kind::Fill:
         r.FillRect(d.rect, faded(d.color), d.cornerRadius);

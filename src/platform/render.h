@@ -7,6 +7,7 @@
 // drew need not be drawn), and so that whatever lies under an opaque fill covering the
 // whole canvas is never painted.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,14 @@ class Renderer {
     return true;
   }
   virtual void EndGroup() {}
+  // True when what the last frame drew is still in the target as the next frame begins
+  // (the software renderer drawing into its window's pixels): a frame may then paint only
+  // the parts that changed.
+  virtual bool KeepsLastFrame() const { return false; }
+  // From this call until the one with null: the frame's clear and every drawing stay inside
+  // r (canvas units) rounded out to whole pixels, as if the frame were that area alone.
+  // Returns the area painted in canvas units (at least r, clipped to the canvas).
+  virtual Rect RepaintOnly(const Rect* r) { return r ? *r : Rect{}; }
 };
 
 // One drawing call of a frame, with everything that decides its pixels.
@@ -96,16 +105,33 @@ class DrawList {
   // Draws the items from the topmost one that covers the canvas (see CoversCanvas).
   // Call in the frame of the Collect: text items point at their labels.
   void Draw(Renderer& renderer) const { DrawFrom(renderer, FirstDrawn(renderer)); }
-  void DrawFrom(Renderer& renderer, size_t first) const;
+  // From item first on; with only, just the items that may paint inside it.
+  void DrawFrom(Renderer& renderer, size_t first, const Rect* only = nullptr) const;
   // Index of the first item Draw draws.
   size_t FirstDrawn(const Renderer& renderer) const;
   const std::vector<DrawItem>& items() const { return items_; }
 
+  // Where the last Collect's drawing can differ from the collection before it: a few
+  // rectangles (canvas units) outside which every pixel comes out the same. Empty when
+  // nothing changed; nullopt when it cannot be told (the first collection, a layer in
+  // either, a change over most of the canvas).
+  const std::optional<std::vector<Rect>>& Damage() const { return damage_; }
+  // Paints only the damaged rectangles over the last frame, when the renderer keeps it and
+  // the damage is known, else draws the whole list. The previous collection must be the
+  // one on screen. True when only parts were painted.
+  bool DrawChanged(Renderer& renderer) const;
+  // At most this many rectangles: more are merged into the ones they enlarge least.
+  static constexpr size_t kMaxDamageRects = 4;
+
  private:
   void StampGroups();
+  void FindDamage();
 
   std::vector<DrawItem> items_, previous_;
   bool changed_ = true;
+  bool collected_ = false;  // previous_ holds a collection
+  std::optional<std::vector<Rect>> damage_;
+  Vec2 canvas_{};
 };
 
 // Collects and draws the scene in one go.

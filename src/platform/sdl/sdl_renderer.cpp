@@ -59,6 +59,7 @@ void SdlRenderer::BeginFrame(const Letterbox& lb, uint64_t nowMs) {
   canvasClip_ = {static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(std::ceil(area.w)),
                  static_cast<int>(std::ceil(area.h))};
   frameCanvas_ = canvasClip_;
+  repainting_ = partFrame_ = false;
   clips_.clear();
   clearPending_ = true;
   ApplyClip();
@@ -78,11 +79,42 @@ bool SdlRenderer::CoversCanvas(const Rect& r) const {
          p.x + p.w >= static_cast<float>(clip.x + clip.w) && p.y + p.h >= static_cast<float>(clip.y + clip.h);
 }
 
+Rect SdlRenderer::RepaintOnly(const Rect* r) {
+  if (group_) EndGroup();
+  if (repainting_) ClearOnce(false);  // the part before, when nothing was drawn in it
+  clips_.clear();
+  canvasClip_ = frameCanvas_;
+  repainting_ = r != nullptr;
+  if (r) {
+    const PixelRect p = lb_.ToWindow(*r);
+    const int x0 = static_cast<int>(std::floor(p.x)), y0 = static_cast<int>(std::floor(p.y));
+    const SDL_Rect want{x0, y0, static_cast<int>(std::ceil(p.x + p.w)) - x0, static_cast<int>(std::ceil(p.y + p.h)) - y0};
+    if (!SDL_IntersectRect(&want, &frameCanvas_, &canvasClip_)) canvasClip_ = {frameCanvas_.x, frameCanvas_.y, 0, 0};
+    clearPending_ = true;
+    partFrame_ = true;
+  }
+  ApplyClip();
+  const SDL_Rect& c = canvasClip_;
+  const Vec2 topLeft = lb_.ToCanvas({static_cast<float>(c.x), static_cast<float>(c.y)});
+  const Vec2 bottomRight = lb_.ToCanvas({static_cast<float>(c.x + c.w), static_cast<float>(c.y + c.h)});
+  return {topLeft.x, bottomRight.y, bottomRight.x - topLeft.x, topLeft.y - bottomRight.y};
+}
+
 // The frame's clear waits for its first drawing: when that paints the whole canvas, only
-// the bars around it are cleared.
+// the bars around it are cleared. Repainting a part, only that part is cleared (it holds
+// no bars).
 void SdlRenderer::ClearOnce(bool canvasCovered) {
   if (!clearPending_) return;
   clearPending_ = false;
+  if (repainting_) {
+    if (canvasCovered || canvasClip_.w <= 0 || canvasClip_.h <= 0) return;
+    const SDL_Color bar = ToSdl(barColor);
+    SDL_SetRenderDrawColor(sdl_, bar.r, bar.g, bar.b, 255);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRect(sdl_, &canvasClip_);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    return;
+  }
   SDL_RenderSetClipRect(sdl_, nullptr);
   const SDL_Color bar = ToSdl(barColor);
   SDL_SetRenderDrawColor(sdl_, bar.r, bar.g, bar.b, 255);
@@ -152,6 +184,7 @@ void SdlRenderer::EndFrame() {
   text_.Trim();
   layouts_.Trim();
   pictures_.Trim();
+  if (!partFrame_) wholeFrameMs_ = frameMs_;
   ReleaseIdle(frameMs_);
   SDL_RenderSetClipRect(sdl_, nullptr);
 }
@@ -218,8 +251,11 @@ void SdlRenderer::ReleaseIdleLayers(uint64_t nowMs) {
 
 void SdlRenderer::ReleaseIdle(uint64_t nowMs) {
   ReleaseIdleLayers(nowMs);
-  if (nowMs >= kPictureIdleMs) pictures_.DropUsedBefore(nowMs - kPictureIdleMs);
-  if (nowMs >= kTextIdleMs) text_.DropUsedBefore(nowMs - kTextIdleMs), layouts_.DropUsedBefore(nowMs - kTextIdleMs);
+  if (nowMs >= kPictureIdleMs) pictures_.DropUsedBefore(std::min(nowMs - kPictureIdleMs, wholeFrameMs_));
+  if (nowMs >= kTextIdleMs) {
+    const uint64_t before = std::min(nowMs - kTextIdleMs, wholeFrameMs_);
+    text_.DropUsedBefore(before), layouts_.DropUsedBefore(before);
+  }
 }
 
 void SdlRenderer::DropCaches() {
@@ -245,7 +281,8 @@ void SdlRenderer::FillRect(const Rect& r, Color c, float cornerRadius) {
   if (col.a < 255 && radius < 1 && IsShade(p)) {
     // Over the bars as well: within a layer, as far as the layer reaches.
     const SDL_Rect canvas = canvasClip_;
-    canvasClip_ = groupDrawing_ && group_ ? group_->at : WholeWindow();
+    // Repainting a part of the canvas, the shade goes only there.
+    canvasClip_ = groupDrawing_ && group_ ? group_->at : repainting_ ? canvasClip_ : WholeWindow();
     ApplyClip();
     const PixelRect all{static_cast<float>(canvasClip_.x), static_cast<float>(canvasClip_.y),
                         static_cast<float>(canvasClip_.w), static_cast<float>(canvasClip_.h)};
@@ -343,9 +380,10 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp, co
   const SDL_Rect want{x0, y0, static_cast<int>(std::ceil(p.x + p.w)) - x0, static_cast<int>(std::ceil(p.y + p.h)) - y0};
   SDL_Rect at{};
   groupAlpha_ = Channel(alpha);
-  // A group over the whole canvas may hold a shade, which reaches over the bars.
+  // A group over the whole canvas may hold a shade, which reaches over the bars (unless
+  // only a part of the canvas is being repainted).
   const SDL_Rect window = WholeWindow();
-  const bool shade = IsShade(p);
+  const bool shade = !repainting_ && IsShade(p);
   if (groupAlpha_ == 0 ||
       !SDL_IntersectRect(shade ? &window : &want, clips_.empty() ? (shade ? &window : &canvasClip_) : &clips_.back(), &at)) {
     group_ = nullptr;

@@ -108,7 +108,9 @@ class SdlRenderer : public Renderer {
   // Sheds cached text beyond the budget, and pictures and text not drawn for their idle time.
   void EndFrame();
   // Lets go of pictures, text and layouts not drawn for their idle time by nowMs (EndFrame
-  // does this; a loop that skips drawing while idle can call it between frames).
+  // does this; a loop that skips drawing while idle can call it between frames). Nothing
+  // drawn since the last frame drawn whole goes: frames that repaint parts leave the rest
+  // on screen without drawing it.
   void ReleaseIdle(uint64_t nowMs);
   // Lets go of the memory of fades over for kLayerIdleMs by nowMs (ReleaseIdle does this
   // too; a loop that skips drawing calls it between frames, so a still screen keeps none).
@@ -133,6 +135,9 @@ class SdlRenderer : public Renderer {
   // and blended pixel by pixel. The same pixels either way; false draws every group whole.
   bool solidBases = true;
   void EndGroup() override;
+  // The software renderer draws into the window's own pixels, which stay as drawn.
+  bool KeepsLastFrame() const override { return software_ && !target_ && SDL_RenderGetWindow(sdl_); }
+  Rect RepaintOnly(const Rect* r) override;
   // Layers drawn since the renderer was made (how often a group's items were drawn).
   uint64_t layersDrawn() const { return layersDrawn_; }
   // Pixels of layers read back from their target since the renderer was made.
@@ -217,6 +222,11 @@ class SdlRenderer : public Renderer {
   Letterbox lb_;
   SDL_Rect canvasClip_{};
   SDL_Rect frameCanvas_{};  // the canvas area in the window, whatever is being drawn into
+  bool repainting_ = false;  // canvasClip_ is the part of the canvas RepaintOnly names
+  bool partFrame_ = false;   // this frame repaints parts only
+  // When the last frame that drew everything began: what was drawn then may still be on
+  // screen, not drawn since, while frames repaint only parts.
+  uint64_t wholeFrameMs_ = 0;
   std::vector<SDL_Rect> clips_;  // pushed clips in window pixels, innermost last
   LruCache<TextKey, TextTexture, TextKeyHash> text_;
   LruCache<LayoutRequest, TextLayout, LayoutRequestHash> layouts_;
