@@ -200,6 +200,49 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Scene& s) { s.fading->children()[1]->GetComponent<Label>()->text = "等待 Waiting"; }, 0.2f}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// Frames that repaint parts leave the rest on screen without drawing it: what the last
+// whole frame drew keeps its raster however long they go on; once a whole frame no longer
+// draws it, the idle loop between frames lets it go.
+class RepaintCaches : public SdlWindowTest {
+ protected:
+  RepaintCaches() : SdlWindowTest(1280, 720) { Renderer(); }
+  HeadlessApp app_;
+};
+
+TEST_F(RepaintCaches, KeepWhatTheLastWholeFrameDrewWhileFramesRepaintParts) {
+  Element* root = app_.engine().CreateRoot("canvas");
+  root->size = {kDesignWidth, kDesignHeight};
+  root->AddComponent<Canvas>();
+  Fill(root, "paper", {0, 0, 1920, 1080}, {0.95f, 0.92f, 0.83f, 1});
+  Label* title = Text(root, "title", {200, 600, 1500, 200}, "春眠不覺曉", 120);
+  Label* clock = Text(root, "clock", {1500, 960, 260, 80}, "00:00", 56);
+  DrawList list;
+  auto frame = [&](uint64_t ms, bool part) {
+    app_.Step();
+    list.Collect(app_.engine());
+    renderer_->BeginFrame(ReferenceFit(), ms);
+    const bool parts = part ? list.DrawChanged(*renderer_) : (list.Draw(*renderer_), false);
+    renderer_->EndFrame();
+    return parts;
+  };
+  const uint64_t start = 100000, idle = SdlRenderer::kTextIdleMs;
+  frame(start, false);
+  for (int s = 1; s <= 10; ++s) {
+    clock->text = "00:0" + std::to_string(s % 10);
+    ASSERT_TRUE(frame(start + static_cast<uint64_t>(s) * idle / 2, true));
+  }
+  const uint64_t rasterised = renderer_->textRasterised();
+  frame(start + 5 * idle + 16, false);
+  EXPECT_EQ(renderer_->textRasterised(), rasterised) << "the title, not drawn for five idle times, was let go";
+  title->element()->SetShown(false);
+  const uint64_t last = start + 6 * idle;
+  frame(last, false);
+  EXPECT_GT(renderer_->textCache().size(), 1u);
+  renderer_->ReleaseIdle(last + idle + 1);
+  EXPECT_EQ(renderer_->textCache().size(), 1u) << "only the clock on screen is kept";
+  EXPECT_EQ(renderer_->layoutCache().size(), 1u);
+}
+
 // The two-player game in a real window: board 2 finished, board 1 played move by move.
 class FrozenBoardRepaint : public SdlWindowTest {
  protected:
