@@ -7,6 +7,9 @@
 //                  the drawing until then);
 //   PlayFrameTwo   the same for the two-player game, a tile moving on each board;
 //   StillFrame, StillFrameTwo  the same with no pointer down;
+//   ClockFrame, ClockFrameTwo  the frame a game left untouched mid-play draws once a second
+//                  (only the clock's text changed), drawn as the game's loop draws it:
+//                  only where it changed; ClockFrameWhole the same frame drawn whole;
 //   LogicLayout    the engine frame alone, without drawing.
 // Each prints the median and the 99th percentile of its iterations (microseconds).
 #include <benchmark/benchmark.h>
@@ -100,6 +103,36 @@ void StillFrame(benchmark::State& state) { Frames(state, {"Game", 0, 1, kLevelHa
 void StillFrameTwo(benchmark::State& state) {
   Frames(state, {"GameMultiPlay", 0, 0, kLevelHard, true, 1}, true, false);
 }
+// Frames a tenth of a second apart with nothing touched; each iteration times the step, the
+// drawing and the present of the one frame in which the drawing changed (the clock turned).
+void ClockFrames(benchmark::State& state, const GameChoice& choice, bool parts) {
+  GameScreen s;
+  s.Boot(choice);
+  s.StartPlay();
+  HeadlessApp& app = s.app();
+  app.frameTime = 0.1f;
+  s.DrawChanges(false);
+  std::vector<double> us;
+  for (auto _ : state) {
+    for (int guard = 0; guard < 20; ++guard) {
+      const Clock::time_point t0 = Clock::now();
+      app.Step();
+      const bool drawn = s.DrawChanges(parts);
+      if (drawn) s.Present();
+      const double spent = Micro(Clock::now() - t0);
+      if (!drawn) continue;
+      state.SetIterationTime(spent / 1e6);
+      us.push_back(spent);
+      break;
+    }
+  }
+  if (s.game().nowState != GameState::Start) state.SkipWithError("left play");
+  Report(state, us);
+}
+void ClockFrame(benchmark::State& state) { ClockFrames(state, {"Game", 0, 1, kLevelHard}, true); }
+void ClockFrameWhole(benchmark::State& state) { ClockFrames(state, {"Game", 0, 1, kLevelHard}, false); }
+void ClockFrameTwo(benchmark::State& state) { ClockFrames(state, {"GameMultiPlay", 0, 0, kLevelHard, true, 1}, true); }
+
 void LogicLayout(benchmark::State& state) { Frames(state, {"Game", 0, 1, kLevelHard}, false); }
 
 }  // namespace
@@ -109,6 +142,9 @@ BENCHMARK(PlayFrame)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicros
 BENCHMARK(PlayFrameTwo)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StillFrame)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StillFrameTwo)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ClockFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ClockFrameWhole)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ClockFrameTwo)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LogicLayout)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

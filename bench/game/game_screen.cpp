@@ -66,6 +66,19 @@ void GameScreen::Draw() {
   renderer_->EndFrame();
 }
 
+bool GameScreen::DrawChanges(bool parts) {
+  list_.Collect(app_->engine());
+  if (!list_.Changed()) return false;
+  renderer_->BeginFrame(lb_);
+  if (parts) {
+    list_.DrawChanged(*renderer_);
+  } else {
+    list_.Draw(*renderer_);
+  }
+  renderer_->EndFrame();
+  return true;
+}
+
 bool GameScreen::Save(const std::string& path, std::string& error) {
   Draw();
   const bool ok = window_->SaveScreenshot(path, error);

@@ -7,6 +7,7 @@
 #include "core/controller.h"
 #include "game/game_controller.h"
 #include "platform/headless/headless.h"
+#include "platform/render.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_video.h"
@@ -27,6 +28,9 @@ class GameScreen {
   void StartPlay();
   // Hands the frame's drawing to SDL, which only queues it until Present (or a read).
   void Draw();
+  // As the game's loop draws: the frame's items collected, and when they changed, drawn
+  // only where they did (parts) or whole. False when nothing changed (nothing drawn).
+  bool DrawChanges(bool parts);
   void Present() { window_->Present(); }
   bool Save(const std::string& path, std::string& error);
 
@@ -37,6 +41,7 @@ class GameScreen {
   std::unique_ptr<HeadlessApp> app_;
   std::unique_ptr<sdl::SdlRenderer> renderer_;
   Letterbox lb_;
+  DrawList list_;
 };
 
 // Drags the right tile onto the first wrong answer slot of the board; false when none.
