@@ -15,6 +15,22 @@ WindowConfig Sized(int width, int height) {
 
 void PrintTo(const Pixel& p, std::ostream* os) { *os << "{" << p.r << ", " << p.g << ", " << p.b << "}"; }
 
+Element* Placed(Element* parent, const char* name, Rect r) {
+  Element* e = parent->CreateChild(name);
+  e->anchor = e->pivot = {0, 0};
+  e->anchoredPosition = {r.x, r.y};
+  e->size = {r.w, r.h};
+  return e;
+}
+
+Image* PlacedFill(Element* parent, const char* name, Rect r, Color c, float radius, float border) {
+  auto* img = Placed(parent, name, r)->AddComponent<Image>();
+  img->color = c;
+  img->cornerRadius = radius;
+  img->border = border;
+  return img;
+}
+
 SdlWindowTest::SdlWindowTest(int width, int height)
     : dummyDriver_(setenv("SDL_VIDEODRIVER", "dummy", 1) == 0),
       window_(Sized(width, height), nullptr),

@@ -22,6 +22,11 @@ struct Pixel {
 };
 void PrintTo(const Pixel& p, std::ostream* os);
 
+// A child of parent at r (canvas units), from its bottom-left corner.
+Element* Placed(Element* parent, const char* name, Rect r);
+// Such a child that is a fill of colour c (rounded by radius; a frame when border is above 0).
+Image* PlacedFill(Element* parent, const char* name, Rect r, Color c, float radius = 0, float border = 0);
+
 class SdlWindowTest : public ::testing::Test {
  protected:
   SdlWindowTest(int width, int height);

@@ -18,15 +18,6 @@
 namespace pt::sdl {
 namespace {
 
-// A child of parent at r, from its bottom-left corner.
-Element* Placed(Element* parent, const char* name, Rect r) {
-  Element* e = parent->CreateChild(name);
-  e->anchor = e->pivot = {0, 0};
-  e->anchoredPosition = {r.x, r.y};
-  e->size = {r.w, r.h};
-  return e;
-}
-
 struct FadeCase {
   const char* name;
   int windowW, windowH;
@@ -46,11 +37,7 @@ class FadingPanel : public SdlWindowTest, public ::testing::WithParamInterface<F
   }
   Element* Add(Element* parent, const char* name, Rect r) { return Placed(parent, name, r); }
   Image* Fill(Element* parent, const char* name, Rect r, Color c, float radius = 0, float border = 0) {
-    auto* img = Add(parent, name, r)->AddComponent<Image>();
-    img->color = c;
-    img->cornerRadius = radius;
-    img->border = border;
-    return img;
+    return PlacedFill(parent, name, r, c, radius, border);
   }
   // Striped paper, and on it a panel holding two overlapping cards, a translucent shade
   // over both, a frame, a card reaching past the panel's own rectangle and a label.

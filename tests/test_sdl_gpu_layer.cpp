@@ -24,6 +24,7 @@
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/ui.h"
+#include "sdl_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -80,13 +81,7 @@ class GpuLayer : public ::testing::TestWithParam<GpuFadeCase> {
     else unsetenv("SDL_VIDEODRIVER");
   }
 
-  Element* Add(Element* parent, const char* name, Rect r) {
-    Element* e = parent->CreateChild(name);
-    e->anchor = e->pivot = {0, 0};
-    e->anchoredPosition = {r.x, r.y};
-    e->size = {r.w, r.h};
-    return e;
-  }
+  Element* Add(Element* parent, const char* name, Rect r) { return Placed(parent, name, r); }
   Image* Fill(Element* parent, const char* name, Rect r, Color c, float radius = 0) {
     auto* img = Add(parent, name, r)->AddComponent<Image>();
     img->color = c;

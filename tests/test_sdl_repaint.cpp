@@ -20,23 +20,6 @@
 namespace pt::sdl {
 namespace {
 
-// A child of parent at r, from its bottom-left corner.
-Element* Placed(Element* parent, const char* name, Rect r) {
-  Element* e = parent->CreateChild(name);
-  e->anchor = e->pivot = {0, 0};
-  e->anchoredPosition = {r.x, r.y};
-  e->size = {r.w, r.h};
-  return e;
-}
-
-Image* Fill(Element* parent, const char* name, Rect r, Color c, float radius = 0, float border = 0) {
-  auto* img = Placed(parent, name, r)->AddComponent<Image>();
-  img->color = c;
-  img->cornerRadius = radius;
-  img->border = border;
-  return img;
-}
-
 Label* Text(Element* parent, const char* name, Rect r, const char* text, float size) {
   auto* l = Placed(parent, name, r)->AddComponent<Label>();
   l->text = text;
@@ -82,31 +65,31 @@ class RepaintsWhatChanged : public SdlWindowTest, public ::testing::WithParamInt
     s.root = app_.engine().CreateRoot("canvas");
     s.root->size = {kDesignWidth, kDesignHeight};
     s.root->AddComponent<Canvas>();
-    Fill(s.root, "paper", {0, 0, 1920, 1080}, {0.95f, 0.92f, 0.83f, 1});
+    PlacedFill(s.root, "paper", {0, 0, 1920, 1080}, {0.95f, 0.92f, 0.83f, 1});
     for (int i = 0; i < 27; ++i)
-      Fill(s.root, "stripe", {0, static_cast<float>(i * 40) + 0.5f, 1920, 17}, {0.8f, 0.85f, 0.9f, 1});
+      PlacedFill(s.root, "stripe", {0, static_cast<float>(i * 40) + 0.5f, 1920, 17}, {0.8f, 0.85f, 0.9f, 1});
     s.board = Placed(s.root, "board", {60, 100, 900, 800});
-    Fill(s.board, "card", {0, 0, 900, 800}, {1, 0.98f, 0.94f, 1}, 24);
+    PlacedFill(s.board, "card", {0, 0, 900, 800}, {1, 0.98f, 0.94f, 1}, 24);
     const char* chars[] = {"春", "眠", "不", "覺", "曉"};
     for (int i = 0; i < 5; ++i) {
-      Image* tile = Fill(s.board, "tile", {40.5f + static_cast<float>(i) * 170, 500, 150, 150}, {0.98f, 0.9f, 0.7f, 1}, 16);
+      Image* tile = PlacedFill(s.board, "tile", {40.5f + static_cast<float>(i) * 170, 500, 150, 150}, {0.98f, 0.9f, 0.7f, 1}, 16);
       Text(tile->element(), "char", {0, 0, 150, 150}, chars[i], 110);
       s.tiles.push_back(tile->element());
     }
     s.clock = Text(s.root, "clock", {1500, 960, 260, 80}, "00:41", 56);
     Element* view = Placed(s.root, "list", {1100, 150, 700, 500});
     view->AddComponent<ScrollView>();
-    Fill(view, "back", {0, 0, 700, 500}, {0.9f, 0.88f, 0.8f, 1});
+    PlacedFill(view, "back", {0, 0, 700, 500}, {0.9f, 0.88f, 0.8f, 1});
     s.list = Placed(view, "content", {0, -200, 700, 900});
     for (int i = 0; i < 6; ++i)
       Text(s.list, "row", {20, static_cast<float>(i) * 150, 660, 130}, "處處聞啼鳥 Birds everywhere", 60);
     s.fading = Placed(s.root, "fading", {1150, 700, 600, 220});
     s.fade = s.fading->AddComponent<Panel>();
     s.fade->alpha = 0.5f;
-    Fill(s.fading, "note", {0, 0, 600, 220}, {0.7f, 0.2f, 0.1f, 1}, 30);
+    PlacedFill(s.fading, "note", {0, 0, 600, 220}, {0.7f, 0.2f, 0.1f, 1}, 30);
     Text(s.fading, "noteText", {0, 0, 600, 220}, "完成！ Done!", 80);
     s.shade = Placed(s.root, "shade", {0, 0, 1920, 1080});
-    Fill(s.shade, "veil", {0, 0, 1920, 1080}, {0.1f, 0.05f, 0, 0.4f});
+    PlacedFill(s.shade, "veil", {0, 0, 1920, 1080}, {0.1f, 0.05f, 0, 0.4f});
     s.shade->SetShown(false);
   }
 
@@ -213,7 +196,7 @@ TEST_F(RepaintCaches, KeepWhatTheLastWholeFrameDrewWhileFramesRepaintParts) {
   Element* root = app_.engine().CreateRoot("canvas");
   root->size = {kDesignWidth, kDesignHeight};
   root->AddComponent<Canvas>();
-  Fill(root, "paper", {0, 0, 1920, 1080}, {0.95f, 0.92f, 0.83f, 1});
+  PlacedFill(root, "paper", {0, 0, 1920, 1080}, {0.95f, 0.92f, 0.83f, 1});
   Label* title = Text(root, "title", {200, 600, 1500, 200}, "春眠不覺曉", 120);
   Label* clock = Text(root, "clock", {1500, 960, 260, 80}, "00:00", 56);
   DrawList list;
