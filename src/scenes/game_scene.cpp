@@ -451,9 +451,13 @@ std::vector<Element*> ReplayButtons(Common& c, Element* panel, Vec2 y, Vec2 box,
   gc->NextPoemBtn = w.MakeButton(panel, "NextPoemBtn", "下一首", "Next poem", {step.x, y.x}, box,
                                  [gc] { gc->OnNextPoem(); }, kit::kIndigo, kit::kPaper, fontSize)
                         ->element();
-  kit::Portrait(again, {-step.y, y.y}, portraitBox);
-  kit::Portrait(menu, {0, y.y}, portraitBox);
-  kit::Portrait(gc->NextPoemBtn, {step.y, y.y}, portraitBox);
+  const float xs[3] = {-step.y, 0, step.y};
+  Element* row[3] = {again, menu, gc->NextPoemBtn};
+  for (int i = 0; i < 3; ++i) {
+    kit::Portrait(row[i], {xs[i], y.y}, portraitBox);
+    // The label keeps inside the narrower button.
+    if (Element* label = row[i]->Find("Text")) kit::Portrait(label, {0, 0}, {portraitBox.x - 24, 0});
+  }
   return {again, menu, gc->NextPoemBtn};
 }
 
@@ -578,7 +582,7 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   kit::Portrait(retry->element(), {0, -395});
   retry->element()->SetShown(false);
   gc->RetryBtn = retry->element();
-  std::vector<Element*> row = ReplayButtons(c, rp, {-405, -555}, {360, kThumb}, {320, kThumb}, {400, 340}, 52);
+  std::vector<Element*> row = ReplayButtons(c, rp, {-405, -555}, {360, kThumb}, {310, kThumb}, {400, 340}, 52);
   // After the daily poem only: the result as a short text to paste elsewhere, left of the share button.
   Button* copy = w.MakeButton(rp, "CopyResultBtn", "複製成績", "Copy result", {-420, -250}, {300, kThumb},
                               [gc] { gc->OnCopyResult(); }, kit::kJade);

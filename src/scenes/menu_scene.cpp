@@ -485,7 +485,7 @@ void MyRecordsScreen(Build& b, Element* root) {
       {0, 820});
   // The summary scrolls between the title and the button rather than shrinking to fit.
   ScrollView* list = MakeScrollView(screen, "RecordsList", {0, 60}, {1400, 550}, "RecordsParent");
-  kit::Portrait(list->element(), {0, 740}, {960, 1350});  // from its top edge, as on the side
+  kit::Portrait(list->element(), {0, 740}, {960, 1290});  // from its top edge, as on the side
   list->padding = 8;
   records->list = list;
   records->body = kit::Text(list->content, "RecordsTxt", "", 48, {0, 0}, {1360, 0}, kit::kInk);
