@@ -184,6 +184,67 @@ TEST_F(FontFallbackTest, KaiOnlyTextLeavesTheInterfaceFontAlone) {
   EXPECT_TRUE(fonts_.opened(FontFace::Ui));
 }
 
+// A label laid out in a new box, or shrunk to fit step by step, measures its pieces again:
+// each (face, size, text) is shaped once, and the widths kept are those a fresh measure gives.
+TEST_F(FontFallbackTest, WidthsAreKeptPerFaceSizeAndTextAndMeasuredAgainForANewFont) {
+  const std::string text = "春眠不覺曉";
+  Fonts fresh(FontConfig{}, nullptr);
+  const int w40 = fonts_.Width(FontFace::Poem, text, 40);
+  EXPECT_EQ(fonts_.shaped(), 1u);
+  EXPECT_EQ(fonts_.Width(FontFace::Poem, text, 40), w40);
+  EXPECT_EQ(fonts_.shaped(), 1u);
+  const struct {
+    FontFace face;
+    const char* text;
+    int px;
+  } others[] = {{FontFace::Poem, "春眠不覺曉", 80}, {FontFace::Ui, "春眠不覺曉", 40}, {FontFace::Poem, "春眠", 40},
+                {FontFace::Poem, "爲人", 40}};
+  uint64_t shaped = fonts_.shaped();
+  for (const auto& o : others) {
+    EXPECT_EQ(fonts_.Width(o.face, o.text, o.px), fresh.Width(o.face, o.text, o.px)) << o.text << " " << o.px;
+    EXPECT_EQ(fonts_.shaped(), ++shaped) << o.text << " " << o.px;
+  }
+  EXPECT_GT(fonts_.Width(FontFace::Poem, text, 80), w40 * 3 / 2);
+  EXPECT_EQ(fonts_.shaped(), shaped);
+
+  // Another file for the poem face (the browser's fuller font): its own widths from then on.
+  fonts_.ReplaceFile(FontFace::Poem, FontConfig{}.ui);
+  Fonts noto(FontConfig{FontConfig{}.ui, FontConfig{}.ui}, nullptr);
+  EXPECT_EQ(fonts_.Width(FontFace::Poem, "Poem Tiles", 40), noto.Width(FontFace::Poem, "Poem Tiles", 40));
+  EXPECT_NE(noto.Width(FontFace::Poem, "Poem Tiles", 40), fresh.Width(FontFace::Poem, "Poem Tiles", 40));
+  EXPECT_EQ(fonts_.shaped(), shaped + 1);
+}
+
+// The hinting asked for is the one the glyphs are drawn with.
+TEST_F(FontFallbackTest, GlyphsAreDrawnWithTheHintingConfigured) {
+  const char* text = "春眠不覺曉";
+  const int px = 15;  // small, where the autohinter moves stems the most
+  const SDL_Color black{0, 0, 0, 255};
+  auto direct = [&](int hinting) {
+    TTF_Font* f = Open(FontConfig{}.poem, px);
+    EXPECT_NE(f, nullptr);
+    if (!f) return Mask{};
+    TTF_SetFontHinting(f, hinting);
+    SDL_Surface* s = TTF_RenderUTF8_Blended(f, text, black);
+    const Mask m = s ? MaskOfSurface(s) : Mask{};
+    SDL_FreeSurface(s);
+    TTF_CloseFont(f);
+    return m;
+  };
+  const Mask hinted = direct(TTF_HINTING_NORMAL), unhinted = direct(TTF_HINTING_NONE);
+  ASSERT_GT(Difference(hinted, unhinted), 0.05);  // the two are told apart at this size
+  for (const int hinting : {TTF_HINTING_NORMAL, TTF_HINTING_NONE}) {
+    FontConfig c;
+    c.hinting = hinting;
+    Fonts fonts(c, nullptr);
+    const RenderedText r = fonts.Render(FontFace::Poem, text, px, black);
+    ASSERT_NE(r.surface, nullptr);
+    const Mask drawn = MaskOfSurface(r.surface);
+    SDL_FreeSurface(r.surface);
+    EXPECT_EQ(Difference(drawn, hinting == TTF_HINTING_NONE ? unhinted : hinted), 0) << hinting;
+  }
+}
+
 // What the game asks before it shows a poem in the browser, whose fonts may still be coming.
 TEST_F(FontFallbackTest, DrawsSaysWhetherEveryCharacterHasAGlyphInTheFaceOrItsFallback) {
   const struct {

@@ -52,10 +52,15 @@ FontConfig FontConfig::FromEnvironment() {
   FontConfig c;
   c.poem = FromEnv("POEM_TILES_FONT_POEM", c.poem);
   c.ui = FromEnv("POEM_TILES_FONT_UI", c.ui);
+  if (const char* h = std::getenv("POEM_TILES_FONT_HINTING")) {
+    const std::string_view v = h;
+    if (v == "light") c.hinting = TTF_HINTING_LIGHT;
+    else if (v == "none") c.hinting = TTF_HINTING_NONE;
+  }
   return c;
 }
 
-Fonts::Fonts(const FontConfig& config, Logger* log) : log_(log) {
+Fonts::Fonts(const FontConfig& config, Logger* log) : log_(log), hinting_(config.hinting) {
   poem_.file = config.poem;
   ui_.file = config.ui;
 }
@@ -70,10 +75,12 @@ TTF_Font* Fonts::Open(Face& f) {
   f.tried = true;
   // The size is set before every use; 32 is only the opening size.
   f.font = TTF_OpenFontIndex(f.file.path.c_str(), 32, f.file.index);
-  if (f.font)
+  if (f.font) {
     sizeOf_[f.font] = 32;
-  else if (log_)
+    if (hinting_ != TTF_HINTING_NORMAL) TTF_SetFontHinting(f.font, hinting_);
+  } else if (log_) {
     log_->Log("font: cannot open " + f.file.path + " face " + std::to_string(f.file.index) + ": " + TTF_GetError());
+  }
   return f.font;
 }
 
@@ -103,6 +110,7 @@ void Fonts::ReplaceFile(FontFace face, FontFile file) {
   saidNone_ = false;
   metrics_.clear();
   fallbackScale_.clear();
+  widths_.clear();
   // The other face's answers about its own font stand; its fallback is now this one.
   Other(face).provides.clear();
 }
@@ -204,8 +212,13 @@ int Fonts::RunWidth(FontFace face, std::string_view text, const FontRun& run, in
 }
 
 int Fonts::Width(FontFace face, std::string_view text, int px) {
+  WidthKey key{static_cast<int>(face), px, std::string(text)};
+  if (auto it = widths_.find(key); it != widths_.end()) return it->second;
   int w = 0;
   for (const FontRun& run : Runs(face, text)) w += RunWidth(face, text, run, px);
+  ++shaped_;
+  if (widths_.size() >= kWidthsKept) widths_.clear();
+  widths_.emplace(std::move(key), w);
   return w;
 }
 
@@ -227,8 +240,10 @@ RenderedText Fonts::Render(FontFace face, std::string_view text, int px, SDL_Col
   };
   std::vector<Piece> pieces;
   int x = 0, ascent = 0, below = 0, right = 0;
-  for (const FontRun& run : runs) {
-    const int advance = RunWidth(face, text, run, px);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const FontRun& run = runs[i];
+    // Where the next run starts; the last run's advance places nothing.
+    const int advance = i + 1 < runs.size() ? RunWidth(face, text, run, px) : 0;
     TTF_Font* f = RunFont(face, run, px);
     if (!f) continue;
     const std::string piece(text.substr(run.begin, run.end - run.begin));

@@ -30,9 +30,14 @@ struct FontFile {
 struct FontConfig {
   FontFile poem{"/usr/share/fonts/truetype/arphic/ukai.ttc", 2};
   FontFile ui{"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 3};
+  // FreeType's hinting (TTF_HINTING_*). Both faces are drawn by the autohinter when hinted,
+  // which costs a glyph load per advance that HarfBuzz asks for; light hinting reads the
+  // advances from the font, and none skips the autohinter too. Where glyphs are many
+  // pixels tall (a phone's screen) the difference is hard to see.
+  int hinting = TTF_HINTING_NORMAL;
   // The defaults, with paths taken from POEM_TILES_FONT_POEM / POEM_TILES_FONT_UI when
   // set. A path given that way may end in "#N" to pick face N of a collection; without
-  // it the face is 0.
+  // it the face is 0. POEM_TILES_FONT_HINTING is "normal", "light" or "none".
   static FontConfig FromEnvironment();
 };
 
@@ -81,7 +86,11 @@ class Fonts : public TextMeasurer {
   // Null surface for text that draws nothing or when no font is there.
   RenderedText Render(FontFace face, std::string_view text, int px, SDL_Color ink);
 
+  // Kept per (face, size, text): a label laid out again in another box, or shrunk to fit
+  // step by step, measures each piece once.
   int Width(FontFace face, std::string_view text, int px) override;
+  // Texts shaped to measure them so far (a width found kept does not count).
+  uint64_t shaped() const { return shaped_; }
   FontMetrics Metrics(FontFace face, int px) override;
 
   // The pixel size the fallback font is used at beside face's own font at px.
@@ -112,12 +121,28 @@ class Fonts : public TextMeasurer {
   int IdeographHeight(TTF_Font* f);
 
   Logger* log_;
+  int hinting_;
   Face poem_, ui_;
   bool saidNone_ = false;
   std::map<TTF_Font*, int> sizeOf_;
   std::map<std::pair<int, int>, FontMetrics> metrics_;
   std::map<int, float> fallbackScale_;  // by face
   uint64_t fallbackRuns_ = 0;
+  struct WidthKey {
+    int face, px;
+    std::string text;
+    friend bool operator==(const WidthKey&, const WidthKey&) = default;
+  };
+  struct WidthKeyHash {
+    size_t operator()(const WidthKey& k) const {
+      return std::hash<std::string>{}(k.text) ^ (static_cast<size_t>(k.px) * 0x9e3779b97f4a7c15ULL) ^
+             static_cast<size_t>(k.face);
+    }
+  };
+  // Let go of whole once it holds kWidthsKept texts: the ones in use are measured again.
+  static constexpr size_t kWidthsKept = 4096;
+  std::unordered_map<WidthKey, int, WidthKeyHash> widths_;
+  uint64_t shaped_ = 0;
 };
 
 }  // namespace pt::sdl
