@@ -147,10 +147,11 @@ void Service::Renew(size_t slot, Kept& mine, uint64_t generation, Clock::time_po
   if (board.refreshing.load(std::memory_order_relaxed) || board.refreshing.exchange(true, std::memory_order_acq_rel)) return;
   asio::post(dbPool_, [this, slot] {
     const uint64_t before = generations_[slot].load(std::memory_order_acquire);
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(config_.cacheMs);
     try {
       std::shared_ptr<const std::string> list = ReadBoard(slot);
       if (before == generations_[slot].load(std::memory_order_acquire))
-        Publish(slot, Kept{std::move(list), Clock::now() + std::chrono::milliseconds(config_.cacheMs), before});
+        Publish(slot, Kept{std::move(list), until, before});
     } catch (const StoreError&) {
       // The next query that finds the board expired reads it (and answers the error).
     }
@@ -178,13 +179,15 @@ asio::awaitable<std::shared_ptr<const std::string>> Service::BoardList(size_t sl
     co_return mine.list;
   }
   metrics_.BoardCache(false);
+  // A copy's life counts from before its read: what another process committed during a slow
+  // read shows no later than the cache's life after the commit.
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(config_.cacheMs);
   const std::shared_ptr<const BoardJob> read = ReadBoardJob(slot);
   std::shared_ptr<const std::string> list = co_await RunOnWithin(dbPool_, &read, Deadline());
   // Kept only when no commit changed this board since the read began; the coroutine resumes
   // on the thread it started on, so tBoards is still this thread's.
   if (config_.cacheMs > 0 && generation == generations_[slot].load(std::memory_order_acquire) &&
       tBoards.instance == instance_) {
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(config_.cacheMs);
     // When a later copy was there already, the publication is 0 and the thread takes that one near its end.
     const uint64_t publication = Publish(slot, Kept{list, until, generation});
     tBoards.boards[slot] = Kept{OwnHandle(list), until, generation, publication};

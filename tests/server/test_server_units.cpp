@@ -603,6 +603,49 @@ TEST_F(ServiceOnSqlite, ThreadsShareABoardsReadAndABusyBoardIsReadAgainBeforeItE
   EXPECT_EQ(counter("poem_tiles_board_cache_misses_total"), 1) << "and no query waited for the database";
 }
 
+// A store whose boards take a while to read, as a busy database's do.
+class SlowBoards : public Store {
+ public:
+  SlowBoards(std::unique_ptr<Store> store, std::chrono::milliseconds read) : store_(std::move(store)), read_(read) {}
+  std::vector<BoardEntry> Board(const std::string& poem, int level) override {
+    std::vector<BoardEntry> board = store_->Board(poem, level);
+    std::this_thread::sleep_for(read_);
+    return board;
+  }
+  std::vector<int64_t> AddAll(const std::vector<pts::Upload>& uploads) override { return store_->AddAll(uploads); }
+  void Ping() override { store_->Ping(); }
+  std::string Problem() override { return store_->Problem(); }
+  std::vector<AdminRow> List(const std::string& poem, int level) override { return store_->List(poem, level); }
+  bool Delete(int64_t id) override { return store_->Delete(id); }
+  void Export(const std::function<void(const AdminRow&)>& row) override { store_->Export(row); }
+  int SchemaVersion() override { return store_->SchemaVersion(); }
+  std::vector<BoardEntry> DailyBoard(const std::string& day) override { return store_->DailyBoard(day); }
+  std::vector<AdminRow> ListDaily(const std::string& day) override { return store_->ListDaily(day); }
+  bool DeleteDaily(int64_t id) override { return store_->DeleteDaily(id); }
+  void ExportDaily(const std::function<void(const AdminRow&)>& row) override { store_->ExportDaily(row); }
+
+ private:
+  std::unique_ptr<Store> store_;
+  std::chrono::milliseconds read_;
+};
+
+// A copy is answered for the cache's life from before its read began, not from when a slow
+// read returned: a read slower than that life leaves nothing to answer from, so a change made
+// behind the service's back (another process's commit) shows in the very next query.
+TEST_F(ServiceOnSqlite, ACopysLifeCountsFromBeforeItsRead) {
+  service_.reset();
+  Config c;
+  c.rateLimit = 0;
+  c.cacheMs = 300;
+  service_ = std::make_unique<Service>(c, std::make_unique<SlowBoards>(OpenSqliteStore(dir_), std::chrono::milliseconds(400)),
+                                       Titles{"A", "B", "C"});
+  Upload("A", 1, "old", 10, 60);
+  ASSERT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{"old"});
+  ASSERT_TRUE(service_->store().Delete(1));
+  EXPECT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{}) << "the slow read's copy had no life left";
+  EXPECT_EQ(Counter("poem_tiles_board_cache_misses_total"), 2);
+}
+
 // The daily board through the service, on the server's own date.
 class DailyOnSqlite : public ServiceOnSqlite {
  protected:
