@@ -28,17 +28,27 @@ class Game:
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log, env=env, text=True, bufsize=1)
 
     def ask(self, line, ok=True):
-        self.proc.stdin.write(line + "\n")
+        return self.ask_all([line], ok)[0]
+
+    def ask_all(self, lines, ok=True):
+        """Sends the lines in one write and returns their answers in order. The game reads them
+        together, so a command that answers at once (state, tree) after one that takes frames is
+        answered in the frame the first one ends: no driver delay between an action and what it
+        left on the screen, however slow the machine is."""
+        self.proc.stdin.write("".join(line + "\n" for line in lines))
         self.proc.stdin.flush()
-        out = self.proc.stdout.readline()
-        if not out:
-            self.fail(f"no answer to {line!r}: the game ended (status {self.proc.wait()})")
-        answer = json.loads(out)
-        if answer["cmd"] != line:
-            self.fail(f"answer to {answer['cmd']!r} came for {line!r}")
-        if ok is not None and answer["ok"] != ok:
-            self.fail(f"{line!r} answered {out.strip()}")
-        return answer
+        answers = []
+        for line in lines:
+            out = self.proc.stdout.readline()
+            if not out:
+                self.fail(f"no answer to {line!r}: the game ended (status {self.proc.wait()})")
+            answer = json.loads(out)
+            if answer["cmd"] != line:
+                self.fail(f"answer to {answer['cmd']!r} came for {line!r}")
+            if ok is not None and answer["ok"] != ok:
+                self.fail(f"{line!r} answered {out.strip()}")
+            answers.append(answer)
+        return answers
 
     def fail(self, message):
         self.log.flush()

@@ -15,9 +15,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from driver import Game, both_ready, keep_as_latest, new_run, one, solve_part  # noqa: E402
 
 
-def answer_row(game):
-    """The characters in the answer slots, None for an empty one."""
-    elements = game.tree()
+def answer_row(elements):
+    """The characters in the answer slots of a tree report, None for an empty one."""
     by_path = {e["path"]: e for e in elements}
     slot = re.compile(r"/AnsParent/AnsLine(\[\d+\])?/(ansObj|comObj)(\[\d+\])?$")
     row = []
@@ -38,26 +37,26 @@ def play(binary, work, lang, size, penalty_text, hints_text):
     game.ask("wait 1")
     board = game.state()["GameController"]
     want = board["player1_myAns"]
-    before = answer_row(game)
+    before = answer_row(game.tree())
     right_before = sum(1 for i, ch in enumerate(before) if ch == want[i])
 
-    game.ask("tap PlayPanel/HintBtn")
-    game.ask("wait 0.1")
-    after = answer_row(game)
+    # What the hint left, read in the frame it ends: its "+10" fades within a second and a half.
+    _, elements, state, _ = game.ask_all(["tap PlayPanel/HintBtn", "tree", "state",
+                                          "shot " + os.path.join(work, "hint_play.png")])
+    elements, state = elements["elements"], state["controllers"]["GameController"]
+    after = answer_row(elements)
     right_after = sum(1 for i, ch in enumerate(after) if ch == want[i])
     if right_after != right_before + 1:
         game.fail(f"the hint did not put one right tile in place: {before} -> {after} for {want!r}")
-    penalty = one(game.tree(), "HintPenaltyTxt")
+    penalty = one(elements, "HintPenaltyTxt")
     if penalty["text"] != penalty_text:
         game.fail(f"the hint's penalty reads {penalty['text']!r}, not {penalty_text!r}")
-    state = game.state()["GameController"]
     if state["player1_hintsUsed"] != 1:
         game.fail(f"hints used: {state['player1_hintsUsed']}")
-    clock = one(game.tree(), "TimerTxt")["text"]
+    clock = one(elements, "TimerTxt")["text"]
     minutes, seconds = (int(x) for x in clock.split(":"))
     if minutes * 60 + seconds < 10 + int(state["gameTime"]):
         game.fail(f"the clock {clock} does not carry the hint's 10 s over {state['gameTime']} s of play")
-    game.ask("shot " + os.path.join(work, "hint_play.png"))
 
     moves = 0
     for _ in range(40):
@@ -87,15 +86,14 @@ def two_players(binary, work, lang, size):
     game.ask("wait 1")
     both_ready(game)
     game.ask("wait 1.5")
-    game.ask("tap PlayPanel/HintBtn[1]")
-    game.ask("wait 0.1")
-    state = game.state()["GameController"]
+    _, state, elements, _ = game.ask_all(["tap PlayPanel/HintBtn[1]", "state", "tree",
+                                          "shot " + os.path.join(work, "hint_two_players.png")])
+    state = state["controllers"]["GameController"]
     if (state["player1_hintsUsed"], state["player2_hintsUsed"]) != (0, 1):
         game.fail(f"hints used {state['player1_hintsUsed']}, {state['player2_hintsUsed']} after player two's hint")
-    shown = [e["path"] for e in game.tree() if e["name"] == "HintPenaltyTxt"]
+    shown = [e["path"] for e in elements["elements"] if e["name"] == "HintPenaltyTxt"]
     if len(shown) != 1 or not shown[0].endswith("HintPenaltyTxt[1]"):
         game.fail(f"the penalty shows at {shown}, not on player two's board alone")
-    game.ask("shot " + os.path.join(work, "hint_two_players.png"))
     game.ask("quit")
     game.proc.wait()
 

@@ -18,10 +18,12 @@ Screenshots of every step are kept in the work folder.
 
 Usage: two_players.py <path-to-poem-tiles> <work-dir>
 """
+import math
 import os
 import re
 import struct
 import sys
+import time
 import urllib.parse
 import urllib.request
 import zlib
@@ -121,21 +123,33 @@ def row_centred(game, size, want):
         game.fail(f"the result's buttons {names} span {left:.0f}..{right:.0f} of a {width} px window: off-centre")
 
 
+def snapshot(answers):
+    """(GameController's state, shown elements) of a state and a tree answered in one frame."""
+    by_cmd = {a["cmd"]: a for a in answers}
+    return by_cmd["state"]["controllers"]["GameController"], by_cmd["tree"]["elements"]
+
+
+def clock_text(seconds_in):
+    return "%02d:%02d" % divmod(int(seconds_in), 60)
+
+
 def the_count(game, shot):
-    """Both Ready, then the count: nothing reaches a board until it ends, the menu stops it."""
-    game.ask("tap IntroObj/ReadyBtn[0]")
-    game.ask("tap IntroObj/ReadyBtn[1]")
-    state = game.state()["GameController"]
+    """Both Ready, then the count: nothing reaches a board until it ends, the menu stops it.
+
+    The count follows the animation step (a tenth of a second a frame at most), but the driver's
+    own delays run on the wall clock: each action goes in one write with the reports that check
+    it, so they are answered in the frame the action ends, however loaded the machine is."""
+    state, elements = snapshot(game.ask_all(["tap IntroObj/ReadyBtn[0]", "tap IntroObj/ReadyBtn[1]", "state", "tree"]))
     if state["nowState"] != "Ready":
         game.fail(f"both players Ready led to {state['nowState']}, not the count")
-    elements = game.tree()
     counts = [e["text"] for e in named(elements, "CountTxt")]
     if counts != ["3", "3"]:
         game.fail(f"the count starts as {counts}, not 3 on both halves")
     if named(elements, "ItemObj"):
         game.fail("tiles are out before the count has ended")
     # Once the introduction has faded out, a press on a hint button, a board and a drag across
-    # a board all land on the count's cover.
+    # a board all land on the count's cover; then the in-game menu opens. About twenty frames
+    # in all, well inside the count's three seconds.
     game.ask("until IntroObj hidden 2")
     presses = []
     for i in (0, 1):
@@ -143,28 +157,31 @@ def the_count(game, shot):
         x, y, w, h = [e for e in elements if e["path"].endswith(f"PlayPanel/SelectBack[{i}]")][0]["rect"]
         presses.append(f"drag {x + w / 2:.1f} {y + h / 2:.1f} {x + w / 2:.1f} {y - h:.1f} 4")
         presses.append(f"touch tap {x + w / 4:.1f} {y + h / 2:.1f}")
-    for line in presses:
-        pressed = game.ask(line)["pressed"]
-        if pressed not in ("CountObj", "CountTxt", "CountCaption"):
-            game.fail(f"{line!r} during the count pressed {pressed!r}, not the count's cover")
-    state = game.state()["GameController"]
+    answers = game.ask_all(presses + ["state", "shot " + shot("count"), "tap menuBtn", "state"])
+    for line, answer in zip(presses, answers):
+        if answer["pressed"] not in ("CountObj", "CountTxt", "CountCaption"):
+            game.fail(f"{line!r} during the count pressed {answer['pressed']!r}, not the count's cover")
+    state = answers[len(presses)]["controllers"]["GameController"]
     if (state["player1_hintsUsed"], state["player2_hintsUsed"], state["gameTime"]) != (0, 0, 0):
         game.fail(f"the count let a hint or the clock through: {state}")
-    game.ask("shot " + shot("count"))
 
     # The in-game menu stops the count; it goes on from the same point once the menu closes.
-    game.ask("tap menuBtn")
-    left = game.state()["GameController"]["countdown"]
+    state = answers[-1]["controllers"]["GameController"]
+    left = state["countdown"]
+    if state["nowState"] != "Ready" or left <= 0:
+        game.fail(f"the count was over before the menu opened ({state['nowState']}, {left} s left)")
     game.ask("wait 4")
     state = game.state()["GameController"]
     if state["nowState"] != "Ready" or abs(state["countdown"] - left) > 1e-6:
         game.fail(f"the count ran behind the menu: {left} then {state['countdown']} ({state['nowState']})")
-    game.ask("tap menuObj/Card/Continue")
 
+    # The count read as it runs on, each reading one frame's: its numbers go down one by one to
+    # 1. The race's clock can only have run since the last reading that still showed the count,
+    # so it reads no more than the wall-clock time between that request and this answer.
     seen = []
+    asked = time.monotonic()
+    state, elements = snapshot(game.ask_all(["tap menuObj/Card/Continue", "state", "tree"]))
     for _ in range(200):
-        elements = game.tree()
-        state = game.state()["GameController"]
         if state["nowState"] != "Ready":
             break
         texts = [e["text"] for e in named(elements, "CountTxt")]
@@ -172,16 +189,21 @@ def the_count(game, shot):
             game.fail(f"the halves count apart: {texts}")
         if not seen or seen[-1] != texts[0]:
             seen.append(texts[0])
-        game.ask("wait 0.05")
+        asked = time.monotonic()
+        state, elements = snapshot(game.ask_all(["wait 0.05", "state", "tree"]))
+    since = time.monotonic() - asked
     if state["nowState"] != "Start":
         game.fail(f"the count ended in {state['nowState']}")
-    if seen[-1] != "1" or not {"2", "1"} <= set(seen):
-        game.fail(f"the count showed {seen}")
-    if state["gameTime"] > 0.25:
-        game.fail(f"the clock read {state['gameTime']} s as the race started")
-    elements = game.tree()
-    if one(elements, "TimerTxt")["text"] != "00:00":
-        game.fail(f"the clock reads {one(elements, 'TimerTxt')['text']} at the start")
+    # From the number it showed behind the menu (or the next, when the frame that closed the menu
+    # took it past a whole second) down to 1; none when the menu stopped it in its last frame.
+    numbers = [int(n) for n in seen]
+    if (numbers or left > 0.1) and (numbers[:1] not in ([math.ceil(left)], [math.ceil(left - 0.1)]) or
+                                    numbers != list(range(numbers[0], 0, -1))):
+        game.fail(f"the count showed {seen} after the menu stopped it at {left:.2f} s")
+    if state["gameTime"] > since:
+        game.fail(f"the clock read {state['gameTime']} s as the race started, {since:.3f} s after the count still ran")
+    if one(elements, "TimerTxt")["text"] != clock_text(state["gameTime"]):
+        game.fail(f"the clock reads {one(elements, 'TimerTxt')['text']} at the start, {state['gameTime']} s in")
     if not named(elements, "ItemObj") or named(elements, "CountObj"):
         game.fail("the boards did not come out from under the count at the start")
     game.ask("shot " + shot("go"))
@@ -205,9 +227,8 @@ def race(binary, server_bin, work, case):
 
         # Player two's hint: the "+10" and the ten seconds on player two's side only.
         game.ask("wait 1")
-        game.ask("tap PlayPanel/HintBtn[1]")
-        game.ask("wait 0.1")
-        elements = game.tree()
+        # Read in the frame the hint is taken: its "+10" fades within a second and a half.
+        elements = game.ask_all(["tap PlayPanel/HintBtn[1]", "tree", "shot " + shot("hint")])[1]["elements"]
         penalty = named(elements, "HintPenaltyTxt")
         if len(penalty) != 1 or not penalty[0]["path"].endswith("HintPenaltyTxt[1]") or penalty[0]["text"] != case["penalty"]:
             game.fail(f"the hint's penalty shows as {[(e['path'], e['text']) for e in penalty]}")
@@ -215,7 +236,6 @@ def race(binary, server_bin, work, case):
         own = [seconds(e["text"]) for e in named(elements, "BoardTimeTxt")]
         if len(own) != 2 or abs(own[0] - shared) > 1 or not 9 <= own[1] - shared <= 11:
             game.fail(f"each player's time reads {own} beside the shared clock's {shared} s after player two's hint")
-        game.ask("shot " + shot("hint"))
 
         # Player one finishes; the finished board is out of sight under its cover.
         moves = solve_board(game, 0, 0)
