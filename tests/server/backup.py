@@ -78,6 +78,11 @@ def main():
         for p in pool:
             p.start()
         time.sleep(1.0)
+        for _ in range(600):  # a slow machine stores fewer in that second: some before the backup
+            with lock:
+                if len(acked) >= 20:
+                    break
+            time.sleep(0.05)
         with lock:
             before = list(acked)
         copy = os.path.join(work, "copy.sqlite3")

@@ -442,7 +442,8 @@ def group_limits(work):
     held = [raw_socket(s.port) for _ in range(4)]
     for h in held:
         h.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")
-    time.sleep(0.5)
+    check(mport is not None and wait_until(lambda: open_connections() == 4, 10), "the four busy connections are counted")
+    time.sleep(0.5)  # and their first bytes read: a connection that has sent nothing yet counts as idle
     extra = raw_socket(s.port)
     check(closed_within(extra, 2.0), "a connection past the cap of busy ones is closed at once")
     extra.close()
@@ -508,6 +509,8 @@ def durability_rounds(work, store_args, exported_names, rounds=3, seconds=1.5):
         for t in threads:
             t.start()
         time.sleep(seconds)
+        # A slow machine stores fewer in that time: the kill waits for some to be acknowledged.
+        wait_until(lambda: len(acked) >= 20 or errors, 60)
         s.proc.send_signal(signal.SIGKILL)
         s.proc.wait()
         stop.set()
@@ -575,18 +578,29 @@ def group_postgres(work):
         b = Server(work, "--db", pg.url, "--rate-limit", "0")
         check(request(b.port, "GET", "/healthz")[0] == 200, "healthz answers on PostgreSQL")
         check(query(b.port, "春曉", "春曉")[1] == "", "an empty board through the second process")  # now cached there
+        # The other process answers a board from its copy for the cache's life (--cache-ms,
+        # 0.5 s by default) counted from when that copy's read began, so a query sent that long
+        # after the upload was acknowledged must show it, however slow the machine.
+        cache_s = 0.5
         worst = 0.0
         for i in range(5):
             st, _, _ = upload(a.port, "春曉", "pg%d" % i, 10 + i, 70)
             acked = time.monotonic()
-            seen = False
-            while time.monotonic() - acked < 1.0:
-                if "pg%d" % i in names(query(b.port, "春曉", "春曉")[1]):
-                    seen = True
-                    break
+            seen_after, late_misses = None, []
+            while time.monotonic() - acked < 60:
+                sent = time.monotonic()
+                seen = "pg%d" % i in names(query(b.port, "春曉", "春曉")[1])
+                if seen and seen_after is None:
+                    seen_after = time.monotonic() - acked
+                if sent - acked > cache_s:
+                    if not seen:
+                        late_misses.append(round(sent - acked, 3))
+                    break  # one query past the copies' life decides
                 time.sleep(0.02)
-            worst = max(worst, time.monotonic() - acked)
-            check(st == 200 and seen, "upload %d through one process is in a query through the other within 1 s" % i)
+            worst = max(worst, seen_after or 0.0)
+            check(st == 200 and seen_after is not None and not late_misses,
+                  "upload %d through one process is in the other's reply to a query sent %.1f s after it (%s)"
+                  % (i, cache_s, late_misses or "shown %.0f ms after the upload" % ((seen_after or 0) * 1000)))
         print("     slowest cross-process visibility: %.0f ms" % (worst * 1000))
         daily_cases(a.port, ["--db", pg.url], other_port=b.port)
         rc, out, _ = admin("--db", pg.url, "admin", "list", "春曉", "1")
@@ -606,7 +620,7 @@ def group_postgres(work):
         # The log's own thread writes the line, maybe just after the reply went out.
         check(wait_until(lambda: "answered 503" in a.log_text(), 5), "and the failure is logged with its cause")
         pg.start()
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30  # the pool's broken connections are replaced as requests come
         while time.monotonic() < deadline and request(a.port, "GET", "/healthz")[0] != 200:
             time.sleep(0.1)
         st = 0
@@ -625,6 +639,12 @@ def group_postgres(work):
             return set(l.split("\t")[3] for l in out.splitlines()[1:])
 
         durability_rounds(work, ["--db", pg.url], exported, rounds=2)
+
+        def psql(sql):
+            return subprocess.run(pg.as_user + [os.path.join(os.path.dirname(pg.pg_ctl), "psql"), "-h", pg.sock, "-p",
+                                                str(pg.port), "-U", "postgres", "-v", "ON_ERROR_STOP=1", "-tAc", sql],
+                                  capture_output=True, text=True).stdout.strip()
+
         # Another session holds a lock on the records: uploads and queries answer 503 in time
         # instead of hanging, and healthz still answers.
         c = Server(work, "--db", pg.url, "--rate-limit", "0", "--db-timeout-ms", "1000", "--cache-ms", "0")
@@ -633,7 +653,9 @@ def group_postgres(work):
                                   stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
         locker.stdin.write("BEGIN; LOCK TABLE records IN ACCESS EXCLUSIVE MODE;\n")
         locker.stdin.flush()
-        time.sleep(1)
+        check(wait_until(lambda: psql("SELECT count(*) FROM pg_locks WHERE relation = 'records'::regclass "
+                                      "AND mode = 'AccessExclusiveLock' AND granted") == "1", 30),
+              "another session holds the records' lock")
         t0 = time.monotonic()
         st_u = upload(c.port, "春曉", "locked", 10, 70)[0]
         st_q = query(c.port, "靜夜思", "靜夜思")[0]
@@ -647,12 +669,6 @@ def group_postgres(work):
                                          "-U", "postgres", "-tAc", "SELECT max(version) FROM schema_migrations"],
                            capture_output=True, text=True)
         check(r.stdout.strip() == "3", "the schema version table holds the last applied migration (%s)" % r.stdout.strip())
-
-        def psql(sql):
-            return subprocess.run(pg.as_user + [os.path.join(os.path.dirname(pg.pg_ctl), "psql"), "-h", pg.sock, "-p",
-                                                str(pg.port), "-U", "postgres", "-v", "ON_ERROR_STOP=1", "-tAc", sql],
-                                  capture_output=True, text=True).stdout.strip()
-
         downgraded_starts_migrated(work, ["--db", pg.url], psql,
                                    lambda: int(psql("SELECT max(version) FROM schema_migrations") or 0))
         check("after-restart" in admin("--db", pg.url, "admin", "list", "春曉", "1")[1],
