@@ -4,6 +4,10 @@ SDL's dummy drivers in an 800 x 600 window, sends one command a line and reads t
 the tail of the game's log and ends the test with "FAIL: ...".
 
     from driver import Game, one, solve_part
+
+The game's clock and fades run on while the driver is busy, as they do on a loaded machine:
+PT_E2E_DRIVER_PAUSE=0.5 makes the driver wait that many seconds before each write, which shows
+a check that leans on the driver being quick (a run should pass with it as without it).
 """
 import json
 import os
@@ -12,8 +16,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 WIDTH, HEIGHT = 800, 600
+PAUSE = float(os.environ.get("PT_E2E_DRIVER_PAUSE") or 0)
 
 
 class Game:
@@ -35,6 +41,8 @@ class Game:
         together, so a command that answers at once (state, tree) after one that takes frames is
         answered in the frame the first one ends: no driver delay between an action and what it
         left on the screen, however slow the machine is."""
+        if PAUSE:
+            time.sleep(PAUSE)
         self.proc.stdin.write("".join(line + "\n" for line in lines))
         self.proc.stdin.flush()
         answers = []

@@ -26,10 +26,6 @@ def shown(game, name):
     return any(e["name"] == name for e in game.tree())
 
 
-def opening_step(game):
-    return game.state()["Opening"]["nowStep"]
-
-
 def shot(game, work, name):
     path = os.path.join(work, name + ".png")
     game.ask("shot " + path)
@@ -60,23 +56,19 @@ def quit_from_title(game):
 
 
 def first_run_keeps_its_opening(binary, work):
+    # The cards keep time on their own: each try and the state that judges it go in one write,
+    # so the driver's own delays on a loaded machine do not eat into a card's time.
     game = Game(binary, work, "--size", "1280x720")
-    game.ask("wait 0.5")
-    game.ask("tap SkipArea")
-    game.ask("key Escape")
-    game.ask("wait 0.5")
-    if opening_step(game) != 0:
+    state = game.ask_all(["wait 0.5", "tap SkipArea", "key Escape", "wait 0.5", "state"])[-1]
+    if state["controllers"]["Opening"]["nowStep"] != 0:
         game.fail("a tap skipped the title card on the first run")
-    game.ask("until HowToScreen shown 5")
-    at_how_to = game.ask("state")["time"]
-    game.ask("wait 0.3")
-    game.ask("touch tap SkipArea")
-    game.ask("key Escape")
-    game.ask("wait 0.5")
-    if game.ask("state")["scene"] != "Opening" or opening_step(game) != 1:
+    answers = game.ask_all(["until HowToScreen shown 5", "state", "wait 0.3", "touch tap SkipArea", "key Escape",
+                            "wait 0.5", "state"])
+    at_how_to, state = answers[1]["time"], answers[-1]
+    if state["scene"] != "Opening" or state["controllers"]["Opening"]["nowStep"] != 1:
         game.fail("a tap cut the how-to card short on the first run")
-    waited = game.ask("until MenuCanvas/WaitPanel/StartBtn shown 10")
-    menu_at = game.ask("state")["time"]
+    waited, menu = game.ask_all(["until MenuCanvas/WaitPanel/StartBtn shown 10", "state"])
+    menu_at = menu["time"]
     if menu_at - at_how_to < 2.9:
         game.fail(f"the how-to card showed {menu_at - at_how_to:.2f} s on the first run, not its 3 s ({waited})")
     return game
@@ -121,17 +113,17 @@ def title_back(game, work, lng, size):
 def later_run_skips(binary, work, size, skip):
     """A run after the first: each skip command moves on one card; the menu comes at once."""
     game = Game(binary, work, "--size", size)
-    game.ask("wait 0.3")
-    if not game.state()["Opening"]["skippable"]:
+    # In one write: the time on the clock at the menu is the opening's and the skips', not the
+    # driver's (a card lasts 3 s, so the menu comes at 6 s without them).
+    first, _, _, after_one, tree, _, menu, at_menu = game.ask_all(
+        ["wait 0.3", "state", skip, "wait 0.1", "state", "tree", skip, "until MenuCanvas/WaitPanel/StartBtn shown 3",
+         "state"], ok=None)[1:]
+    if not first["controllers"]["Opening"]["skippable"]:
         game.fail("the run after the first does not let the opening be skipped")
-    game.ask(skip)
-    game.ask("wait 0.1")
-    if opening_step(game) != 1 or not shown(game, "HowToScreen"):
+    if after_one["controllers"]["Opening"]["nowStep"] != 1 or not any(e["name"] == "HowToScreen" for e in tree["elements"]):
         game.fail(f"{skip!r} did not move on to the how-to card")
-    game.ask(skip)
-    game.ask("until MenuCanvas/WaitPanel/StartBtn shown 3")
-    if game.ask("state")["time"] > 2.5:
-        game.fail(f"the menu came only at {game.ask('state')['time']} s after two skips")
+    if not menu["ok"] or at_menu["time"] > 2.5:
+        game.fail(f"the menu came only at {at_menu['time']} s after two skips ({menu})")
     return game
 
 
@@ -139,11 +131,8 @@ def one_skip_gives_the_next_card_its_time(binary, work):
     """The title card skipped at 1 s: the how-to card still has its whole 3 s (the title card's
     own timer, due at 3 s, does not end it)."""
     game = Game(binary, work, "--size", "800x600")
-    game.ask("wait 1")
-    game.ask("tap SkipArea")
-    skipped_at = game.ask("state")["time"]
-    game.ask("until MenuCanvas/WaitPanel/StartBtn shown 6")
-    menu_at = game.ask("state")["time"]
+    skipped_at = game.ask_all(["wait 1", "tap SkipArea", "state"])[-1]["time"]
+    menu_at = game.ask_all(["until MenuCanvas/WaitPanel/StartBtn shown 6", "state"])[-1]["time"]
     if menu_at - skipped_at < 2.9:
         game.fail(f"the how-to card showed {menu_at - skipped_at:.2f} s after a skip, not its 3 s")
     return game
