@@ -81,11 +81,16 @@ def scroll(game):
         game.fail(f"the card does not scroll: {c}")
     x, y, w, h = one(game.tree(), "PoemCardView")["rect"]
     cx = x + w / 2
-    steps = (  # (command, settle time, whether it ends scrolled down or back at the top, what it is)
-        (f"drag {cx:.1f} {y + h * 0.8:.1f} {cx:.1f} {y + h * 0.3:.1f} 12", 1.5, True, "a drag up"),
-        (f"touch drag {cx:.1f} {y + h * 0.3:.1f} {cx:.1f} {y + h * 0.9:.1f} 12", 1.5, False, "a finger's drag down"),
+    # (command, settle time, whether it ends scrolled down or back at the top, what it is). A
+    # drag's glide after the release follows the speed of its last frames, which a loaded
+    # machine makes uneven: the steps that must end at the top start from the wheel's two
+    # notches, which any of them covers, and the drag up, which may glide anywhere, comes last.
+    steps = (
         (f"wheel {cx:.1f} {y + h / 2:.1f} -2", 0.3, True, "the wheel turned down"),
         (f"wheel {cx:.1f} {y + h / 2:.1f} 5", 0.3, False, "the wheel turned up"),
+        (f"wheel {cx:.1f} {y + h / 2:.1f} -2", 0.3, True, "the wheel turned down again"),
+        (f"touch drag {cx:.1f} {y + h * 0.1:.1f} {cx:.1f} {y + h * 0.9:.1f} 12", 1.5, False, "a finger's drag down"),
+        (f"drag {cx:.1f} {y + h * 0.8:.1f} {cx:.1f} {y + h * 0.3:.1f} 12", 1.5, True, "a drag up"),
     )
     for command, settle, down, what in steps:
         game.ask(command)
