@@ -176,22 +176,25 @@ def the_count(game, shot):
         game.fail(f"the count ran behind the menu: {left} then {state['countdown']} ({state['nowState']})")
 
     # The count read as it runs on, each reading one frame's: its numbers go down one by one to
-    # 1. The race's clock can only have run since the last reading that still showed the count,
-    # so it reads no more than the wall-clock time between that request and this answer.
+    # 1. The race's clock can only have run since the last reading that still showed the count
+    # was asked for (the menu's Continue before the first), so it reads no more than the
+    # wall-clock time from that request to the answer that shows the race.
     seen = []
-    asked = time.monotonic()
+    sent = time.monotonic()
     state, elements = snapshot(game.ask_all(["tap menuObj/Card/Continue", "state", "tree"]))
+    counting_sent = sent
     for _ in range(200):
         if state["nowState"] != "Ready":
             break
+        counting_sent = sent
         texts = [e["text"] for e in named(elements, "CountTxt")]
         if len(set(texts)) != 1:
             game.fail(f"the halves count apart: {texts}")
         if not seen or seen[-1] != texts[0]:
             seen.append(texts[0])
-        asked = time.monotonic()
+        sent = time.monotonic()
         state, elements = snapshot(game.ask_all(["wait 0.05", "state", "tree"]))
-    since = time.monotonic() - asked
+    since = time.monotonic() - counting_sent
     if state["nowState"] != "Start":
         game.fail(f"the count ended in {state['nowState']}")
     # From the number it showed behind the menu (or the next, when the frame that closed the menu
@@ -201,7 +204,8 @@ def the_count(game, shot):
                                     numbers != list(range(numbers[0], 0, -1))):
         game.fail(f"the count showed {seen} after the menu stopped it at {left:.2f} s")
     if state["gameTime"] > since:
-        game.fail(f"the clock read {state['gameTime']} s as the race started, {since:.3f} s after the count still ran")
+        game.fail(f"the clock read {state['gameTime']} s as the race started, more than the {since:.3f} s since "
+                  "the count was last seen running")
     if one(elements, "TimerTxt")["text"] != clock_text(state["gameTime"]):
         game.fail(f"the clock reads {one(elements, 'TimerTxt')['text']} at the start, {state['gameTime']} s in")
     if not named(elements, "ItemObj") or named(elements, "CountObj"):
