@@ -841,20 +841,25 @@ def group_attacks(work):
     check("damaged" in why or "malformed" in why, "a damaged database stops the start (%s)" % why.split(": ")[-1][:120].strip())
 
     # The log: a stalled reader does not stop the server.
+    # Its request log is never read, so the pipe fills after some hundred lines; a server that
+    # waited for it would leave a request unanswered past the client's 10 s.
     stalled = ServerProcess(SERVER, work, "--data", os.path.join(work, "log2"), "--titles", os.path.join(work, "titles.txt"),
-                            "--rate-limit", "0")
-    stalled.reader = threading.Thread()  # the request log is never read from here on
-    r, w = os.pipe()
+                            "--rate-limit", "0", read_log=False)
     conn = http.client.HTTPConnection("127.0.0.1", stalled.port, timeout=10)
-    answered = 0
-    t0 = time.monotonic()
-    while answered < 3000 and time.monotonic() - t0 < 60:
-        conn.request("GET", "/healthz")
-        resp = conn.getresponse()
-        resp.read()
-        answered += resp.status == 200
+    answered, failure = 0, ""
+    try:
+        while answered < 3000:
+            conn.request("GET", "/healthz")
+            resp = conn.getresponse()
+            resp.read()
+            if resp.status != 200:
+                failure = "status %d" % resp.status
+                break
+            answered += 1
+    except (OSError, http.client.HTTPException) as e:
+        failure = repr(e)
     conn.close()
-    check(answered == 3000, "with nobody reading its log it answered %d of 3000 requests" % answered)
+    check(answered == 3000, "with nobody reading its log it answered %d of 3000 requests %s" % (answered, failure))
     stalled.proc.send_signal(signal.SIGTERM)
     try:
         rc = stalled.proc.wait(20)

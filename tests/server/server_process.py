@@ -11,9 +11,10 @@ LSAN_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ls
 
 
 class ServerProcess:
-    def __init__(self, binary, work, *args, env=None, log_path=None, preexec_fn=None):
+    def __init__(self, binary, work, *args, env=None, log_path=None, preexec_fn=None, read_log=True):
         """Runs `binary --listen 127.0.0.1:0 ARGS...`; raises RuntimeError when it does not start.
-        preexec_fn runs in the child before the binary (to set its limits, say)."""
+        preexec_fn runs in the child before the binary (to set its limits, say); with read_log
+        False nothing reads what it prints after its first line (a stalled log reader)."""
         os.makedirs(work, exist_ok=True)
         self.binary = binary
         self.log_path = log_path or os.path.join(work, "server-%d.log" % time.monotonic_ns())
@@ -30,8 +31,9 @@ class ServerProcess:
         self.port = int(m.group(1))
         self.first_line = first
         self.lines = []  # everything printed after the first line
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
+        self.reader = threading.Thread(target=self._read, daemon=True) if read_log else None
+        if self.reader:
+            self.reader.start()
 
     def _read(self):
         for raw in self.proc.stdout:
@@ -56,5 +58,6 @@ class ServerProcess:
             print("     the server did not stop in time: " + self.log_text()[-2000:])
             self.proc.kill()
             rc = self.proc.wait()
-        self.reader.join(5)
+        if self.reader:
+            self.reader.join(5)
         return rc
