@@ -123,6 +123,38 @@ TEST_F(SiteTest, ThePoemCardFromTheMenuDrawsNoLineUntilThePoemsGlyphsHaveCome) {
   EXPECT_EQ(CardCharacters(card->element()).substr(0, 6), "春曉");
 }
 
+std::string CardReadings(Element* card) {
+  std::string out;
+  if (Element* lines = card->Find("PoemCardLines"))
+    for (auto& row : lines->children())
+      for (auto& e : row->children())
+        if (e->name().starts_with("Reading")) out += e->GetComponent<Label>()->text + " ";
+  return out;
+}
+
+// The browser's reading table comes after the first frame: a card opened with the aid on
+// before then shows its pinyin once the file is there, without being opened again.
+TEST_F(SiteTest, ThePoemCardShowsTheReadingsThatCameAfterItOpened) {
+  RegisterScenes(app.engine());
+  app.engine().LoadSceneNow(kFirstScene);
+  app.Step();
+  app.engine().LoadScene("Menu");
+  app.Step();
+  ASSERT_NE(MenuController::instate, nullptr);
+  app.Step();
+  PoemCardController* card = MenuController::instate->poemCard;
+  ASSERT_NE(card, nullptr);
+  Controller::instate->SetPinyin(true);
+  MenuController::instate->OnReadPoem(0);
+  app.RunFor(1.0);
+  ASSERT_TRUE(card->IsOpen());
+  EXPECT_EQ(CardReadings(card->element()), "");
+
+  app.resources.files["pinyin.tsv"] = "春曉\tchūn xiǎo\n";
+  app.RunFor(1.5);
+  EXPECT_EQ(CardReadings(card->element()), "chūn xiǎo ");
+}
+
 struct NoticeCase {
   const char* name;
   double retryIn;

@@ -349,9 +349,16 @@ const PinyinTable& Controller::Pinyin() {
   if (!pinyin_) {
     std::optional<std::string> text;
     if (Resources* res = engine().services().resources) text = res->LoadBytes("pinyin.tsv");
-    pinyin_ = PinyinTable::Parse(text ? *text : std::string());
-    if (!text) engine().Log("reading aid: pinyin.tsv is missing, the poem card shows no pinyin");
-    else if (pinyin_->badLines > 0)
+    if (!text) {
+      // The browser fetches the file after the first frame: a miss is not kept, so a later
+      // card reads the file once it is there.
+      if (!pinyinMissSaid_) engine().Log("reading aid: pinyin.tsv is missing, the poem card shows no pinyin");
+      pinyinMissSaid_ = true;
+      static const PinyinTable kNone;
+      return kNone;
+    }
+    pinyin_ = PinyinTable::Parse(*text);
+    if (pinyin_->badLines > 0)
       engine().Log("reading aid: " + std::to_string(pinyin_->badLines) + " lines of pinyin.tsv do not read");
   }
   return *pinyin_;

@@ -77,8 +77,9 @@ class Controller : public ComponentOf<Controller> {
   void SetLng();
   void SetPinyin(bool on);
   // The reading aid's table (assets/pinyin.tsv), read the first time it is asked for; empty
-  // when the file is missing, which the log says once.
+  // while the file is missing (the log says so once), and read when asked again after it came.
   const PinyinTable& Pinyin();
+  bool HasPinyin() const { return pinyin_.has_value(); }
   // Starts the upload of r for the poem titled poem as a task of this controller, so it
   // goes on after the game scene is gone; returns at once.
   void SaveRecord(const std::string& poem, const Record& r);
@@ -146,6 +147,7 @@ class Controller : public ComponentOf<Controller> {
   ShareQueue shares_;
   RecordBook records_;
   std::optional<PinyinTable> pinyin_;
+  bool pinyinMissSaid_ = false;
   CivilDate dailyDate_;  // the date of the daily poem now played
   std::map<std::string, ShareStatus> statuses_;  // by share key, this run's
   std::string lastPlayerName_;

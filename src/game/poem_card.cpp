@@ -158,8 +158,16 @@ void PoemCardController::Update() {
   if (aidToggle) aidToggle->SetIsOn(aid);
   const Vec2 size = element()->EffectiveSize();
   if (size.x != builtSize_.x || size.y != builtSize_.y || aid != builtAid_ ||
-      engine().canvasScale() != builtScale_ || (waiting_ && !GlyphsComing()))
+      engine().canvasScale() != builtScale_ || (waiting_ && !GlyphsComing()) || ReadingsCame())
     Rebuild();
+}
+
+bool PoemCardController::ReadingsCame() {
+  Controller* c = Controller::instate;
+  if (!c || !builtAid_ || waiting_ || c->HasPinyin() || engine().time() < nextReadingsLook_) return false;
+  nextReadingsLook_ = engine().time() + 1;
+  c->Pinyin();
+  return c->HasPinyin();
 }
 
 bool PoemCardController::GlyphsComing() const {

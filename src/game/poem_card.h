@@ -77,6 +77,9 @@ class PoemCardController : public ComponentOf<PoemCardController> {
   void Rebuild();
   // Whether some character of the card's text has no glyph yet (the site's font to come).
   bool GlyphsComing() const;
+  // Whether the reading aid's table, missing when the card was built with the aid on, has
+  // come since (looked for once a second).
+  bool ReadingsCame();
   // The bar's elements as built, which it is scaled from on a small canvas.
   struct BarPart {
     Element* e;
@@ -91,6 +94,7 @@ class PoemCardController : public ComponentOf<PoemCardController> {
   float builtScale_ = 0;
   int rows_ = 0;
   bool waiting_ = false;
+  double nextReadingsLook_ = 0;  // while the reading aid's table is missing, when to look again
 };
 
 }  // namespace pt
