@@ -19,9 +19,13 @@ poem.ttf   AR PL UKai TW with every character of the theme files and the game's 
 names.otf  Noto Sans CJK TC with the common Traditional and Simplified characters (Big5
            level 1, GB2312 level 1) besides all of the above, for names players type.
 
-All keep printable ASCII and the punctuation a name or message may use. --list prints
-how many characters each holds instead of writing them. Needs Debian's fonttools
-(pyftsubset).
+All keep printable ASCII and the punctuation a name or message may use, and the layout
+features a shaper applies by itself (pyftsubset's default set; the game asks for no other):
+the fonts' alternates for other regions, widths and styles go, with the glyphs only they
+reach. Their outlines
+are stored on a grid of UNITS_PER_EM units to the em: the shapes do not change visibly, and
+the smaller coordinates compress by a quarter. --list prints how many characters each holds
+instead of writing them. Needs Debian's fonttools (pyftsubset).
 """
 import argparse
 import re
@@ -37,6 +41,9 @@ ASCII = {chr(c) for c in range(0x20, 0x7F)}
 # Punctuation a name or a message may use that the texts do not happen to contain.
 EXTRA = set("，。、：；！？「」『』（）《》〈〉…—·‧－～　×“”‘’")
 IDEOGRAPHIC_SPACE = "\u3000"
+# The outlines' grid (UKai has 1024 units to the em, Noto Sans CJK 1000): for text up to 256 px
+# a unit is at most a pixel, so rounding moves no point of an outline by more than half a pixel.
+UNITS_PER_EM = 256
 
 
 def string_literals(code):
@@ -163,11 +170,23 @@ def subset(font, chars, out):
     text.write_text("".join(sorted(chars)), encoding="utf-8")
     tool = shutil.which("pyftsubset") or "pyftsubset"
     cmd = [tool, path, f"--font-number={index}", f"--text-file={text}", f"--output-file={out}",
-           "--layout-features=*", "--drop-tables+=FFTM", "--no-hinting"]
+           "--drop-tables+=FFTM", "--no-hinting"]
     result = subprocess.run(cmd, capture_output=True, text=True)
     text.unlink()
     if result.returncode != 0:
         sys.exit(f"make_fonts: pyftsubset failed for {path}: {result.stderr.strip()}")
+    coarser_grid(out)
+
+
+def coarser_grid(path):
+    """Stores the font at PATH with UNITS_PER_EM units to the em (metrics and layout tables
+    scaled with the outlines)."""
+    from fontTools.ttLib import TTFont
+    from fontTools.ttLib.scaleUpem import scale_upem
+    font = TTFont(path)
+    if font["head"].unitsPerEm > UNITS_PER_EM:
+        scale_upem(font, UNITS_PER_EM)
+        font.save(path)
 
 
 def make(source, where):
