@@ -14,6 +14,8 @@ for size in 192 512; do
 done
 # Maskable: the seal inside the central safe circle, so any mask shape keeps it whole.
 seal -resize 300x300 -background "$PAPER" -gravity center -extent 512x512 -strip -colors 64 PNG8:web/icons/maskable-512.png
-# The page's own favicon and Apple's home-screen icon.
+# The page's own favicon (small: the browser fetches it with the game's first files) and
+# Apple's home-screen icon.
+seal -resize 38x38 -background "$PAPER" -gravity center -extent 48x48 -strip -colors 64 PNG8:web/icons/icon-48.png
 seal -resize 140x140 -background "$PAPER" -gravity center -extent 180x180 -strip -colors 64 PNG8:web/icons/apple-touch-icon.png
 ls -l web/icons

@@ -128,7 +128,7 @@ def stage_cards(assets, out):
                 sys.exit(f"stage: {png.name} is {this[0]} x {this[1]}, the other cards {size[0]} x {size[1]}")
             size = this
             webp = out / f"{name}_{lang}.webp"
-            result = subprocess.run([tool, "-quiet", "-q", str(CARD_QUALITY), "-metadata", "none", str(png), "-o", str(webp)],
+            result = subprocess.run([tool, "-quiet", "-q", str(CARD_QUALITY), "-m", "6", "-metadata", "none", str(png), "-o", str(webp)],
                                     capture_output=True, text=True)
             if result.returncode != 0:
                 sys.exit(f"stage: cwebp failed for {png}: {result.stderr.strip()}")
