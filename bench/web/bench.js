@@ -1,11 +1,12 @@
-// Browser build figures, printed (not asserted): bytes of the first visit, navigation to
-// the first frame in headless Chromium as a phone (cold and from the service worker's
-// cache) beside the desktop binary's start, frame times during play measured around the
-// main loop with performance.now, the bytes a returning player downloads after a deploy
-// (PT_BENCH_DEPLOYS: name=site;... laid out by make_site.py, deployed into PT_BENCH_SERVED,
-// the folder the server serves; PT_BENCH_FIRST is the build it serves first), and with the
-// CPU four times slower the frame intervals, long tasks and audio gaps of menu fades, drags
-// and the result's arrival (pacing.js).
+// Browser build figures, printed (not asserted): bytes of the first visit (each request
+// started before the first frame), navigation to the first frame in headless Chromium as a
+// phone (cold and from the service worker's cache) beside the desktop binary's start, the
+// mobile profile's times to the first frame, the menu and readable text, the bytes a
+// returning player downloads after a deploy (PT_BENCH_DEPLOYS: name=site;... laid out by
+// make_site.py, deployed into PT_BENCH_SERVED, the folder the server serves; PT_BENCH_FIRST
+// is the build it serves first), frame times during play measured around the main loop with
+// performance.now, and with the CPU four times slower the frame intervals, long tasks and
+// audio gaps of menu cross-fades, drags and the last tile placed (pacing.js, their one source).
 //
 // node bench/web/bench.js URL [DESKTOP_BINARY]   (bench/web/run.sh builds and serves)
 'use strict';
@@ -15,14 +16,14 @@ const { execFileSync } = require('child_process');
 process.env.PW_EXPERIMENTAL_SERVICE_WORKER_NETWORK_EVENTS = '1';
 const { launch, PHONE } = require(path.join(__dirname, '../../tests/web/browser'));
 const { GamePage, deploy } = require(path.join(__dirname, '../../tests/web/game_page'));
-const { pacing, printPacing } = require(path.join(__dirname, 'pacing'));
+const { pacing, printPacing, pct } = require(path.join(__dirname, 'pacing'));
+const { PNG } = require(require.resolve('pngjs', { paths: [path.join(__dirname, '../../tests/web')] }));
 
 const URL_ = process.argv[2];
 const DESKTOP = process.argv[3];
 const RUNS = Number(process.env.PT_BENCH_RUNS || 5);
 
-const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
-const pct = (a, p) => { const s = [...a].sort((x, y) => x - y); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
+const median = (a) => pct(a, 0.5);
 const mb = (n) => (n / 1048576).toFixed(2) + ' MB';
 
 // One visit: bytes over the wire (compressed bodies and headers, the page's and the service
@@ -38,8 +39,8 @@ async function visit(browser, warmContext) {
     if (!s) return;
     const n = s.responseBodySize + s.responseHeadersSize;
     bytes += n;
-    started.push([r.timing().startTime, n]);
     const u = r.url() + (r.serviceWorker() ? ' (worker)' : '');
+    started.push([r.timing().startTime, n, u]);
     files.set(u, (files.get(u) || 0) + n);
   };
   const pending = [];
@@ -54,14 +55,43 @@ async function visit(browser, warmContext) {
   await page.waitForTimeout(2000);
   await Promise.all(pending);
   // What the page fetches once the game is up does not count, however fast it arrives.
-  const atFirstFrame = started.filter(([t]) => t <= firstFrameEpoch).reduce((a, [, n]) => a + n, 0);
+  const early = started.filter(([t]) => t <= firstFrameEpoch);
+  const atFirstFrame = early.reduce((a, [, n]) => a + n, 0);
   context.off('requestfinished', onDone);
-  return { page, context, firstFrame, atFirstFrame, total: bytes, files };
+  return { page, context, firstFrame, atFirstFrame, early, total: bytes, files };
+}
+
+// Whether each label's box on a screenshot holds ink: pixels at least 80 levels away from
+// the box's most common colour in some channel, over 1 % of it (an empty label, or one whose
+// characters the font lacks and draws as nothing, is its background alone).
+function labelsInked(png, labels, k) {
+  return labels.every((e) => {
+    const [x0, y0] = [Math.max(0, Math.floor(e.rect[0] * k)), Math.max(0, Math.floor(e.rect[1] * k))];
+    const [x1, y1] = [Math.min(png.width, Math.ceil((e.rect[0] + e.rect[2]) * k)), Math.min(png.height, Math.ceil((e.rect[1] + e.rect[3]) * k))];
+    if (x1 <= x0 || y1 <= y0) return true;
+    const counts = new Map();
+    for (let y = y0; y < y1; y++)
+      for (let x = x0; x < x1; x++) {
+        const i = (y * png.width + x) * 4;
+        const c = (png.data[i] >> 4) << 8 | (png.data[i + 1] >> 4) << 4 | png.data[i + 2] >> 4;
+        counts.set(c, (counts.get(c) || 0) + 1);
+      }
+    const common = [...counts].sort((a, b) => b[1] - a[1])[0][0];
+    const bg = [((common >> 8) & 15) * 16 + 8, ((common >> 4) & 15) * 16 + 8, (common & 15) * 16 + 8];
+    let ink = 0;
+    for (let y = y0; y < y1; y++)
+      for (let x = x0; x < x1; x++) {
+        const i = (y * png.width + x) * 4;
+        if ([0, 1, 2].some((c) => Math.abs(png.data[i + c] - bg[c]) >= 80)) ink++;
+      }
+    return ink > 0.01 * (x1 - x0) * (y1 - y0);
+  });
 }
 
 // A phone on mobile data: the CPU four times slower, 1.6 Mbps down, 150 ms round trip. Times
-// after navigation to the first frame, to the menu's Start button shown, and to the poem
-// face in the game (the opening cards and the interface face are in the first download).
+// after navigation to the first frame, to the menu's Start button shown, to readable text (a
+// screenshot on which every label of that screen holds ink), and to the full poem face (the
+// glyphs of every poem).
 async function mobileVisit(browser) {
   const context = await browser.newContext(PHONE);
   const page = await context.newPage();
@@ -77,12 +107,26 @@ async function mobileVisit(browser) {
   await page.goto(new URL('?arg=--automation&arg=--log', URL_).href);
   await page.waitForFunction(() => window.ptPage && window.ptPage.firstFrameAt > 0, null, { timeout: 300000, polling: 50 });
   const [firstFrame, origin] = await page.evaluate(() => [window.ptPage.firstFrameAt, performance.timeOrigin]);
-  await page.evaluate(() => window.poemTiles('until MenuCanvas/WaitPanel/StartBtn shown 120'));
+  const ask = async (line) => JSON.parse(await page.evaluate((l) => window.poemTiles(l), line));
+  await ask('until MenuCanvas/WaitPanel/StartBtn shown 120');
   const menu = await page.evaluate(() => performance.now());
+  let readable = NaN, labels = 0;
+  for (let i = 0; i < 300 && Number.isNaN(readable); i++) {
+    const shot = page.screenshot();
+    const [elements, k] = await Promise.all([ask('tree').then((a) => a.elements),
+      page.evaluate(() => { const c = document.getElementById('canvas'); return c.getBoundingClientRect().width / c.width; })]);
+    const png = PNG.sync.read(await shot);
+    // The screenshot's pixels are the device's: CSS pixels times the pixel ratio.
+    const texts = elements.filter((e) => e.kind === 'label' && e.text && e.text.trim() && !(e.alpha < 0.9));
+    if (texts.length && labelsInked(png, texts, k * PHONE.deviceScaleFactor)) {
+      readable = await page.evaluate(() => performance.now());
+      labels = texts.length;
+    }
+  }
   for (let i = 0; i < 3000 && poemFace === 0; i++) await page.waitForTimeout(100);
   const face = poemFace ? poemFace - origin : NaN;
   await context.close();
-  return { firstFrame, menu, face };
+  return { firstFrame, menu, readable, labels, face };
 }
 
 // A returning player (the service worker in charge) starts the game after each deploy:
@@ -130,67 +174,6 @@ async function afterDeploys(browser) {
   return out;
 }
 
-// The drags that put the right tiles into the current part's empty answer slots, as
-// [from, to] window points, in slot order.
-async function rightDrags(g) {
-  const want = [...(await g.state()).GameController.player1_myAns];
-  const elements = await g.tree();
-  const byPath = new Map(elements.map((e) => [e.path, e]));
-  const tileText = (p) => (byPath.get(p + '/ItemObj/Text') || {}).text;
-  const centre = (e) => [e.rect[0] + e.rect[2] / 2, e.rect[1] + e.rect[3] / 2];
-  const slots = elements.filter((e) => /\/AnsParent\/AnsLine(\[\d+\])?\/(ansObj|comObj)(\[\d+\])?$/.test(e.path));
-  const offered = elements.filter((e) => /\/SelectParent\/selectObj(\[\d+\])?$/.test(e.path));
-  const drags = [];
-  slots.forEach((slot, i) => {
-    if (tileText(slot.path) === want[i]) return;
-    const k = offered.findIndex((o) => tileText(o.path) === want[i]);
-    if (k >= 0) drags.push([centre(offered.splice(k, 1)[0]), centre(slot)]);
-  });
-  return drags;
-}
-
-// Frame intervals of a phone-class CPU (CPU x4) where players feel them: a cross-fade
-// between two menu screens, a tile dragged across the board, and the last tile placed (the
-// poem's end and the result card's arrival); each measured from its start for 2 s.
-async function throttledFrames(browser) {
-  const context = await browser.newContext(PHONE);
-  const g = new GamePage(await context.newPage(), '/tmp');
-  await g.open(new URL('?arg=--automation&arg=--seed&arg=3', URL_).href);
-  await g.ask('until MenuCanvas/WaitPanel/StartBtn shown 20');
-  await g.ask('wait 1');
-  await g.cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
-  const measured = async (act) => {
-    await g.page.evaluate(() => { window.ptPage.frameTimes = []; window.ptPage.workTimes = []; window.ptPage.measuring = true; });
-    await act();
-    await g.page.waitForTimeout(2000);
-    return g.page.evaluate(() => { window.ptPage.measuring = false; return window.ptPage.frameTimes; });
-  };
-  const out = {};
-  out['cross-fade (menu screen change)'] = await measured(() => g.press('MenuCanvas/WaitPanel/StartBtn'));
-  for (const name of ['OnePlayerBtn', 'Theme0', 'Poem0', 'EasyBtn', 'GameCanvas/WaitPanel/StartBtn']) await g.press(name);
-  await g.ask('until couldObj hidden 10');
-  await g.ask('wait 1');
-  const tile = (await g.tree()).find((e) => /\/SelectParent\/selectObj(\[\d+\])?$/.test(e.path));
-  const [x, y, w, h] = tile.rect;
-  out['a drag'] = await measured(() => g.fingers([{ id: 1, from: [x + w / 2, y + h / 2], to: [x + w / 2, y - 300] }], 30));
-  await g.ask('wait 1');
-  for (let parts = 0; parts < 40; parts++) {
-    const gc = (await g.state()).GameController;
-    if (gc.nowState !== 'Start') break;
-    const drags = await rightDrags(g);
-    const last = gc.player1_nowPoemPart === gc.player1_totalPoemPart - 1;
-    for (const [i, [from, to]] of drags.entries()) {
-      const move = () => g.fingers([{ id: 1, from, to }]);
-      if (last && i === drags.length - 1) out['the last tile placed'] = await measured(move);
-      else await move();
-      await g.ask('wait 0.4');
-    }
-    await g.ask('wait 0.5');
-  }
-  await context.close();
-  return out;
-}
-
 function desktopStart() {
   if (!DESKTOP) return [];
   const times = [];
@@ -219,14 +202,22 @@ function desktopStart() {
     warm.push(again.firstFrame);
     await v.context.close();
   }
-  console.log(`first visit: ${mb(first.atFirstFrame)} compressed before the first frame, ${mb(first.total)} in all (target: at most 1.5 MB)`);
-  for (const [u, n] of [...first.files].sort((a, b) => b[1] - a[1]).slice(0, 12))
-    console.log(`  ${mb(n).padStart(9)}  ${u.replace(/^https?:\/\/[^/]+\//, '')}`);
+  const site = (u) => u.replace(/^https?:\/\/[^/]+\//, '') || '(the page)';
+  console.log(`first visit: ${mb(first.atFirstFrame)} compressed before the first frame (target: at most 1.5 MB), ` +
+              `${mb(first.total)} in all; the requests started before the first frame:`);
+  for (const [, n, u] of [...first.early].sort((a, b) => b[1] - a[1]))
+    console.log(`  ${n.toLocaleString('en').padStart(11)}  ${site(u)}`);
+  const earlyNames = new Set(first.early.map(([, , u]) => u));
+  console.log('  and the largest after it:');
+  for (const [u, n] of [...first.files].filter(([u]) => !earlyNames.has(u)).sort((a, b) => b[1] - a[1]).slice(0, 6))
+    console.log(`  ${n.toLocaleString('en').padStart(11)}  ${site(u)}`);
   console.log(`navigation to first frame, headless Chromium as a phone: cold median ${median(cold).toFixed(0)} ms ` +
               `(${cold.map((x) => x.toFixed(0)).join(', ')}), from the service worker median ${median(warm).toFixed(0)} ms`);
   const mobile = await mobileVisit(browser);
-  console.log(`mobile profile (CPU x4, 1.6 Mbps, 150 ms RTT), first visit: first frame ${(mobile.firstFrame / 1000).toFixed(1)} s, ` +
-              `menu ${(mobile.menu / 1000).toFixed(1)} s, poem face in ${(mobile.face / 1000).toFixed(1)} s`);
+  const sec = (ms) => (Number.isFinite(ms) ? (ms / 1000).toFixed(1) + ' s' : 'not seen');
+  console.log(`mobile profile (CPU x4, 1.6 Mbps, 150 ms RTT), first visit: first frame ${sec(mobile.firstFrame)}, ` +
+              `menu ${sec(mobile.menu)}, readable text ${sec(mobile.readable)} (the menu's ${mobile.labels} labels drawn), ` +
+              `every poem's glyphs (the full poem face) ${sec(mobile.face)}`);
   for (const d of await afterDeploys(browser)) {
     const total = [...d.files.values()].reduce((a, n) => a + n, 0);
     // The page and the worker are asked for at every start; what else came is the deploy's.
@@ -259,12 +250,8 @@ function desktopStart() {
   const { frames, work } = await g.page.evaluate(() => ({ frames: window.ptPage.frameTimes, work: window.ptPage.workTimes }));
   console.log(`frame interval during play (${frames.length} frames): median ${median(frames).toFixed(2)} ms, p99 ${pct(frames, 0.99).toFixed(2)} ms`);
   console.log(`game's own work per frame: median ${median(work).toFixed(2)} ms, p99 ${pct(work, 0.99).toFixed(2)} ms`);
-  for (const [what, frames] of Object.entries(await throttledFrames(browser)))
-    if (!frames.length) console.log(`CPU x4, ${what}: no frames measured`);
-    else console.log(`CPU x4, ${what}: frame interval p99 ${pct(frames, 0.99).toFixed(1)} ms, longest ${Math.max(...frames).toFixed(1)} ms, ` +
-                `${frames.filter((f) => f > 50).length} of ${frames.length} frames over 50 ms`);
   await context.close();
-  // A phone-class processor: frame intervals, long tasks and audio gaps through a game.
+  // A phone-class processor (CPU x4): frame intervals, long tasks and audio gaps through a game.
   printPacing(await pacing(browser, URL_));
   await browser.close();
 })().catch((e) => { console.error(e); process.exit(1); });

@@ -175,6 +175,20 @@ async function solvePart(g, holdLast) {
   return last;
 }
 
+// One finger pressed at `from` (window pixels), moved to `to` and back in `steps` moves, and
+// lifted where it was pressed.
+async function thereAndBack(g, from, to, steps) {
+  const [a, b] = [await g.fromWindow(...from), await g.fromWindow(...to)];
+  const at = (t) => [{ id: 1, x: a.x + (b.x - a.x) * t, y: a.y + (b.y - a.y) * t }];
+  await g.touch('touchStart', at(0));
+  for (let i = 1; i <= steps; i++) {
+    await g.page.waitForTimeout(20);
+    await g.touch('touchMove', at(1 - Math.abs(1 - (2 * i) / steps)));
+  }
+  await g.page.waitForTimeout(40);
+  await g.touch('touchEnd', []);
+}
+
 // One game as a phone at `rate` times slower CPU: menu cross-fades, the change to the game
 // and its start, tile drags, the last tile placed (the result card arriving) and the way
 // back to the menu. Returns each phase's figures and the audio's gaps.
@@ -250,11 +264,14 @@ async function pacing(browser, url, rate = 4) {
   await pressTimed('game start (cover fading out)', 'GameCanvas/WaitPanel/StartBtn', 2500);
   await g.ask('until couldObj hidden 10');
 
-  // Drags of a tile out of its slot and back, over the board, before the poem is solved.
+  // Drags of a tile down from the selection row (upright boards keep the answer rows above
+  // it) and back, let go where it started, so that no drop lands it on an answer slot,
+  // before the poem is solved.
   const tiles = (await g.tree()).filter((e) => /\/SelectParent\/selectObj(\[\d+\])?$/.test(e.path));
   for (const t of tiles.slice(0, 4)) {
     const [x, y, w, h] = t.rect;
-    await timed('drag of a tile', () => g.fingers([{ id: 1, from: [x + w / 2, y + h / 2], to: [x + w / 2, y + h * 2.5] }], 30));
+    const from = [x + w / 2, y + h / 2], away = [x + w / 2, y + h * 2.5];
+    await timed('drag of a tile', () => thereAndBack(g, from, away, 30));
     await g.ask('wait 0.6');
   }
   // Every part but the last drop, then the last tile and the result card's arrival.
@@ -364,7 +381,7 @@ function printPacing(r) {
               `its quanta that repeat a buffer before: ${a.ownRepeats})`);
 }
 
-module.exports = { pacing, printPacing };
+module.exports = { pacing, printPacing, pct };
 
 // node bench/web/pacing.js URL [RATE]: the pacing figures alone (bench/web/run.sh prints them
 // after the others).

@@ -6,12 +6,12 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$ROOT"
 SITE=$(scripts/web/build.sh 2>/dev/null | tail -1)
 cmake --preset release >/dev/null
-cmake --build --preset release --target poem-tiles poem-tiles-server -j6 >/dev/null
+cmake --build --preset release --target poem-tiles poem-tiles-server -j5 >/dev/null
 (cd tests/web && { [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error; })
 PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 DATA=$(mktemp -d)
 # The server serves a copy of the build, into which the deploy figures put later builds:
-# the same sources built again, and the game's code changed (the wasm with one more custom
+# the same sources built again, and one file changed: the game's code (the wasm with one more custom
 # section, as any change to the code gives a new wasm).
 cp -a "$SITE" "$DATA/site"
 mkdir "$DATA/code"
@@ -30,5 +30,5 @@ serve=$!
 trap 'kill $serve 2>/dev/null || true; wait $serve 2>/dev/null || true; rm -rf "$DATA"' EXIT
 for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$PORT/index.html" && break; sleep 0.1; done
 PT_BENCH_SERVED="$DATA/site" PT_BENCH_FIRST="$SITE" \
-  PT_BENCH_DEPLOYS="the same sources built again=$DATA/same;the game's code changed=$DATA/code-site" \
+  PT_BENCH_DEPLOYS="the same sources built again=$DATA/same;one file changed (the game's code)=$DATA/code-site" \
   node bench/web/bench.js "http://127.0.0.1:$PORT/" build/release/poem-tiles

@@ -11,5 +11,5 @@ if ! grep -qs "CMAKE_PREFIX_PATH:UNINITIALIZED=$PT_WEB_DEPS\$" build/web/CMakeCa
   rm -rf build/web
 fi
 cmake --preset web >/dev/null
-cmake --build --preset web -j"${PT_WEB_JOBS:-6}" >&2
+cmake --build --preset web -j"${PT_WEB_JOBS:-5}" >&2
 echo "$PWD/build/web/web-site"
