@@ -2,7 +2,9 @@
 """The browser build's interface face as tools/assets/make_fonts.py cuts it (ui.otf, and
 names.otf that takes its place for typed names) holds every letter of the poem card's pinyin:
 the tone-marked vowels are in no text of the code, so a cut made from the code alone would draw
-them as boxes. Skipped (77) where fonttools is not installed.
+them as boxes. Each cut keeps its source font's time: one stamped with the time it was made
+would give every build new font bytes, and every deploy a new download. Skipped (77) where
+fonttools is not installed.
 
 Usage: stage_fonts.py REPO
 """
@@ -29,8 +31,13 @@ with tempfile.TemporaryDirectory() as tmp:
     for name in ("ui.otf", "names.otf"):
         out = Path(tmp) / name
         fonts.make(repo, {name: out})
-        cmap = TTFont(out).getBestCmap()
+        cut = TTFont(out)
+        cmap = cut.getBestCmap()
         missing = sorted(c for c in letters if ord(c) not in cmap)
         if missing:
             sys.exit(f"FAIL: {name} lacks {''.join(missing)}")
+        source, index = fonts.UI_FONT
+        kept = TTFont(source, fontNumber=index, lazy=True)["head"].modified
+        if cut["head"].modified != kept:
+            sys.exit(f"FAIL: {name} is stamped {cut['head'].modified}, not its source's time {kept}")
 print(f"ok: ui.otf and names.otf hold all {len(letters)} letters of the readings")

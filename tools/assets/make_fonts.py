@@ -180,10 +180,10 @@ def subset(font, chars, out):
 
 def coarser_grid(path):
     """Stores the font at PATH with UNITS_PER_EM units to the em (metrics and layout tables
-    scaled with the outlines)."""
+    scaled with the outlines). The font's time is kept, so the same input cuts the same bytes."""
     from fontTools.ttLib import TTFont
     from fontTools.ttLib.scaleUpem import scale_upem
-    font = TTFont(path)
+    font = TTFont(path, recalcTimestamp=False)
     if font["head"].unitsPerEm > UNITS_PER_EM:
         scale_upem(font, UNITS_PER_EM)
         font.save(path)
