@@ -5,9 +5,12 @@
 'use strict';
 
 (function () {
-  // The build writes its id and the name of its late.json (names carry their content's
-  // hash) on this script's tag.
+  // The build writes its id and the names of its late.json, the game's code and its packed
+  // files (names carry their content's hash) on this script's tag. The loader asks for the
+  // code and the files by their plain names, so a change to one of them changes only it and
+  // this page, not the loader too.
   const own = (document.currentScript && document.currentScript.dataset) || {};
+  const hashedNames = { 'poem-tiles.wasm': own.code, 'poem-tiles.data': own.pack };
   const canvas = document.getElementById('canvas');
   const status = document.getElementById('status');
   const statusText = document.getElementById('status-text');
@@ -347,6 +350,7 @@
       }).catch((e) => console.log('cards: ' + e))
         .finally(() => Module.removeRunDependency('opening-cards'));
     }],
+    locateFile: (file, folder) => folder + (hashedNames[file] || file),
     canvas: canvas,
     arguments: query.getAll('arg'),
     print: (t) => console.log(t),

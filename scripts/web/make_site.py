@@ -5,10 +5,12 @@ service worker stamped with the build's version and file lists, and a gzip and a
 copy of each file that compresses (served when the browser accepts them).
 
 Every file but the page itself, the worker, the manifest and the icons is named with a
-hash of its content ("poem-tiles.0123456789abcdef.wasm"), and the files that name it (the
-loader, late.json, index.html) are rewritten to match: a deploy changes the names of the
-files whose content changed, and browsers and the worker keep every other file they have
-(our server sends hashed names as immutable). The same input lays out the same bytes: the
+hash of its content ("poem-tiles.0123456789abcdef.wasm"), and the files that name it
+(late.json, index.html) are rewritten to match: a deploy changes the names of the files
+whose content changed, and browsers and the worker keep every other file they have (our
+server sends hashed names as immutable). The loader keeps asking for the code and the
+packed files by their plain names, which the page maps to the hashed ones (index.html
+gives them), so new code alone does not make a new loader. The same input lays out the same bytes: the
 loader's package id, random in each link, is replaced by a hash of the packed data.
 
 build.json beside them lists every file with its size and compressed sizes, and the hashed
@@ -143,8 +145,8 @@ def main():
     rename("late.json")
     loader = (out / "poem-tiles.js").read_text(encoding="utf-8")
     for name in ("poem-tiles.wasm", "poem-tiles.data"):
-        loader = replace_exactly(loader, f'"{name}"', f'"{names[name]}"', "the loader")
-    (out / "poem-tiles.js").write_text(loader, encoding="utf-8")
+        if f'"{name}"' not in loader:
+            sys.exit(f"make_site: the loader does not ask for {name}, the name the page maps to {names[name]}")
     rename("poem-tiles.js")
     rename("page.js")
 
@@ -159,7 +161,8 @@ def main():
     build = digest.hexdigest()[:16]
     page = (out / "index.html").read_text(encoding="utf-8")
     page = replace_exactly(page, '<script src="page.js">',
-                           f'<script src="{names["page.js"]}" data-late="{names["late.json"]}" data-build="{build}">',
+                           f'<script src="{names["page.js"]}" data-late="{names["late.json"]}" '
+                           f'data-code="{names["poem-tiles.wasm"]}" data-pack="{names["poem-tiles.data"]}" data-build="{build}">',
                            "web/index.html")
     page = replace_exactly(page, '"page.css"', f'"{names["page.css"]}"', "web/index.html")
     page = replace_exactly(page, '"poem-tiles.js"', f'"{names["poem-tiles.js"]}"', "web/index.html")
