@@ -2,6 +2,8 @@
 // clock and the results, in the headless engine with scripted random draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/audio_controller.h"
 #include "fixtures.h"
 #include "core/controller.h"
@@ -882,6 +884,60 @@ TEST_P(StateTableAndPanels, EachStateShowsItsPanelsOnceTheFadesAreOver) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, StateTableAndPanels, ::testing::Values("Game", "GameMultiPlay"));
+
+// The poem's lines on the waiting card (one player) and the introduction (two) stand where
+// they stay from the first frame that draws them: the panel fades in, so a line that moved
+// later would be seen jumping, and the fading layer would be drawn again for it.
+struct PreviewCase {
+  const char* scene;
+  Vec2 canvas;
+};
+void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.scene << " " << c.canvas.x << "x" << c.canvas.y; }
+
+class PreviewLinesPlace : public GameTest, public ::testing::WithParamInterface<PreviewCase> {};
+
+TEST_P(PreviewLinesPlace, FirstDrawnWhereTheyStay) {
+  Themes({kSpring});
+  app.engine().SetCanvasSize(GetParam().canvas);
+  Boot(GetParam().scene, 0, 0);
+  const std::vector<std::string> lines = {"春眠不覺曉，處處聞啼鳥。", "夜來風雨聲，花落知多少。"};
+  // The rectangles the preview's lines are drawn in, in drawing order (both boards' with two players).
+  DrawList list;
+  auto drawn = [&] {
+    list.Collect(app.engine());
+    std::vector<Rect> at;
+    for (const DrawItem& d : list.items())
+      if (d.kind == DrawItem::Kind::Text && std::find(lines.begin(), lines.end(), d.text) != lines.end())
+        at.push_back(d.rect);
+    return at;
+  };
+  std::vector<Rect> first;
+  for (int frame = 0; frame < 400 && first.empty(); ++frame) {
+    app.Step();
+    first = drawn();
+  }
+  const size_t boards = std::string(GetParam().scene) == "GameMultiPlay" ? 2 : 1;
+  ASSERT_EQ(first.size(), lines.size() * boards) << "the lines were never drawn";
+  EXPECT_TRUE(std::any_of(list.items().begin(), list.items().end(),
+                          [](const DrawItem& d) { return d.kind == DrawItem::Kind::Group; }))
+      << "first drawn after the fade in";
+  app.RunFor(1.5);
+  ASSERT_TRUE(gc().nowState == GameState::Wait || gc().nowState == GameState::Intro);
+  const std::vector<Rect> settled = drawn();
+  ASSERT_EQ(settled.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    EXPECT_EQ(first[i].x, settled[i].x);
+    EXPECT_EQ(first[i].y, settled[i].y);
+    EXPECT_EQ(first[i].w, settled[i].w);
+    EXPECT_EQ(first[i].h, settled[i].h);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PreviewLinesPlace,
+                         ::testing::Values(PreviewCase{"Game", {1920, 1080}}, PreviewCase{"Game", {1080, 1920}},
+                                           PreviewCase{"GameMultiPlay", {1920, 1080}},
+                                           PreviewCase{"GameMultiPlay", {1080, 1920}}));
 
 // From loading to the waiting panel, into play, the in-game menu and back to the menu
 // scene, with the times each step takes.

@@ -166,7 +166,6 @@ class Run {
     const uint64_t presents = app_.presentCount();
     gNow += 1.0 / 60;
     PerfFor(name);
-    if (getenv("PT_DBG_GROUPS")) fprintf(stderr, "FRAME %s\n", name.c_str());
     const double t0 = ThreadMs();
     if (!app_.Tick()) throw std::runtime_error("the game ended");
     const double spent = ThreadMs() - t0;

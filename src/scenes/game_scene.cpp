@@ -31,14 +31,19 @@ constexpr Vec2 kTop{0.5f, 1}, kTopLeft{0, 1}, kBottom{0.5f, 0};
 constexpr float kThumb = 140;  // a control's height: a thumb's on a phone's canvas
 
 // Lays the preview lines out in their area, in as many columns (up to three) as give
-// the largest characters: a long poem spreads over the width instead of shrinking.
+// the largest characters: a long poem spreads over the width instead of shrinking. It
+// runs in the layout pass of the lines' holder, after the holder's own turn (Arrange) has
+// sized it, so lines made while their panel is hidden have their places in the frame that
+// first shows them.
 class FitLines : public ComponentOf<FitLines> {
  public:
+  Element* lines = nullptr;  // the element whose children are the lines, stretched over the holder
   float maxLine = 96;
   float spacing = 12;
   float columnGap = 48;
-  void Update() override {
-    Element* e = element();
+  void Layout() override {
+    Element* e = lines;
+    if (!e) return;
     const size_t n = e->childCount();
     if (n == 0) return;
     size_t chars = 1;
@@ -242,7 +247,9 @@ Element* PreviewArea(Element* parent, Vec2 pos, Vec2 box, float maxLine, float s
   Element* e = holder->CreateChild("PoemParent");
   e->stretch = true;
   e->anchoredPosition = {0, -shownOffset};
-  e->AddComponent<FitLines>()->maxLine = maxLine;
+  auto* fit = holder->AddComponent<FitLines>();
+  fit->lines = e;
+  fit->maxLine = maxLine;
   return e;
 }
 
