@@ -9,16 +9,22 @@
 // between machines).
 //
 // Game time runs on a clock of its own, 1/60 s a frame, so every run plays the same frames.
+// Frames follow one another as fast as they are made, faster than a display would show
+// them; with --real-time each waits for its 1/60 s on the wall clock too, so what the
+// renderer times by the wall clock (how long it keeps an ended layer, cached text) sees
+// a player's pace.
 //
 // With --perf-phase, perf (started with --control fifo:CTL -D -1) records only the frames
 // of the phases whose names contain the given text: the program writes "enable" and
 // "disable" to the fifo named by --perf-ctl around each of them.
 //
 // Usage: pt_bench_timeline [--players 1|2|12] [--poem N] [--plain-frames N] [--frames-csv PATH]
-//                          [--perf-ctl FIFO --perf-phase TEXT]
+//                          [--real-time 1] [--perf-ctl FIFO --perf-phase TEXT]
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +49,7 @@ using pt::GameController;
 using pt::GameState;
 
 double gNow = 0;  // the game's clock, seconds
+bool gRealTime = false;
 std::FILE* gPerfCtl = nullptr;
 std::string gPerfPhase;
 
@@ -58,6 +65,17 @@ void PerfFor(const std::string& phase) {
 // Frames of a command that runs through a game: filed by the game's state once the game
 // scene is on, before it under the menu's loading.
 const std::string kInGame = "menu: loading the game";
+
+// Sleeps until the wall clock has run as long as the game's clock since the first call.
+void KeepPace() {
+  static timespec start{};
+  if (start.tv_sec == 0 && start.tv_nsec == 0) clock_gettime(CLOCK_MONOTONIC, &start);
+  const long long due = static_cast<long long>(gNow * 1e9);
+  timespec at{start.tv_sec + static_cast<time_t>(due / 1000000000), start.tv_nsec + static_cast<long>(due % 1000000000)};
+  if (at.tv_nsec >= 1000000000) at.tv_sec += 1, at.tv_nsec -= 1000000000;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
+}
 
 double ThreadMs() {
   timespec ts{};
@@ -169,6 +187,7 @@ class Run {
     const double t0 = ThreadMs();
     if (!app_.Tick()) throw std::runtime_error("the game ended");
     const double spent = ThreadMs() - t0;
+    if (gRealTime) KeepPace();
     if (app_.presentCount() == presents) return;  // nothing new to draw
     if (std::find(order_.begin(), order_.end(), name) == order_.end()) order_.push_back(name);
     frames_.push_back({name, spent});
@@ -265,10 +284,11 @@ int main(int argc, char** argv) {
     else if (a == "--poem") poem = std::atoi(argv[i + 1]);
     else if (a == "--plain-frames") plainFrames = std::atoi(argv[i + 1]);
     else if (a == "--frames-csv") csv = argv[i + 1];
+    else if (a == "--real-time") gRealTime = std::atoi(argv[i + 1]) != 0;
     else if (a == "--perf-ctl") gPerfCtl = std::fopen(argv[i + 1], "w");
     else if (a == "--perf-phase") gPerfPhase = argv[i + 1];
     else {
-      std::fprintf(stderr, "usage: %s [--players 1|2|12] [--poem N] [--plain-frames N] [--frames-csv PATH] [--perf-ctl FIFO --perf-phase TEXT]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--players 1|2|12] [--poem N] [--plain-frames N] [--frames-csv PATH] [--real-time 1] [--perf-ctl FIFO --perf-phase TEXT]\n", argv[0]);
       return 2;
     }
   }
