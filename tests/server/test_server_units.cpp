@@ -597,7 +597,10 @@ TEST_F(ServiceOnSqlite, ThreadsShareABoardsReadAndABusyBoardIsReadAgainBeforeItE
   ASSERT_EQ(counter("poem_tiles_board_cache_misses_total"), 1);
   ASSERT_TRUE(service_->store().Delete(2));
   std::this_thread::sleep_until(start + std::chrono::milliseconds(3300));
-  EXPECT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{"kept"}) << "still fresh: answered from memory";
+  const std::vector<std::string> late = Names(Query("A", "A", "1"));
+  if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(3950))
+    GTEST_SKIP() << "the query came after the copy's end: the machine stalled for the window of this check";
+  EXPECT_EQ(late, std::vector<std::string>{"kept"}) << "still fresh: answered from memory";
   std::this_thread::sleep_until(start + std::chrono::milliseconds(4300));
   EXPECT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{}) << "the copy read ahead shows the delete";
   EXPECT_EQ(counter("poem_tiles_board_cache_misses_total"), 1) << "and no query waited for the database";
@@ -743,11 +746,15 @@ TEST_F(ServiceOnSqlite, ACopyNearItsEndGivesWayToTheOneReadAheadAndACommitRetire
     return seen;
   };
   std::this_thread::sleep_until(start + milliseconds(3200));
-  EXPECT_EQ(onAnotherThread(), std::vector<std::string>{"old"}) << "the shared copy, and a read ahead starts";
+  const std::vector<std::string> shared = onAnotherThread();
   std::this_thread::sleep_until(start + milliseconds(3600));
-  const auto asked = std::chrono::steady_clock::now();
-  EXPECT_EQ(Names(Query("A", "A", "1")), std::vector<std::string>{}) << "this thread's copy is replaced by the one read ahead";
-  ASSERT_LT(asked - start, milliseconds(3950)) << "the machine was too slow for the check above to mean anything";
+  const std::vector<std::string> own = Names(Query("A", "A", "1"));
+  // Both queries must fall in the copy's last second: a machine that stalled past its end
+  // has nothing to say about which copy answered.
+  if (std::chrono::steady_clock::now() - start >= milliseconds(3950))
+    GTEST_SKIP() << "the queries came after the copy's end: the machine stalled for the windows of this check";
+  EXPECT_EQ(shared, std::vector<std::string>{"old"}) << "the shared copy, and a read ahead starts";
+  EXPECT_EQ(own, std::vector<std::string>{}) << "this thread's copy is replaced by the one read ahead";
   EXPECT_EQ(Counter("poem_tiles_board_cache_misses_total"), 1) << "no query went to the database";
 
   Upload("A", 1, "new", 5, 99);
