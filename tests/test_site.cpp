@@ -42,6 +42,15 @@ class SiteTest : public GameFixture {
     Themes({kSpring}, {kSpring});
     app.engine().services().site = &site;
   }
+  // The menu scene up, and its poem card (null when there is none).
+  PoemCardController* MenuCard() {
+    RegisterScenes(app.engine());
+    app.engine().LoadSceneNow(kFirstScene);
+    app.Step();
+    app.engine().LoadScene("Menu");
+    app.Step(2);
+    return MenuController::instate ? MenuController::instate->poemCard : nullptr;
+  }
   TestSite site;
 };
 
@@ -85,14 +94,7 @@ std::string CardCharacters(Element* card) {
 }
 
 TEST_F(SiteTest, ThePoemCardFromTheMenuDrawsNoLineUntilThePoemsGlyphsHaveCome) {
-  RegisterScenes(app.engine());
-  app.engine().LoadSceneNow(kFirstScene);
-  app.Step();
-  app.engine().LoadScene("Menu");
-  app.Step();
-  ASSERT_NE(MenuController::instate, nullptr);
-  app.Step();
-  PoemCardController* card = MenuController::instate->poemCard;
+  PoemCardController* card = MenuCard();
   ASSERT_NE(card, nullptr);
   Element* loading = card->element()->Find("PoemCardLoading");
   ASSERT_NE(loading, nullptr);
@@ -135,14 +137,7 @@ std::string CardReadings(Element* card) {
 // The browser's reading table comes after the first frame: a card opened with the aid on
 // before then shows its pinyin once the file is there, without being opened again.
 TEST_F(SiteTest, ThePoemCardShowsTheReadingsThatCameAfterItOpened) {
-  RegisterScenes(app.engine());
-  app.engine().LoadSceneNow(kFirstScene);
-  app.Step();
-  app.engine().LoadScene("Menu");
-  app.Step();
-  ASSERT_NE(MenuController::instate, nullptr);
-  app.Step();
-  PoemCardController* card = MenuController::instate->poemCard;
+  PoemCardController* card = MenuCard();
   ASSERT_NE(card, nullptr);
   Controller::instate->SetPinyin(true);
   MenuController::instate->OnReadPoem(0);
