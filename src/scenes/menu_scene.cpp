@@ -89,6 +89,22 @@ struct Build {
     }
     return p->element();
   }
+  struct Choice {
+    const char* name;
+    const char* chs;
+    const char* eng;
+    std::function<void()> fn;
+  };
+  // A screen's two big choices: side by side, or the first above the second upright.
+  void Choices(Element* screen, float width, Choice first, Choice second) {
+    float x = -380, y = 160;
+    for (Choice* c : {&first, &second}) {
+      kit::Portrait(w.MakeButton(screen, c->name, c->chs, c->eng, {x, -20}, {width, 200}, std::move(c->fn))->element(),
+                    {0, y});
+      x = -x;
+      y = -y;
+    }
+  }
   // Brush face in Chinese, the interface face in English.
   static Label* Heading(Label* l) {
     kit::FaceByLanguage(l);
@@ -230,14 +246,8 @@ Element* TitleScreen(Build& b, Element* root, Language_ImageController* images) 
 Element* PlayerScreen(Build& b, Element* root) {
   MenuController* m = b.m;
   Element* players = b.Screen(root, "PlayerPanel", "幾位玩家？", "How many players?");
-  kit::Portrait(
-      b.w.MakeButton(players, "OnePlayerBtn", "一人遊戲", "One player", {-380, -20}, {640, 200}, [m] { m->OnPlayer(1); })
-          ->element(),
-      {0, 160});
-  kit::Portrait(b.w.MakeButton(players, "TwoPlayersBtn", "二人遊戲", "Two players", {380, -20}, {640, 200},
-                               [m] { m->OnPlayer(2); })
-                    ->element(),
-                {0, -160});
+  b.Choices(players, 640, {"OnePlayerBtn", "一人遊戲", "One player", [m] { m->OnPlayer(1); }},
+            {"TwoPlayersBtn", "二人遊戲", "Two players", [m] { m->OnPlayer(2); }});
   return players;
 }
 
@@ -297,14 +307,8 @@ Element* LevelScreen(Build& b, Element* root) {
 Element* MultiThemeScreen(Build& b, Element* root) {
   MenuController* m = b.m;
   Element* multi = b.Screen(root, "MultiThemePanel", "二人模式", "Two players");
-  kit::Portrait(b.w.MakeButton(multi, "SharedPoemBtn", "同一首詩", "One shared poem", {-380, -20}, {660, 200},
-                               [m] { m->OnMultiTheme(0); })
-                    ->element(),
-                {0, 160});
-  kit::Portrait(b.w.MakeButton(multi, "OwnPoemBtn", "各選一首", "One poem each", {380, -20}, {660, 200},
-                               [m] { m->OnMultiTheme(1); })
-                    ->element(),
-                {0, -160});
+  b.Choices(multi, 660, {"SharedPoemBtn", "同一首詩", "One shared poem", [m] { m->OnMultiTheme(0); }},
+            {"OwnPoemBtn", "各選一首", "One poem each", [m] { m->OnMultiTheme(1); }});
   return multi;
 }
 
