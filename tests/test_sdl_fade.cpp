@@ -225,6 +225,14 @@ INSTANTIATE_TEST_SUITE_P(SoftwareRenderer, FadingPanel,
                                            FadeCase{"nearly_opaque_odd_window", 1001, 777, 0.9f}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Bytes that differ between two reads of the window (all of them when the sizes differ).
+size_t DifferentBytes(const std::vector<Uint8>& a, const std::vector<Uint8>& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size());
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
 // A panel on paper of its own (an opaque square fill first, under everything else in it):
 // the renderer keeps the paper as one colour and reads back only what lies over it. The
 // window must come out byte for byte as when the whole panel is drawn into its layer.
@@ -282,12 +290,6 @@ class PanelOnItsOwnPaper : public SdlWindowTest, public ::testing::WithParamInte
     if (read) *read = renderer_->layerPixelsRead() - before;
     return ReadRgb({0, 0, GetParam().windowW, GetParam().windowH});
   }
-  size_t DifferentBytes(const std::vector<Uint8>& a, const std::vector<Uint8>& b) const {
-    if (a.size() != b.size()) return std::max(a.size(), b.size());
-    size_t n = 0;
-    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
-    return n;
-  }
 
   HeadlessApp app_;
   Element* panel_ = nullptr;
@@ -329,6 +331,105 @@ INSTANTIATE_TEST_SUITE_P(
                       BaseCase{"reaching_past_the_canvas", 1280, 720, {-100, -50, 2200, 1200}, true},
                       BaseCase{"shade_on_the_paper_with_bars", 1001, 777, {0, 0, 1920, 1080}, true, true}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// Layers that fade together, as when a game starts: a cover on its own paper fading out
+// over the board fading in, and the waiting card over the cover at the cover's alpha. The
+// renderer blends them into the window in one pass, a layer's stretches of one colour as
+// that colour. The window must come out byte for byte as when each layer is blended on its
+// own, pixel by pixel; a fill drawn between two layers (not in one) must land between them.
+struct TogetherCase {
+  const char* name;
+  int windowW, windowH;
+  bool fillBetween;
+};
+void PrintTo(const TogetherCase& c, std::ostream* os) { *os << c.name; }
+
+class LayersFadingTogether : public SdlWindowTest, public ::testing::WithParamInterface<TogetherCase> {
+ protected:
+  LayersFadingTogether() : SdlWindowTest(GetParam().windowW, GetParam().windowH) {
+    Renderer();
+    Element* root = app_.engine().CreateRoot("canvas");
+    root->size = {kDesignWidth, kDesignHeight};
+    root->AddComponent<Canvas>();
+    const Color paper{0.953f, 0.918f, 0.827f, 1};
+    PlacedFill(root, "paper", {0, 0, 1920, 1080}, paper);
+    for (int i = 0; i < 24; ++i)
+      PlacedFill(root, "stripe", {static_cast<float>(i * 80), 0, 30, 1080}, {0.3f, 0.5f, 0.7f, 1});
+    Element* board = Placed(root, "board", {0, 0, 1920, 1080});
+    board_ = board->AddComponent<Panel>();
+    PlacedFill(board, "answers", {100, 480, 1300, 420}, {0.99f, 0.97f, 0.92f, 1}, 24);
+    Text(board, {160, 640, 1100, 140}, "床前明月光 Moonlight", 96);
+    PlacedFill(board, "tiles", {100, 120, 1300, 240}, {0.99f, 0.97f, 0.92f, 1}, 24);
+    PlacedFill(board, "glass", {1480, 100, 380, 820}, {0.2f, 0.3f, 0.6f, 0.45f}, 16);
+    PlacedFill(board, "rim", {1500, 950, 300, 100}, {0.4f, 0.2f, 0.1f, 1}, 12, 5);
+    if (GetParam().fillBetween) PlacedFill(root, "between", {1300, 300, 400, 500}, {0.8f, 0.2f, 0.1f, 1});
+    Element* cover = Placed(root, "cover", {0, 0, 1920, 1080});
+    cover->AddComponent<Image>()->color = paper;
+    cover_ = cover->AddComponent<Panel>();
+    Text(cover, {510, 600, 900, 150}, "詩句拼圖 Poem Tiles", 120);
+    PlacedFill(cover, "seal", {1420, 600, 110, 110}, {0.78f, 0.25f, 0.18f, 1}, 12);
+    Element* wait = Placed(root, "wait", {0, 0, 1920, 1080});
+    wait_ = wait->AddComponent<Panel>();
+    PlacedFill(wait, "card", {280, 130, 1360, 820}, {1, 0.99f, 0.96f, 1}, 24);
+    Text(wait, {360, 700, 1200, 120}, "靜夜思", 110);
+    PlacedFill(wait, "start", {770, 180, 380, 110}, {0.78f, 0.25f, 0.18f, 1}, 20);
+    app_.Step();
+  }
+  void Text(Element* parent, Rect r, const char* text, float size) {
+    auto* l = Placed(parent, "text", r)->AddComponent<Label>();
+    l->text = text;
+    l->fontSize = size;
+    l->color = {0.1f, 0.1f, 0.1f, 1};
+  }
+  void Fade(float boardAlpha) {
+    board_->alpha = boardAlpha;
+    cover_->alpha = wait_->alpha = 1 - boardAlpha;
+  }
+  // The window after a frame at boardAlpha, drawn with the layers made in a frame before
+  // it at another alpha (as a fade goes on), and the passes that blended them.
+  std::vector<Uint8> Frame(bool quick, float boardAlpha, uint64_t& passes) {
+    renderer_->DropCaches();
+    renderer_->quickBlends = quick;
+    DrawList list;
+    for (float a : {boardAlpha * 0.5f + 0.01f, boardAlpha}) {
+      Fade(a);
+      list.Collect(app_.engine());
+      passes = renderer_->windowBlendPasses();
+      renderer_->BeginFrame(window_.CurrentLetterbox());
+      list.Draw(*renderer_);
+      renderer_->EndFrame();
+      passes = renderer_->windowBlendPasses() - passes;
+    }
+    return ReadRgb({0, 0, GetParam().windowW, GetParam().windowH});
+  }
+
+  HeadlessApp app_;
+  Panel *board_ = nullptr, *cover_ = nullptr, *wait_ = nullptr;
+};
+
+TEST_P(LayersFadingTogether, BlendTheBytesOfEachLayerBlendedOnItsOwn) {
+  std::vector<Uint8> last;
+  for (float alpha : {0.04f, 0.37f, 0.5f, 0.96f}) {
+    SCOPED_TRACE(alpha);
+    uint64_t plainPasses = 0, quickPasses = 0;
+    const std::vector<Uint8> plain = Frame(false, alpha, plainPasses);
+    const std::vector<Uint8> quick = Frame(true, alpha, quickPasses);
+    EXPECT_EQ(DifferentBytes(plain, quick), 0u);
+    EXPECT_EQ(plainPasses, 3u);
+    EXPECT_EQ(quickPasses, GetParam().fillBetween ? 2u : 1u);
+    if (!last.empty()) {
+      EXPECT_GT(DifferentBytes(last, quick), 0u) << "the fade shows";
+    }
+    last = quick;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SoftwareRenderer, LayersFadingTogether,
+                         ::testing::Values(TogetherCase{"hd_window", 1280, 720, false},
+                                           TogetherCase{"odd_window_with_bars", 1001, 777, false},
+                                           TogetherCase{"full_hd_a_fill_between", 1920, 1080, true},
+                                           TogetherCase{"small_window_a_fill_between", 640, 480, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace pt::sdl

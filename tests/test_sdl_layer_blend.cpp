@@ -122,6 +122,88 @@ TEST(LayerBlend, SolidMatchesARowOfItsColourByteForByte) {
   }
 }
 
+// Every weight the vector forms can meet: each layer alpha m with each pixel alpha (a row
+// holding them all), rows of opaque pixels only (which take the row's one weight), and one
+// colour of each alpha as a base.
+TEST(LayerBlend, VectorFormsMatchScalarAtEveryWeight) {
+  std::mt19937 rng(5);
+  std::vector<uint32_t> everyAlpha(256), opaque(256), dst(256), a(256), b(256);
+  for (uint32_t i = 0; i < 256; ++i) everyAlpha[i] = (i << 24) | (rng() & 0xFFFFFF);
+  for (uint32_t& px : opaque) px = 0xFF000000u | (rng() & 0xFFFFFF);
+  for (uint32_t& px : dst) px = rng();
+  for (uint32_t m = 0; m < 256; ++m) {
+    for (const std::vector<uint32_t>* src : {&everyAlpha, &opaque}) {
+      a = dst;
+      BlendRowScalar(src->data(), a.data(), 256, m);
+      for (const BlendRowForm& form : BlendRowForms()) {
+        b = dst;
+        form.blend(src->data(), b.data(), 256, m);
+        ASSERT_EQ(a, b) << form.name << " m " << m << (src == &opaque ? " opaque row" : " every alpha");
+      }
+    }
+    for (uint32_t sa = 0; sa < 256; ++sa) {
+      const uint32_t pixel = (sa << 24) | (rng() & 0xFFFFFF);
+      a = dst;
+      BlendSolidRowScalar(pixel, a.data(), 40, m);
+      for (const BlendSolidRowForm& form : BlendSolidRowForms()) {
+        b = dst;
+        form.blend(pixel, b.data(), 40, m);
+        ASSERT_EQ(a, b) << form.name << std::hex << " colour " << pixel << std::dec << " m " << m;
+      }
+    }
+  }
+}
+
+// A layer's row as runs: stretches of one colour (opaque, translucent, clear), text-like
+// noise and lone pixels, the span starting and ending anywhere. Blending the runs, cut to a
+// part of the row or not, their pixels read in place or packed, gives the bytes of blending
+// the whole row pixel by pixel.
+TEST(LayerRuns, BlendToTheBytesOfTheWholeRow) {
+  std::mt19937 rng(13);
+  const uint32_t colours[] = {0xFFF3EAD3u, 0xFF2B2B2Bu, 0x80C04020u, 0x00000000u};
+  for (int trial = 0; trial < 300; ++trial) {
+    const int n = 1 + static_cast<int>(rng() % 700);
+    std::vector<uint32_t> row(static_cast<size_t>(n));
+    for (int x = 0; x < n;) {
+      const int len = std::min(n - x, 1 + static_cast<int>(rng() % (rng() % 3 == 0 ? 6 : 90)));
+      const bool noise = rng() % 3 == 0;
+      const uint32_t colour = colours[rng() % 4];
+      for (int i = x; i < x + len; ++i) row[static_cast<size_t>(i)] = noise ? rng() : colour;
+      x += len;
+    }
+    const int first = static_cast<int>(rng() % static_cast<uint32_t>(n));
+    const int last = first + 1 + static_cast<int>(rng() % static_cast<uint32_t>(n - first));
+    std::vector<BlendRun> runs;
+    FindRuns(row.data(), first, last, runs);
+    int at = first;
+    for (const BlendRun& r : runs) {
+      ASSERT_LE(at, r.x0);
+      ASSERT_LT(r.x0, r.x1);
+      for (int x = at; x < r.x0; ++x) ASSERT_EQ(row[static_cast<size_t>(x)] >> 24, 0u) << "a pixel left out is clear";
+      if (r.solid) {
+        for (int x = r.x0; x < r.x1; ++x) ASSERT_EQ(row[static_cast<size_t>(x)], r.pixel);
+      }
+      at = r.x1;
+    }
+    ASSERT_LE(at, last);
+    for (int x = at; x < last; ++x) ASSERT_EQ(row[static_cast<size_t>(x)] >> 24, 0u) << "a pixel left out is clear";
+    const uint32_t m = rng() % 256;
+    const int from = static_cast<int>(rng() % static_cast<uint32_t>(n));
+    const int to = trial % 2 ? n : from + static_cast<int>(rng() % static_cast<uint32_t>(n - from + 1));
+    std::vector<uint32_t> dst(static_cast<size_t>(n));
+    for (size_t i = 0; i < dst.size(); ++i) dst[i] = i % 16 < 8 ? colours[rng() % 4] | 0xFF000000u : rng();
+    std::vector<uint32_t> want = dst, got = dst;
+    const int x0 = std::max(first, from), x1 = std::min(last, to);
+    if (x0 < x1) BlendRowScalar(row.data() + x0, want.data() + x0, x1 - x0, m);
+    // Read in place, or packed after other pixels.
+    std::vector<uint32_t> packed(static_cast<size_t>(trial % 5), 0xFFFFFFFFu);
+    if (trial % 3 != 0) PackRuns(row.data(), runs.data(), runs.size(), packed);
+    BlendRuns(trial % 3 != 0 ? packed.data() : row.data(), runs.data(), runs.size(), got.data(), from, to, m);
+    ASSERT_EQ(want, got) << "trial " << trial << " row of " << n << " span " << first << ".." << last << " cut "
+                         << from << ".." << to << " m " << m;
+  }
+}
+
 // Premultiplied pixels read back from a layer: divided back, clear ones zeroed whatever
 // their colour bytes, and the row's span of pixels not clear.
 TEST(LayerStraighten, DividesOutAlphaAndFindsTheSpan) {

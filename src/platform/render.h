@@ -113,8 +113,8 @@ class DrawList {
 
   // Where the last Collect's drawing can differ from the collection before it: a few
   // rectangles (canvas units) outside which every pixel comes out the same. Empty when
-  // nothing changed; nullopt when it cannot be told (the first collection, a layer in
-  // either, a change over most of the canvas).
+  // nothing changed; nullopt when it cannot be told (the first collection, a change over
+  // most of the canvas). A group whose alpha changed counts as its own bounds.
   const std::optional<std::vector<Rect>>& Damage() const { return damage_; }
   // Paints only the damaged rectangles over the last frame, when the renderer keeps it and
   // the damage is known, else draws the whole list. The previous collection must be the

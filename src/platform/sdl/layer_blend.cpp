@@ -141,19 +141,62 @@ void FillRowSse2(uint32_t* dst, int n, FillColor c, bool alpha) {
   FillRowScalar(dst + x, n - x, c, alpha);
 }
 
-// The same, eight pixels at a time.
+// BlendRowScalar's arithmetic on 16-bit lanes, eight pixels at a time. Each channel comes
+// out as d + floor((s - d) * a / 256), which is floor((d * (256 - a) + s * a) / 256): at most
+// 255 * 256, so a 16-bit lane holds it. Red and blue share a pixel's two lanes, as do green
+// and alpha; alpha's weight is 0, which keeps the window's top byte. Used where eight pixels
+// share one weight (eight opaque ones, a row of one colour): working a weight out for each
+// pixel costs more on 16-bit lanes than BlendRowAvx2's 32-bit form below.
+struct Weights16 {
+  __m256i a2, inv2;  // a in both lanes, 256 - a in both
+  __m256i ag, invg;  // a and 256 - a in the low lane, 0 and 256 in the high one
+};
+
+// a8 = (sa * m * 257 + 32768) >> 16 is the high half of x * 257 (x = sa * m, at most
+// 255 * 255) rounded by the low half's top bit; a = a8 + (a8 >> 7), on 0..256.
+__attribute__((target("avx2"))) inline Weights16 WeightsAvx2(__m256i sa, __m256i m16) {
+  const __m256i k257 = _mm256_set1_epi16(257), k256 = _mm256_set1_epi16(256);
+  const __m256i x = _mm256_mullo_epi16(sa, m16);
+  const __m256i a8 = _mm256_add_epi16(_mm256_mulhi_epu16(x, k257), _mm256_srli_epi16(_mm256_mullo_epi16(x, k257), 15));
+  const __m256i a = _mm256_add_epi16(a8, _mm256_srli_epi16(a8, 7));  // the high lanes stay 0
+  Weights16 w;
+  w.ag = a;
+  w.invg = _mm256_sub_epi16(k256, a);
+  w.a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+  w.inv2 = _mm256_sub_epi16(k256, w.a2);
+  return w;
+}
+
+// d blended with weights w towards the source terms srbA = s_rb * a2 and sgaA = s_ga * ag.
+__attribute__((target("avx2"))) inline __m256i MixAvx2(__m256i d, const Weights16& w, __m256i srbA, __m256i sgaA) {
+  const __m256i rbMask = _mm256_set1_epi32(0xFF00FF), gaMask = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
+  const __m256i rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, rbMask), w.inv2), srbA), 8);
+  const __m256i ga = _mm256_and_si256(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(d, 8), w.invg), sgaA), gaMask);
+  return _mm256_or_si256(rb, ga);
+}
+
+// BlendRowScalar eight pixels at a time: eight opaque pixels take the row's one weight on
+// 16-bit lanes (MixAvx2), others work theirs out on 32-bit lanes.
 __attribute__((target("avx2"))) void BlendRowAvx2(const uint32_t* src, uint32_t* dst, int n, uint32_t m) {
   const __m256i rbMask = _mm256_set1_epi32(0xFF00FF), gMask = _mm256_set1_epi32(0xFF00);
   const __m256i topMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i m257 = _mm256_set1_epi32(static_cast<int>(m * 257)), half = _mm256_set1_epi32(32768);
+  const Weights16 ow = WeightsAvx2(_mm256_set1_epi32(255), _mm256_set1_epi32(static_cast<int>(m)));
   int x = 0;
   for (; x + 8 <= n; x += 8) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+    if (_mm256_testc_si256(s, topMask)) {  // eight opaque pixels
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
+      const __m256i srbA = _mm256_mullo_epi16(_mm256_and_si256(s, rbMask), ow.a2);
+      const __m256i sgaA = _mm256_mullo_epi16(_mm256_srli_epi16(s, 8), ow.ag);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), MixAvx2(d, ow, srbA, sgaA));
+      continue;
+    }
     const __m256i sa = _mm256_srli_epi32(s, 24);
     if (_mm256_testz_si256(sa, sa)) continue;  // eight clear pixels
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
     const __m256i a8 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(sa, m257), half), 16);
     const __m256i a = _mm256_add_epi32(a8, _mm256_srli_epi32(a8, 7));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
     const __m256i drb = _mm256_and_si256(d, rbMask), dg = _mm256_and_si256(d, gMask);
     const __m256i rb = _mm256_and_si256(
         _mm256_add_epi32(drb, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(_mm256_and_si256(s, rbMask), drb), a), 8)),
@@ -167,30 +210,23 @@ __attribute__((target("avx2"))) void BlendRowAvx2(const uint32_t* src, uint32_t*
   BlendRowSse41(src + x, dst + x, n - x, m);
 }
 
-// BlendRowAvx2 with the source's words worked out once for the row.
+// BlendRowAvx2 with the source's terms worked out once for the row.
 __attribute__((target("avx2"))) void BlendSolidRowAvx2(uint32_t pixel, uint32_t* dst, int n, uint32_t m) {
   const uint32_t sa = pixel >> 24;
   if (sa == 0) return;
-  const uint32_t a8 = (sa * m * 257 + 32768) >> 16;
-  const __m256i a = _mm256_set1_epi32(static_cast<int>(a8 + (a8 >> 7)));
-  const __m256i rbMask = _mm256_set1_epi32(0xFF00FF), gMask = _mm256_set1_epi32(0xFF00);
-  const __m256i topMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i rbMask = _mm256_set1_epi32(0xFF00FF);
   const __m256i colourMask = _mm256_set1_epi32(0xFFFFFF);
   const __m256i s = _mm256_set1_epi32(static_cast<int>(pixel));
-  const __m256i srb = _mm256_and_si256(s, rbMask), sg = _mm256_and_si256(s, gMask);
+  const Weights16 w = WeightsAvx2(_mm256_set1_epi32(static_cast<int>(sa)), _mm256_set1_epi32(static_cast<int>(m)));
+  const __m256i srbA = _mm256_mullo_epi16(_mm256_and_si256(s, rbMask), w.a2);
+  const __m256i sgaA = _mm256_mullo_epi16(_mm256_srli_epi16(s, 8), w.ag);
   const __m256i colour = _mm256_and_si256(s, colourMask);
   int x = 0;
   for (; x + 8 <= n; x += 8) {
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
     const __m256i same = _mm256_cmpeq_epi32(_mm256_and_si256(d, colourMask), colour);
     if (_mm256_movemask_epi8(same) == -1) continue;  // the colour already: the blend keeps it
-    const __m256i drb = _mm256_and_si256(d, rbMask), dg = _mm256_and_si256(d, gMask);
-    const __m256i rb = _mm256_and_si256(
-        _mm256_add_epi32(drb, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(srb, drb), a), 8)), rbMask);
-    const __m256i g = _mm256_and_si256(
-        _mm256_add_epi32(dg, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(sg, dg), a), 8)), gMask);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x),
-                        _mm256_or_si256(_mm256_and_si256(d, topMask), _mm256_or_si256(rb, g)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), MixAvx2(d, w, srbA, sgaA));
   }
   BlendSolidRowScalar(pixel, dst + x, n - x, m);
 }
@@ -243,6 +279,18 @@ __attribute__((target("avx2"))) std::pair<int, int> StraightenRowAvx2(uint32_t* 
   for (; x < n; ++x)
     if (Straighten(row[x])) first = std::min(first, x), last = x + 1;
   return {first, last};
+}
+
+// RunEnd eight pixels at a time.
+__attribute__((target("avx2"))) int RunEndAvx2(const uint32_t* row, int x, int last, uint32_t p) {
+  const __m256i want = _mm256_set1_epi32(static_cast<int>(p));
+  for (; x + 8 <= last; x += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+    const unsigned differ = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, want)))) & 0xFFu;
+    if (differ) return x + __builtin_ctz(differ);
+  }
+  while (x < last && row[x] == p) ++x;
+  return x;
 }
 
 bool HasSse41() {
@@ -328,5 +376,66 @@ void FillRow(uint32_t* dst, int n, FillColor c, bool alpha) { FillRowScalar(dst,
 std::vector<FillRowForm> FillRowForms() { return {{"scalar", FillRowScalar}}; }
 
 #endif
+
+namespace {
+
+// One past the last pixel from x on that is p, at most last.
+int RunEnd(const uint32_t* row, int x, int last, uint32_t p) {
+#ifdef PT_BLEND_SSE41
+  if (HasAvx2()) return RunEndAvx2(row, x, last, p);
+#endif
+  while (x < last && row[x] == p) ++x;
+  return x;
+}
+
+}  // namespace
+
+void FindRuns(const uint32_t* row, int first, int last, std::vector<BlendRun>& out) {
+  int mixed = -1;  // where the stretch blended pixel by pixel began, if one is open
+  auto endMixed = [&](int at) {
+    if (mixed >= 0 && mixed < at) out.push_back({mixed, at, 0, false, static_cast<size_t>(mixed)});
+    mixed = -1;
+  };
+  for (int x = first; x < last;) {
+    const uint32_t p = row[x];
+    const int end = RunEnd(row, x + 1, last, p);
+    // Cut to whole eights of the row (but for the row's first and last pixel), so that what
+    // is blended pixel by pixel between two runs comes in whole eights too.
+    const int x0 = x == first ? x : (x + 7) & ~7;
+    const int x1 = end == last ? end : end & ~7;
+    if (x1 - x0 >= kSolidRun) {
+      if (mixed < 0) mixed = x;
+      endMixed(x0);
+      if (p >> 24 != 0) out.push_back({x0, x1, p, true, 0});
+      if (x1 < end) mixed = x1;
+    } else if (mixed < 0) {
+      mixed = x;
+    }
+    x = end;
+  }
+  endMixed(last);
+}
+
+void PackRuns(const uint32_t* row, BlendRun* runs, size_t count, std::vector<uint32_t>& packed) {
+  for (size_t i = 0; i < count; ++i) {
+    BlendRun& r = runs[i];
+    if (r.solid) continue;
+    const size_t at = packed.size();
+    packed.insert(packed.end(), row + r.x0, row + r.x1);
+    r.at = at;
+  }
+}
+
+void BlendRuns(const uint32_t* src, const BlendRun* runs, size_t count, uint32_t* dst, int from, int to, uint32_t m) {
+  for (size_t i = 0; i < count; ++i) {
+    const BlendRun& r = runs[i];
+    const int x0 = std::max(r.x0, from), x1 = std::min(r.x1, to);
+    if (x0 >= x1) continue;
+    if (r.solid)
+      BlendSolidRow(r.pixel, dst + x0, x1 - x0, m);
+    else
+      BlendRow(src + r.at + static_cast<size_t>(x0 - r.x0), dst + x0, x1 - x0, m);
+  }
+}
 
 }  // namespace pt::sdl

@@ -2,6 +2,7 @@
 // Blending a layer's row of ARGB pixels (straight colour) over a row of the window's
 // XRGB pixels with the layer's own alpha: the scalar loop, and the same arithmetic four
 // or eight pixels at a time (SSE4.1, AVX2) where the processor has it. All give the same bytes.
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -28,6 +29,30 @@ struct BlendSolidRowForm {
   void (*blend)(uint32_t pixel, uint32_t* dst, int n, uint32_t m);
 };
 std::vector<BlendSolidRowForm> BlendSolidRowForms();
+
+// A layer's row cut by how it blends: a stretch of one colour at least kSolidRun pixels
+// long (cut to whole eights of the row) blends as that colour (BlendSolidRow: no row to read, which is most of a flat card's
+// cost), a clear one that long is left out, and the rest blends pixel by pixel (BlendRow).
+// The runs of a row blend to the bytes BlendRow gives for the whole row.
+struct BlendRun {
+  int x0 = 0, x1 = 0;  // the row's pixels [x0, x1)
+  uint32_t pixel = 0;  // a solid run's colour
+  bool solid = false;
+  // Where a run blended pixel by pixel has its first pixel in what BlendRuns reads: x0, or
+  // its place when the pixels of such runs are packed one after another (see PackRuns).
+  size_t at = 0;
+};
+constexpr int kSolidRun = 32;
+// Appends the runs of row[first, last) to out, left to right.
+void FindRuns(const uint32_t* row, int first, int last, std::vector<BlendRun>& out);
+// Copies the pixels of the runs blended pixel by pixel to the end of packed and points the
+// runs there. A layer's few such pixels are then read one after another, where reading them
+// in place misses the cache row after row.
+void PackRuns(const uint32_t* row, BlendRun* runs, size_t count, std::vector<uint32_t>& packed);
+// Blends runs, each cut to [from, to), at alpha m into dst, which holds the row's pixel x at
+// dst[x]; src holds the pixels of the runs blended pixel by pixel (the row, or what they
+// were packed into).
+void BlendRuns(const uint32_t* src, const BlendRun* runs, size_t count, uint32_t* dst, int from, int to, uint32_t m);
 
 // A row read back from a layer's target holds premultiplied colour (colour times coverage,
 // coverage in alpha): StraightenRow divides it back to straight colour (c * 255 / a rounded,

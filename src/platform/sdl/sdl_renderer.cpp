@@ -81,6 +81,7 @@ bool SdlRenderer::CoversCanvas(const Rect& r) const {
 
 Rect SdlRenderer::RepaintOnly(const Rect* r) {
   if (group_) EndGroup();
+  FlushBlends();
   if (repainting_) ClearOnce(false);  // the part before, when nothing was drawn in it
   clips_.clear();
   canvasClip_ = frameCanvas_;
@@ -169,6 +170,7 @@ void SdlRenderer::PopClip() {
 
 void SdlRenderer::EndFrame() {
   if (group_) EndGroup();
+  FlushBlends();
   ClearOnce(false);
   // A layer not blended in this frame is over (its fade ended, or its contents changed).
   // Its GPU copy is kept for the next layer of its size (a dragged tile makes one a frame).
@@ -234,7 +236,7 @@ void SdlRenderer::TakePixels(Layer& l, size_t count) {
 
 size_t SdlRenderer::layerBytesKept() const {
   size_t bytes = layers_.empty() && layerTarget_ ? static_cast<size_t>(layerTargetW_) * layerTargetH_ * 4 : 0;
-  for (const SparePixels& p : spare_) bytes += p.layer.pixelCapacity * sizeof(Uint32);
+  for (const SparePixels& p : spare_) bytes += (p.layer.pixelCapacity + p.layer.packed.capacity()) * sizeof(Uint32);
   for (const TexturePtr& t : spareImages_) {
     int w = 0, h = 0;
     if (SDL_QueryTexture(t.get(), nullptr, nullptr, &w, &h) == 0) bytes += static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
@@ -259,6 +261,7 @@ void SdlRenderer::ReleaseIdle(uint64_t nowMs) {
 }
 
 void SdlRenderer::DropCaches() {
+  FlushBlends();
   if (!group_) layers_.clear(), layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0;
   spare_.clear();
   spareImages_.clear();
@@ -271,6 +274,7 @@ void SdlRenderer::DropCaches() {
 }
 
 void SdlRenderer::FillRect(const Rect& r, Color c, float cornerRadius) {
+  FlushBlends();
   const PixelRect p = lb_.ToWindow(r);
   const SDL_Color col = ToSdl(c);
   if (clearPending_) ClearOnce(col.a == 255 && cornerRadius <= 0 && clips_.empty() && CoversCanvas(r));
@@ -435,6 +439,9 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp, co
     replaced->pixels = std::move(old.pixels);
     replaced->pixelCapacity = old.pixelCapacity;
     replaced->spans = std::move(old.spans);
+    replaced->runs = std::move(old.runs);
+    replaced->rowRuns = std::move(old.rowRuns);
+    replaced->packed = std::move(old.packed);
   }
   Layer& l = replaced != layers_.end() ? *replaced : layers_.emplace_back();
   l.stamp = stamp;
@@ -472,6 +479,9 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp, co
     if (rest.w <= 0 || rest.h <= 0) {
       // Nothing but the base: no pixels to draw or read.
       l.spans.clear();
+      l.runs.clear();
+      l.rowRuns.clear();
+      l.packed.clear();
       l.ready = true;
       target_ = nullptr;
       SDL_SetRenderTarget(sdl_, nullptr);
@@ -509,9 +519,29 @@ bool SdlRenderer::KeepLayer(Layer& l) {
   if (SDL_RenderReadPixels(sdl_, &l.drawn, SDL_PIXELFORMAT_ARGB8888, l.pixels.get(), w * 4) != 0) return false;
   layerPixelsRead_ += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
   l.spans.resize(static_cast<size_t>(h));
+  l.runs.clear();
+  l.rowRuns.resize(static_cast<size_t>(h) + 1);
   for (int y = 0; y < h; ++y) {
-    const auto span = StraightenRow(l.pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(w), w);
+    Uint32* row = l.pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(w);
+    const auto span = StraightenRow(row, w);
     l.spans[static_cast<size_t>(y)] = span.first < span.second ? span : std::pair<int, int>{0, 0};
+    l.rowRuns[static_cast<size_t>(y)] = static_cast<uint32_t>(l.runs.size());
+    FindRuns(row, span.first, span.second, l.runs);
+  }
+  l.rowRuns[static_cast<size_t>(h)] = static_cast<uint32_t>(l.runs.size());
+  // Packed when they are a small part of the layer (text, edges): a picture's are not
+  // copied, as they would be most of it.
+  size_t mixed = 0;
+  for (const BlendRun& r : l.runs) mixed += r.solid ? 0 : static_cast<size_t>(r.x1 - r.x0);
+  l.packed.clear();
+  if (mixed <= l.pixelCount / kPackedShare) {
+    l.packed.reserve(mixed);
+    for (int y = 0; y < h; ++y) {
+      const uint32_t r0 = l.rowRuns[static_cast<size_t>(y)], r1 = l.rowRuns[static_cast<size_t>(y) + 1];
+      PackRuns(l.pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(w), l.runs.data() + r0, r1 - r0, l.packed);
+    }
+  } else {
+    l.packed.shrink_to_fit();
   }
   l.ready = true;
   return true;
@@ -582,33 +612,75 @@ void Release(SDL_Surface* surface) {
 }
 }  // namespace
 
+void SdlRenderer::BlendLayerRow(SDL_Surface* surface, const Layer& l, const SDL_Rect& at, int y, Uint8 alpha) const {
+  const SDL_Rect& d = l.drawn;
+  const SDL_Rect& s = l.solidAt;
+  // The base's colour blends as the pixels it stands for would.
+  auto solid = [&](int x0, int x1) {
+    x0 = std::max({x0, s.x, at.x}), x1 = std::min({x1, s.x + s.w, at.x + at.w});
+    if (y >= s.y && y < s.y + s.h && x0 < x1) BlendSolidRow(l.solidPixel, Row(surface, y, x0), x1 - x0, alpha);
+  };
+  if (y < d.y || y >= d.y + d.h || d.w <= 0) {
+    solid(at.x, at.x + at.w);
+    return;
+  }
+  solid(at.x, d.x);
+  solid(d.x + d.w, at.x + at.w);
+  const size_t ly = static_cast<size_t>(y - d.y);
+  const Uint32* row = l.pixels.get() + ly * static_cast<size_t>(d.w);
+  if (quickBlends) {
+    const uint32_t r0 = l.rowRuns[ly];
+    BlendRuns(l.packed.empty() ? row : l.packed.data(), l.runs.data() + r0, l.rowRuns[ly + 1] - r0, Row(surface, y, d.x),
+              at.x - d.x, at.x + at.w - d.x, alpha);
+    return;
+  }
+  const auto [first, last] = l.spans[ly];
+  const int x0 = std::max(at.x, d.x + first), x1 = std::min(at.x + at.w, d.x + last);
+  if (x0 >= x1) return;
+  const Uint32* src = l.pixels.get() + ly * static_cast<size_t>(d.w) + (x0 - d.x);
+  BlendRow(src, Row(surface, y, x0), x1 - x0, alpha);
+}
+
 bool SdlRenderer::BlendIntoWindow(const Layer& l, Uint8 alpha) {
   SDL_Rect at{};
   SDL_Surface* surface = WindowPixels(l.at, at);
   if (!surface) return false;
-  const SDL_Rect& d = l.drawn;
-  const SDL_Rect& s = l.solidAt;
-  // The base's colour blends as the pixels it stands for would.
-  auto solid = [&](int y, int x0, int x1) {
-    x0 = std::max({x0, s.x, at.x}), x1 = std::min({x1, s.x + s.w, at.x + at.w});
-    if (y >= s.y && y < s.y + s.h && x0 < x1) BlendSolidRow(l.solidPixel, Row(surface, y, x0), x1 - x0, alpha);
-  };
-  for (int y = at.y; y < at.y + at.h; ++y) {
-    if (y < d.y || y >= d.y + d.h || d.w <= 0) {
-      solid(y, at.x, at.x + at.w);
-      continue;
+  for (int y = at.y; y < at.y + at.h; ++y) BlendLayerRow(surface, l, at, y, alpha);
+  Release(surface);
+  ++windowBlendPasses_;
+  return true;
+}
+
+// A window row is 7.5 kB at 1920 pixels: blended layer after layer while it is in the
+// cache, it is read from memory and written back once instead of once a layer.
+void SdlRenderer::FlushBlends() {
+  if (pending_.empty() || groupDrawing_) return;
+  SDL_Rect all = layers_[pending_.front().layer].at;
+  for (const PendingBlend& p : pending_) SDL_UnionRect(&all, &layers_[p.layer].at, &all);
+  SDL_Rect at{};
+  SDL_Surface* surface = WindowPixels(all, at);
+  if (!surface) {
+    for (const PendingBlend& p : pending_) {
+      SDL_RenderSetClipRect(sdl_, &p.clip);
+      DrawLayerImage(layers_[p.layer], p.alpha);
     }
-    solid(y, at.x, d.x);
-    solid(y, d.x + d.w, at.x + at.w);
-    const size_t ly = static_cast<size_t>(y - d.y);
-    const auto [first, last] = l.spans[ly];
-    const int x0 = std::max(at.x, d.x + first), x1 = std::min(at.x + at.w, d.x + last);
-    if (x0 >= x1) continue;
-    const Uint32* src = l.pixels.get() + ly * static_cast<size_t>(d.w) + (x0 - d.x);
-    BlendRow(src, Row(surface, y, x0), x1 - x0, alpha);
+    pending_.clear();
+    ApplyClip();
+    return;
+  }
+  for (PendingBlend& p : pending_)
+    if (!SDL_IntersectRect(&layers_[p.layer].at, &at, &p.at)) p.at = {0, 0, 0, 0};
+  for (int y = at.y; y < at.y + at.h; ++y) {
+    // Two rows on, the window's pixels are fetched while this row blends (the runs of one
+    // colour read nothing else, and wait for each of them otherwise).
+    if (y + 2 < at.y + at.h)
+      for (int x = at.x; x < at.x + at.w; x += 16) __builtin_prefetch(Row(surface, y + 2, x), 1);
+    for (const PendingBlend& p : pending_)
+      if (y >= p.at.y && y < p.at.y + p.at.h) BlendLayerRow(surface, layers_[p.layer], p.at, y, p.alpha);
   }
   Release(surface);
-  return true;
+  ++windowBlendPasses_;
+  pending_.clear();
 }
 
 // SDL's software renderer blends a translucent fill at about 1 ns a pixel; a shade over
@@ -652,7 +724,18 @@ void SdlRenderer::EndGroup() {
     SDL_RenderCopy(sdl_, l.image.get(), &part, &l.at);
     return;
   }
+  if (quickBlends && software_ && !target_ && CanWriteWindow()) {
+    PendingBlend& p = pending_.emplace_back();
+    p.layer = static_cast<size_t>(&l - layers_.data());
+    p.alpha = groupAlpha_;
+    SDL_RenderGetClipRect(sdl_, &p.clip);
+    return;
+  }
   if (BlendIntoWindow(l, groupAlpha_)) return;
+  DrawLayerImage(l, groupAlpha_);
+}
+
+void SdlRenderer::DrawLayerImage(Layer& l, Uint8 alpha) {
   if (l.solidAt.w > 0 || !SDL_RectEquals(&l.drawn, &l.at)) {
     // Kept as a colour and a part, which only the window's own pixels take: from the
     // next frame on, groups are drawn whole.
@@ -668,11 +751,12 @@ void SdlRenderer::EndGroup() {
     }
     SDL_SetTextureBlendMode(l.image.get(), SDL_BLENDMODE_BLEND);
   }
-  SDL_SetTextureAlphaMod(l.image.get(), groupAlpha_);
+  SDL_SetTextureAlphaMod(l.image.get(), alpha);
   SDL_RenderCopy(sdl_, l.image.get(), nullptr, &l.at);
 }
 
 void SdlRenderer::FrameRect(const Rect& r, Color c, float thickness, float cornerRadius) {
+  FlushBlends();
   ClearOnce(false);
   const PixelRect p = lb_.ToWindow(r);
   const SDL_Color col = ToSdl(c);
@@ -772,6 +856,7 @@ const TextTexture* SdlRenderer::PictureTexture(const std::string& path, int widt
 }
 
 void SdlRenderer::DrawPicture(const Picture& pic, const Rect& r, Color tint) {
+  FlushBlends();
   ClearOnce(false);
   const PixelRect p = lb_.ToWindow(r);
   const SDL_Color col = ToSdl(tint);
@@ -812,6 +897,7 @@ const TextTexture& SdlRenderer::Text(const std::string& text, int px, FontFace f
 }
 
 void SdlRenderer::DrawText(const Label& label, const Rect& r, float alpha) {
+  FlushBlends();
   ClearOnce(false);
   if (lb_.scale <= 0) return;
   const SDL_Color col = ToSdl({label.color.r, label.color.g, label.color.b, label.color.a * alpha});

@@ -28,6 +28,7 @@
 #include "platform/render.h"
 #include "platform/sdl/fonts.h"
 #include "platform/letterbox.h"
+#include "platform/sdl/layer_blend.h"
 #include "platform/sdl/lru_cache.h"
 #include "platform/sdl/rounded_shape.h"
 #include "platform/sdl/text_layout.h"
@@ -135,6 +136,11 @@ class SdlRenderer : public Renderer {
   // and blended pixel by pixel. The same pixels either way; false draws every group whole.
   bool solidBases = true;
   void EndGroup() override;
+  // Layers blended one after another into the window's pixels (a cover fading out over a
+  // panel fading in) go in one pass, row by row, each row taking every layer while it is in
+  // the cache, and a layer's stretches of one colour blend as that colour (see BlendRun);
+  // false blends each layer on its own, pixel by pixel. The same bytes either way.
+  bool quickBlends = true;
   // The software renderer draws into the window's own pixels, which stay as drawn.
   bool KeepsLastFrame() const override { return software_ && !target_ && SDL_RenderGetWindow(sdl_); }
   Rect RepaintOnly(const Rect* r) override;
@@ -146,6 +152,9 @@ class SdlRenderer : public Renderer {
   uint64_t layersTakenBack() const { return layersTakenBack_; }
   // Pixel buffers made for layers since the renderer was made (not taken from an earlier layer).
   uint64_t layerBuffersMade() const { return layerBuffersMade_; }
+  // Passes over the window's pixels that blended layers into them (one a layer, or one for
+  // layers blended together: see quickBlends).
+  uint64_t windowBlendPasses() const { return windowBlendPasses_; }
   // Bytes held for fades that ended: the layers' target and spare pixel buffers.
   size_t layerBytesKept() const;
 
@@ -181,6 +190,9 @@ class SdlRenderer : public Renderer {
     size_t pixelCount = 0;                    // in use, of pixelCapacity
     size_t pixelCapacity = 0;
     std::vector<std::pair<int, int>> spans;   // each row's pixels from first to last not clear
+    std::vector<BlendRun> runs;               // each row's, rows in order
+    std::vector<uint32_t> rowRuns;            // where each row's runs begin in runs, and the end
+    std::vector<Uint32> packed;               // the pixels of runs blended pixel by pixel, when packed
     bool ready = false;
     TexturePtr image;  // the pixels as a texture, when not blended into the window directly
     bool premultiplied = false;  // image is a copy of the target made on the GPU (no pixels)
@@ -202,11 +214,20 @@ class SdlRenderer : public Renderer {
   SDL_Surface* WindowPixels(const SDL_Rect& want, SDL_Rect& at);
   // Blends the layer straight into the window's pixels.
   bool BlendIntoWindow(const Layer& layer, Uint8 alpha);
+  // One row y of the layer into the window's pixels, inside at (the layer's part of them).
+  void BlendLayerRow(SDL_Surface* surface, const Layer& layer, const SDL_Rect& at, int y, Uint8 alpha) const;
+  // A layer the window's pixels cannot take, drawn by the renderer, or given up (see EndGroup).
+  void DrawLayerImage(Layer& layer, Uint8 alpha);
+  // Blends the layers EndGroup left for one pass (see fuseBlends); every drawing into the
+  // window calls it first, so the window's pixels come out in the order drawn.
+  void FlushBlends();
   // True when the window's pixels can be written (see WindowPixels).
   bool CanWriteWindow();
   // A large translucent square fill (a shade, a cover) straight into the window's pixels.
   bool FillIntoWindow(const PixelRect& p, SDL_Color col);
   static constexpr long kDirectFillPixels = 128 * 128;  // smaller fills stay with SDL
+  // A layer's pixels blended one by one are packed when they are at most this part of it.
+  static constexpr size_t kPackedShare = 4;
 
   void ApplyClip();  // the innermost clip, or the canvas area
   // A translucent flat fill or a group that covers the whole canvas, outside any clip, is
@@ -255,6 +276,14 @@ class SdlRenderer : public Renderer {
   std::vector<SparePixels> spare_;          // of layers that ended, newest last
   uint64_t layerTargetUsedMs_ = 0;          // when a layer was last drawn into layerTarget_
   Layer* group_ = nullptr;                  // the group between BeginGroup and EndGroup
+  // Layers ended but not yet blended into the window (see FlushBlends), in the order drawn.
+  struct PendingBlend {
+    size_t layer = 0;   // in layers_
+    Uint8 alpha = 255;
+    SDL_Rect clip{};    // the renderer's clip at EndGroup, for DrawLayerImage
+    SDL_Rect at{};      // scratch: the layer's part of the window's pixels
+  };
+  std::vector<PendingBlend> pending_;
   bool groupDrawing_ = false;               // its items are drawing into layerTarget_
   Uint8 groupAlpha_ = 255;
   TexturePtr layerTarget_;                  // what a layer is drawn into, the window's size
@@ -268,6 +297,7 @@ class SdlRenderer : public Renderer {
   uint64_t layerPixelsRead_ = 0;
   uint64_t layerBuffersMade_ = 0;
   uint64_t layersTakenBack_ = 0;
+  uint64_t windowBlendPasses_ = 0;
 };
 
 }  // namespace pt::sdl
