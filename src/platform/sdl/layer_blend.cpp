@@ -398,7 +398,8 @@ void FindRuns(const uint32_t* row, int first, int last, std::vector<BlendRun>& o
   };
   for (int x = first; x < last;) {
     const uint32_t p = row[x];
-    const int end = RunEnd(row, x + 1, last, p);
+    // Text and edges change from pixel to pixel: no call for a run of one.
+    const int end = x + 1 < last && row[x + 1] != p ? x + 1 : RunEnd(row, x + 1, last, p);
     // Cut to whole eights of the row (but for the row's first and last pixel), so that what
     // is blended pixel by pixel between two runs comes in whole eights too.
     const int x0 = x == first ? x : (x + 7) & ~7;
