@@ -106,6 +106,18 @@ class GpuLayer : public ::testing::TestWithParam<GpuFadeCase> {
     l->text = "春眠不覺曉 Spring";
     l->fontSize = 100;
     l->color = {0.1f, 0.1f, 0.1f, 1};
+    // A screen of its own on an opaque paper (the first fill, square): a card and a label
+    // on it, or nothing at all.
+    screenElement_ = Add(root, "screen", {0, 0, 1920, 1080});
+    screen_ = screenElement_->AddComponent<Panel>();
+    screenElement_->SetShown(false);
+    Fill(screenElement_, "paper", {0, 0, 1920, 1080}, {0.97f, 0.93f, 0.85f, 1});
+    screenCard_ = Add(screenElement_, "card", {700, 400, 500, 300});
+    Fill(screenCard_, "face", {0, 0, 500, 300}, {0.2f, 0.5f, 0.3f, 1}, 20);
+    auto* word = Add(screenCard_, "word", {20, 80, 460, 140})->AddComponent<Label>();
+    word->text = "詩 Poem";
+    word->fontSize = 90;
+    word->color = {0.98f, 0.95f, 0.88f, 1};
     tileElement_ = Add(root, "tile", {1500, 300, 150, 150});
     tile_ = tileElement_->AddComponent<Panel>();
     tileElement_->SetShown(false);
@@ -169,6 +181,9 @@ class GpuLayer : public ::testing::TestWithParam<GpuFadeCase> {
   Image* card_ = nullptr;
   Element* tileElement_ = nullptr;
   Panel* tile_ = nullptr;
+  Element* screenElement_ = nullptr;
+  Panel* screen_ = nullptr;
+  Element* screenCard_ = nullptr;
   DrawList fading_, reference_;
 };
 
@@ -217,6 +232,49 @@ TEST_P(GpuLayer, AMovingTranslucentTileLandsWhereItIsDrawnEachFrame) {
     const std::vector<Uint8> want = Expected(tile_, 0.6f);
     EXPECT_EQ(Off(want, Frame(fading_)), "");
   }
+}
+
+// A screen on an opaque paper fading over another (a cross-fade, the cover): the paper is
+// filled translucent as a colour, and only what lies on it is copied into a layer and
+// blended. The same pixels as the screen drawn opaque and blended whole; with nothing on
+// the paper, no layer at all.
+TEST_P(GpuLayer, AScreenOnOpaquePaperBlendsALayerOnlyWhereSomethingLiesOnThePaper) {
+  panelElement_->SetShown(false);
+  screenElement_->SetShown(true);
+  const float a = GetParam().alpha;
+  const auto& p = GetParam();
+  const uint64_t window = static_cast<uint64_t>(p.windowW) * static_cast<uint64_t>(p.windowH);
+  for (const bool card : {true, false}) {
+    SCOPED_TRACE(card ? "a card on the paper" : "the paper alone");
+    screenCard_->SetShown(card);
+    app_.Step();
+    const std::vector<Uint8> want = Expected(screen_, a);
+    for (const float step : {1.0f, 0.5f}) {  // the first frame of the fade and a kept layer
+      screen_->alpha = a * step;
+      const std::vector<Uint8> stepWant = step == 1 ? want : Expected(screen_, a * step);
+      screen_->alpha = a * step;
+      const uint64_t blended = renderer_->layerPixelsBlended();
+      EXPECT_EQ(Off(stepWant, Frame(fading_)), "");
+      const uint64_t pixels = renderer_->layerPixelsBlended() - blended;
+      if (card) {
+        EXPECT_GT(pixels, 0u);
+        EXPECT_LT(pixels, window / 4) << "the layer is about the card, not the screen";
+      } else {
+        EXPECT_EQ(pixels, 0u);
+      }
+    }
+  }
+  // Drawn whole (a renderer told not to split bases), the same frame blends the whole screen.
+  screenCard_->SetShown(true);
+  screen_->alpha = a;
+  app_.Step();
+  renderer_->solidBases = false;
+  const std::vector<Uint8> want = Expected(screen_, a);
+  screen_->alpha = a;
+  const uint64_t blended = renderer_->layerPixelsBlended();
+  EXPECT_EQ(Off(want, Frame(fading_)), "");
+  const float scale = window_->CurrentLetterbox().scale;  // the screen's 1920 x 1080 in pixels
+  EXPECT_GE(static_cast<double>(renderer_->layerPixelsBlended() - blended), 1920 * 1080 * scale * scale * 0.9);
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGlEs2, GpuLayer,

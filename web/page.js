@@ -51,9 +51,10 @@
           .catch((e) => console.log('service worker: ' + e));
     },
 
-    // Each frame's length and the game's own part of it, in ms, while measuring (the benchmark).
+    // Each frame's length and the game's own part of it, in ms, while measuring (the
+    // benchmark). drawn: whether it presented and the layers, texts and items it drew.
     workTimes: [],
-    frameDone(interval, work) {
+    frameDone(interval, work, drawn) {
       if (!page.measuring || page.frameTimes.length >= 100000) return;
       page.frameTimes.push(interval);
       page.workTimes.push(work);

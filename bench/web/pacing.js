@@ -5,8 +5,10 @@
 //
 // The intervals and the long tasks are read only inside the phases' windows, during which
 // the bench sends the game no automation command (a tree or a state is itself work in a
-// frame). Silence is read by an AudioWorklet tap on the game's audio node: the tap runs on
-// the audio thread, so a stalled main thread cannot hide the gaps it causes.
+// frame). Each interval over 50 ms is printed with what the game did in it (its own time,
+// the layers, new texts and layer pixels it drew), as the game counts them. Silence is
+// read by an AudioWorklet tap on the game's audio node: the tap runs on the audio thread,
+// so a stalled main thread cannot hide the gaps it causes.
 'use strict';
 const path = require('path');
 const { PHONE } = require(path.join(__dirname, '../../tests/web/browser'));
@@ -53,7 +55,10 @@ registerProcessor('bench-tap', Tap);
 // Installed before the page's own scripts: every animation frame's time and every long task.
 function pageProbe() {
   // quanta: the tap's flags, the first played at tapFrom (the audio context's seconds)
-  const probe = (window.ptPace = { frames: [], long: [], quanta: [], tapFrom: null });
+  // work: [when, ms, drawn] of each game frame (its Tick and what the page does with it) as
+  // the game itself times and counts it (see page.js frameDone), so that a long interval
+  // reads as the game's own work or as the browser's (its compositor, the GPU process).
+  const probe = (window.ptPace = { frames: [], long: [], quanta: [], tapFrom: null, work: [] });
   const tick = (t) => {
     if (probe.frames.length < 200000) probe.frames.push(t);
     requestAnimationFrame(tick);
@@ -68,16 +73,30 @@ function pageProbe() {
   }
 }
 
+const TRACE_CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'disabled-by-default-devtools.timeline.frame',
+  'toplevel', 'blink', 'cc', 'gpu', 'viz', 'benchmark', 'v8.execute', 'disabled-by-default-gpu.service'];
+
 const sorted = (a) => [...a].sort((x, y) => x - y);
 const pct = (a, p) => { const s = sorted(a); return s.length ? s[Math.min(s.length - 1, Math.floor(s.length * p))] : NaN; };
 
 // The figures of one phase: its frame intervals and the long tasks that overlap its windows.
 function phaseFigures(probe, windows) {
   const intervals = [];
+  // Of each interval over 50 ms: the game's frames inside it and the one before (a GPU
+  // finishes a frame's drawing after the frame's task), as the game counted them.
+  const slow = [];
   let long = 0, longMax = 0;
   for (const [from, to] of windows) {
-    for (let i = 1; i < probe.frames.length; i++)
-      if (probe.frames[i] >= from && probe.frames[i] <= to) intervals.push(probe.frames[i] - probe.frames[i - 1]);
+    for (let i = 1; i < probe.frames.length; i++) {
+      if (probe.frames[i] < from || probe.frames[i] > to) continue;
+      const interval = probe.frames[i] - probe.frames[i - 1];
+      intervals.push(interval);
+      if (interval <= 50) continue;
+      const k = probe.work.findIndex(([t]) => t > probe.frames[i - 1]);
+      const inside = k < 0 ? [] : probe.work.slice(k).filter(([t]) => t < probe.frames[i]);
+      slow.push({ interval, work: inside.reduce((sum, [, ms]) => sum + ms, 0), drawn: inside.map((x) => x[2]),
+                  before: k > 0 ? probe.work[k - 1][2] : null });
+    }
     for (const [start, d] of probe.long || [])
       if (start < to && start + d > from) long++, longMax = Math.max(longMax, d);
   }
@@ -88,6 +107,13 @@ function phaseFigures(probe, windows) {
     max: intervals.length ? Math.max(...intervals) : NaN,
     over50: intervals.filter((x) => x > 50).length,
     long, longMax,
+    slow,
+    drawn: windows.reduce((sum, [from, to]) => {
+      for (const [t, , d] of probe.work)
+        if (t >= from && t <= to && d)
+          sum.presents += d.presented, sum.layers += d.layers, sum.texts += d.texts, sum.layerPixels += d.layerPixels;
+      return sum;
+    }, { presents: 0, layers: 0, texts: 0, layerPixels: 0 }),
   };
 }
 
@@ -199,6 +225,12 @@ async function pacing(browser, url, rate = 4) {
   const g = new GamePage(await context.newPage(), '/tmp');
   await g.open(new URL('?arg=--automation&arg=--seed&arg=3', url).href);
   await g.ask('until MenuCanvas/WaitPanel/StartBtn shown 30');
+  await g.page.evaluate(() => {
+    window.ptPage.frameDone = (interval, work, drawn) => {
+      const w = window.ptPace.work;
+      if (w.length < 200000) w.push([performance.now(), work, drawn]);
+    };
+  });
   // The tap, once the game's audio node is up (the audio opens just after the first frame).
   await g.page.waitForFunction(() => window.Module && Module.SDL2 && Module.SDL2.audio && Module.SDL2.audio.scriptProcessorNode,
     null, { timeout: 30000 });
@@ -230,12 +262,21 @@ async function pacing(browser, url, rate = 4) {
   // --profiling-funcs names the game's own).
   const profiled = process.env.PT_BENCH_PROFILE ? new RegExp(process.env.PT_BENCH_PROFILE) : null;
   if (profiled) await cdp.send('Profiler.enable'), await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  // PT_BENCH_TRACE=PATTERN: the phases whose name matches are traced (every process of the
+  // browser: the page's main thread, its compositor, the GPU process), each window into
+  // PT_BENCH_TRACE_DIR (/tmp) as trace-N.json, which DevTools' Performance panel opens.
+  const traced = process.env.PT_BENCH_TRACE ? new RegExp(process.env.PT_BENCH_TRACE) : null;
+  let traces = 0;
   const timed = async (phase, run) => {
     const profiling = profiled && profiled.test(phase);
+    const tracing = traced && traced.test(phase);
     if (profiling) await cdp.send('Profiler.start');
+    const trace = path.join(process.env.PT_BENCH_TRACE_DIR || '/tmp', `trace-${++traces}.json`);
+    if (tracing) await browser.startTracing(g.page, { path: trace, categories: TRACE_CATEGORIES });
     const from = await now();
     await run();
     const to = await now();
+    if (tracing) await browser.stopTracing(), console.log(`trace of ${phase}: ${trace}`);
     if (profiling) printProfile(phase, (await cdp.send('Profiler.stop')).profile);
     if (!windows.has(phase)) windows.set(phase, []);
     windows.get(phase).push([from, to]);
@@ -304,6 +345,8 @@ async function pacing(browser, url, rate = 4) {
     return { ...window.ptPace, clock: o.performanceTime - o.contextTime * 1000 };
   });
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  // PT_BENCH_LOG=FILE: the page's console, the game's log lines among it.
+  if (process.env.PT_BENCH_LOG) require('fs').writeFileSync(process.env.PT_BENCH_LOG, g.log.join('\n'));
   await context.close();
   const gaps = audioGaps(probe.quanta, audio.rate, own.silence);
   const gapAt = gaps.starts.map((t) => probe.clock + probe.tapFrom * 1000 + t);
@@ -366,13 +409,21 @@ function printProfile(phase, profile, n = 12) {
   }
 }
 
+// What a frame drew, as the game counted it: presented or not, its layers, texts, items.
+const drawnText = (d) => (!d ? '-' : !d.presented ? 'nothing' :
+  `${d.items} items, ${d.layers} layers, ${d.texts} texts, ${(d.layerPixels / 1e6).toFixed(1)} M layer pixels`);
+
 function printPacing(r) {
   const f = (x) => (Number.isFinite(x) ? x.toFixed(1) : '-');
   console.log(`frame pacing with CPU x${r.rate} (intervals between animation frames; long tasks over 50 ms${r.longTasksSeen ? '' : ': not reported by this browser'}):`);
-  for (const p of [...r.phases, { name: 'all of the above', ...r.all }])
+  for (const p of [...r.phases, { name: 'all of the above', ...r.all, slow: [] }])
     console.log(`  ${p.name.padEnd(40)} ${String(p.frames).padStart(4)} frames  median ${f(p.median).padStart(6)}  p99 ${f(p.p99).padStart(6)}  ` +
                 `max ${f(p.max).padStart(6)} ms  over 50 ms: ${p.over50}  long tasks: ${p.long} (longest ${f(p.longMax)} ms)` +
-                (p.gaps === undefined ? '' : `  audio gaps: ${p.gaps}`));
+                (p.gaps === undefined ? '' : `  audio gaps: ${p.gaps}`) +
+                `\n      the game drew ${p.drawn.presents} frames, ${p.drawn.layers} layers, ${p.drawn.texts} new texts, ` +
+                `${(p.drawn.layerPixels / 1e6 / Math.max(1, p.drawn.presents)).toFixed(1)} M layer pixels blended a frame` +
+                p.slow.map((x) => `\n      ${x.interval.toFixed(0)} ms: the game's work ${x.work.toFixed(0)} ms, drew ` +
+                  [...x.drawn.map(drawnText), `(the frame before: ${drawnText(x.before)})`].join(', ')).join(''));
   console.log('  (target: no frame over 50 ms during play or a screen change)');
   const a = r.audio;
   console.log(`audio through that game: ${a.buffer}-frame node at ${a.rate} Hz, ${(a.heard / 1000).toFixed(1)} s heard: ` +

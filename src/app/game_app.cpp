@@ -202,6 +202,7 @@ struct GameApp::Parts {
   bool redraw = true;      // the window's pixels are lost or stale: draw the next frame
   bool drew = false;       // the last frame was drawn and presented
   uint64_t presents = 0;
+  uint64_t itemsDrawn = 0;
   std::string scene;
   bool quit = false, paused = false, presented = false;
   bool startupOver = false;
@@ -355,6 +356,7 @@ void GameApp::Draw() {
   const bool part = !whole && p.drawList.DrawChanged(p.renderer);
   if (whole) p.drawList.Draw(p.renderer);
   if (!part) p.wholeDrawnMs = nowMs;
+  p.itemsDrawn += p.drawList.items().size();
   p.renderer.EndFrame();
   p.redraw = false;
   p.drawnLb = p.lb;
@@ -482,6 +484,11 @@ void GameApp::WaitForInput(double seconds) {
 }
 
 uint64_t GameApp::presentCount() const { return p_->presents; }
+
+GameApp::DrawCounts GameApp::drawCounts() const {
+  const sdl::SdlRenderer& r = p_->renderer;
+  return {p_->presents, r.layersDrawn(), r.textRasterised(), r.layerPixelsBlended(), p_->itemsDrawn};
+}
 
 Automation* GameApp::automation() { return p_->automation.get(); }
 

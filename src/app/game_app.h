@@ -63,6 +63,16 @@ class GameApp {
   void UseSite(Site* site);
   // Frames presented so far.
   uint64_t presentCount() const;
+  // What the drawing has cost so far, counted (a host that times its frames says which
+  // kind of work a slow one did).
+  struct DrawCounts {
+    uint64_t presents = 0;
+    uint64_t layersDrawn = 0;     // fading groups drawn into a layer (not taken as kept)
+    uint64_t textRasterised = 0;  // pieces of text rasterised and uploaded
+    uint64_t layerPixels = 0;     // pixels of layers blended
+    uint64_t itemsDrawn = 0;      // draw-list items of the frames drawn
+  };
+  DrawCounts drawCounts() const;
   // The driver of --automation, null without it. On the desktop it reads standard input;
   // a host without one (the browser) gives it commands with Submit and sets where the
   // answers go.

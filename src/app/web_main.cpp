@@ -96,6 +96,7 @@ struct Runner {
       {"readings", UseReadingsFile},
   };
   double lastStart = 0;
+  GameApp::DrawCounts counts;  // at the end of the last frame
   bool first = true;
   int language = -1;  // the one the page was last told of
 };
@@ -121,8 +122,14 @@ void Frame() {
     r.first = false;
     pt_page_first_frame();
   } else {
-    pt_page_frame(start - r.lastStart, end - start);
+    const GameApp::DrawCounts now = r.app->drawCounts();
+    pt_page_frame(start - r.lastStart, end - start, static_cast<int>(now.presents - r.counts.presents),
+                  static_cast<int>(now.layersDrawn - r.counts.layersDrawn),
+                  static_cast<int>(now.textRasterised - r.counts.textRasterised),
+                  static_cast<double>(now.layerPixels - r.counts.layerPixels),
+                  static_cast<int>(now.itemsDrawn - r.counts.itemsDrawn));
   }
+  r.counts = r.app->drawCounts();
   r.lastStart = start;
   if (!more) {
     emscripten_cancel_main_loop();

@@ -458,12 +458,20 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp, co
   // Everything but a shade stays on the canvas.
   if (!SDL_IntersectRect(&at, &frameCanvas_, &canvasClip_)) canvasClip_ = {at.x, at.y, 0, 0};
   clips_.clear();
-  if (base && solidBases && software_ && CanWriteWindow()) {
+  if (base && solidBases && (!software_ || CanWriteWindow())) {
     // The base lands where the software renderer puts an opaque float rectangle (see
-    // FillIntoWindow), inside the group's clip; the rest only inside its own bounds.
+    // FillIntoWindow), or on a GPU on the pixels whose centres it holds, inside the group's
+    // clip; the rest only inside its own bounds. A GPU fills the base translucent where the
+    // rest does not reach: a flat fill where a layer would be copied and blended.
     const PixelRect b = lb_.ToWindow(base->rect);
-    const SDL_Rect basePx{static_cast<int>(b.x), static_cast<int>(b.y), std::max(static_cast<int>(b.w), 1),
-                          std::max(static_cast<int>(b.h), 1)};
+    SDL_Rect basePx{static_cast<int>(b.x), static_cast<int>(b.y), std::max(static_cast<int>(b.w), 1),
+                    std::max(static_cast<int>(b.h), 1)};
+    if (!software_) {
+      const int bx = static_cast<int>(std::ceil(b.x - 0.5f)), by = static_cast<int>(std::ceil(b.y - 0.5f));
+      basePx = {bx, by, std::max(static_cast<int>(std::ceil(b.x + b.w - 0.5f)) - bx, 0),
+                std::max(static_cast<int>(std::ceil(b.y + b.h - 0.5f)) - by, 0)};
+    }
+    l.baseRect = b;
     if (!SDL_IntersectRect(&basePx, &canvasClip_, &l.solidAt)) l.solidAt = {at.x, at.y, 0, 0};
     const SDL_Color c = ToSdl(base->color);
     l.solidPixel = 0xFF000000u | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
@@ -558,7 +566,7 @@ bool SdlRenderer::KeepLayerOnGpu(Layer& l) {
   // Sizes rounded up, so that a layer a pixel wider than the last (a tile moved by part of
   // a pixel) takes its texture too; the layer is its top left corner.
   auto rounded = [](int n) { return (n + 31) / 32 * 32; };
-  const int w = rounded(l.at.w), h = rounded(l.at.h);
+  const int w = rounded(l.drawn.w), h = rounded(l.drawn.h);
   auto spare = std::find_if(spareImages_.begin(), spareImages_.end(), [&](const TexturePtr& t) {
     int tw = 0, th = 0;
     return SDL_QueryTexture(t.get(), nullptr, nullptr, &tw, &th) == 0 && tw == w && th == h;
@@ -576,8 +584,8 @@ bool SdlRenderer::KeepLayerOnGpu(Layer& l) {
   }
   SDL_RenderSetClipRect(sdl_, nullptr);
   SDL_SetTextureBlendMode(layerTarget_.get(), SDL_BLENDMODE_NONE);
-  const SDL_Rect whole{0, 0, l.at.w, l.at.h};
-  if (SDL_RenderCopy(sdl_, layerTarget_.get(), &l.at, &whole) != 0) {
+  const SDL_Rect whole{0, 0, l.drawn.w, l.drawn.h};
+  if (SDL_RenderCopy(sdl_, layerTarget_.get(), &l.drawn, &whole) != 0) {
     SDL_SetRenderTarget(sdl_, layerTarget_.get());  // where KeepLayer reads it back instead
     l.image.reset();
     return false;
@@ -716,14 +724,19 @@ void SdlRenderer::EndGroup() {
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   }
   if (!l.ready) return;
-  if (l.premultiplied) {
+  const bool baseOnly = l.solidAt.w > 0 && l.solidAt.h > 0 && (l.drawn.w <= 0 || l.drawn.h <= 0);
+  if (!software_ && (l.premultiplied || baseOnly)) {
+    FillBaseAround(l);
+    if (baseOnly) return;
+    layerPixelsBlended_ += static_cast<uint64_t>(l.drawn.w) * static_cast<uint64_t>(l.drawn.h);
     // Premultiplied colour fades by scaling all four channels.
     SDL_SetTextureColorMod(l.image.get(), groupAlpha_, groupAlpha_, groupAlpha_);
     SDL_SetTextureAlphaMod(l.image.get(), groupAlpha_);
-    const SDL_Rect part{0, 0, l.at.w, l.at.h};
-    SDL_RenderCopy(sdl_, l.image.get(), &part, &l.at);
+    const SDL_Rect part{0, 0, l.drawn.w, l.drawn.h};
+    SDL_RenderCopy(sdl_, l.image.get(), &part, &l.drawn);
     return;
   }
+  layerPixelsBlended_ += static_cast<uint64_t>(l.at.w) * static_cast<uint64_t>(l.at.h);
   if (quickBlends && software_ && !target_ && CanWriteWindow()) {
     PendingBlend& p = pending_.emplace_back();
     p.layer = static_cast<size_t>(&l - layers_.data());
@@ -753,6 +766,33 @@ void SdlRenderer::DrawLayerImage(Layer& l, Uint8 alpha) {
   }
   SDL_SetTextureAlphaMod(l.image.get(), alpha);
   SDL_RenderCopy(sdl_, l.image.get(), nullptr, &l.at);
+}
+
+// The base's colour at the group's alpha over the parts of the base the layer does not
+// hold: up to four bands around it, each a clip on the base's own rectangle, so that the
+// pixels are those the base fills inside the layer.
+void SdlRenderer::FillBaseAround(const Layer& l) {
+  const SDL_Rect& s = l.solidAt;
+  const SDL_Rect& d = l.drawn;
+  if (s.w <= 0 || s.h <= 0) return;
+  const bool hole = d.w > 0 && d.h > 0;
+  const SDL_Rect bands[] = {
+      hole ? SDL_Rect{s.x, s.y, s.w, d.y - s.y} : s,
+      hole ? SDL_Rect{s.x, d.y + d.h, s.w, s.y + s.h - (d.y + d.h)} : SDL_Rect{},
+      hole ? SDL_Rect{s.x, d.y, d.x - s.x, d.h} : SDL_Rect{},
+      hole ? SDL_Rect{d.x + d.w, d.y, s.x + s.w - (d.x + d.w), d.h} : SDL_Rect{},
+  };
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(sdl_, static_cast<Uint8>(l.solidPixel >> 16), static_cast<Uint8>(l.solidPixel >> 8),
+                         static_cast<Uint8>(l.solidPixel), groupAlpha_);
+  const SDL_FRect base{l.baseRect.x, l.baseRect.y, l.baseRect.w, l.baseRect.h};
+  for (const SDL_Rect& band : bands) {
+    SDL_Rect clip{};
+    if (band.w <= 0 || band.h <= 0 || !SDL_IntersectRect(&band, &s, &clip)) continue;
+    SDL_RenderSetClipRect(sdl_, &clip);
+    SDL_RenderFillRectF(sdl_, &base);
+  }
+  ApplyClip();
 }
 
 void SdlRenderer::FrameRect(const Rect& r, Color c, float thickness, float cornerRadius) {

@@ -146,6 +146,9 @@ class SdlRenderer : public Renderer {
   Rect RepaintOnly(const Rect* r) override;
   // Layers drawn since the renderer was made (how often a group's items were drawn).
   uint64_t layersDrawn() const { return layersDrawn_; }
+  // Pixels of layers blended into what is drawn since the renderer was made (a GPU's
+  // part of a fade's cost).
+  uint64_t layerPixelsBlended() const { return layerPixelsBlended_; }
   // Pixels of layers read back from their target since the renderer was made.
   uint64_t layerPixelsRead() const { return layerPixelsRead_; }
   // Layers that ended and were taken back whole by a group drawing the same (see SparePixels).
@@ -185,6 +188,7 @@ class SdlRenderer : public Renderer {
     SDL_Rect drawn{};      // where pixels holds the layer: at, or on a base what the rest reaches
     SDL_Rect solidAt{};    // on a base: the base's pixels in at (0 x 0 otherwise)
     Uint32 solidPixel = 0; // and its colour, opaque ARGB
+    PixelRect baseRect{};  // the base's rectangle in window pixels
     float scale = 0, offsetX = 0, offsetY = 0;
     PixelsPtr pixels;                         // ARGB, row by row
     size_t pixelCount = 0;                    // in use, of pixelCapacity
@@ -212,6 +216,8 @@ class SdlRenderer : public Renderer {
   // Software renderer on its window: the window's pixels, flushed and locked (unlock when
   // done), and in at the part of want inside them; null when they cannot be written.
   SDL_Surface* WindowPixels(const SDL_Rect& want, SDL_Rect& at);
+  // A GPU's layer on a base: the base's colour blended where the layer's pixels are not.
+  void FillBaseAround(const Layer& layer);
   // Blends the layer straight into the window's pixels.
   bool BlendIntoWindow(const Layer& layer, Uint8 alpha);
   // One row y of the layer into the window's pixels, inside at (the layer's part of them).
@@ -295,6 +301,7 @@ class SdlRenderer : public Renderer {
   uint64_t frameNo_ = 0;
   uint64_t layersDrawn_ = 0;
   uint64_t layerPixelsRead_ = 0;
+  uint64_t layerPixelsBlended_ = 0;
   uint64_t layerBuffersMade_ = 0;
   uint64_t layersTakenBack_ = 0;
   uint64_t windowBlendPasses_ = 0;

@@ -9,8 +9,10 @@ void pt_page_first_frame();
 // The game's language is now English (1) or Chinese (0): the page's lang follows, and the
 // page brings that language's pictures (pt_pictures_changed once they are written).
 void pt_page_language(int english);
-// A later frame's length and the part of it the game used, in ms.
-void pt_page_frame(double interval, double work);
+// A later frame's length and the part of it the game used, in ms; whether it drew and
+// presented (0 or 1), the layers and pieces of text it drew, the pixels of layers it
+// blended and the draw items it drew.
+void pt_page_frame(double interval, double work, int presented, int layers, int texts, double layerPixels, int items);
 // One JSON answer of the automation driver, for the page's waiting promise.
 void pt_page_answer(const char* json);
 // The file of a role (late.json's) the page fetched after the first frame: its bytes,
