@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/element_kit.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/picture_scale.h"
@@ -176,6 +180,37 @@ TEST(PngImage, RefusesDamagedFiles) {
 
 // The opaque path (16-bit sums, SIMD across) and the alpha-weighted path (64-bit sums)
 // are separate arithmetic; on an opaque picture they must agree to within a level.
+// The opening cards stand on the paper the scene fills the window with wherever the window's
+// shape leaves room round a card (a tablet, a phone held upright): each card's edge is that
+// very colour, so no seam shows where the card ends.
+TEST(OpeningCards, EdgesAreThePaperAroundThem) {
+  auto byte = [](float c) { return static_cast<uint32_t>(std::lround(c * 255)); };
+  const uint32_t paper = 0xFF000000u | byte(kit::kPaper.r) << 16 | byte(kit::kPaper.g) << 8 | byte(kit::kPaper.b);
+  for (const char* card : {"opening_title", "opening_howto"})
+    for (const char* lang : {"_chs", "_eng"})
+      for (const char* copy : {"", "@1280"}) {
+        const std::string name = std::string(card) + lang + copy + ".png";
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(PT_ASSETS_DIR) + "/pictures/" + name, std::ios::binary);
+        const std::string file{std::istreambuf_iterator<char>(in), {}};
+        PngImage image;
+        std::string error;
+        ASSERT_TRUE(image.Read(file, error)) << error;
+        const int w = image.width(), h = image.height();
+        const std::vector<uint32_t> pixels = Reference(file);
+        int off = 0, edge = 0;
+        constexpr int kBand = 4;  // pixels in from each side
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            if (x < kBand || y < kBand || x >= w - kBand || y >= h - kBand) {
+              ++edge;
+              off += pixels[static_cast<size_t>(y * w + x)] != paper;
+            }
+        EXPECT_GT(edge, 0);
+        EXPECT_EQ(off, 0) << "of " << edge << " edge pixels";
+      }
+}
+
 TEST(AreaShrinker, OpaqueAndAlphaPathsAgree) {
   const struct {
     int sw, sh, dw, dh;

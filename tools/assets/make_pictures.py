@@ -27,6 +27,7 @@ INK_SOFT = (94, 82, 70)
 VERMILION = (200, 55, 45)
 SELECTED = (46, 98, 178)  # the game's selected-slot blue
 W, H = 1920, 1080
+EDGE_FADE = 72  # pixels over which the paper's texture fades to its flat colour at the edges
 
 _fonts = {}
 
@@ -41,7 +42,7 @@ def font(face, size):
 # --- paper, ink, seal ----------------------------------------------------------------------
 
 def paper(w, h, seed=7):
-    """Rice paper: a warm ground, soft mottling, fine grain, scattered fibres, a faint vignette."""
+    """Rice paper: a warm ground, soft mottling, fine grain, scattered fibres, flat at the edges."""
     rng = np.random.default_rng(seed)
     base = np.array(PAPER, float)[None, None, :] * np.ones((h, w, 1))
 
@@ -69,10 +70,14 @@ def paper(w, h, seed=7):
     f = np.asarray(fibres.filter(ImageFilter.GaussianBlur(0.7)), float) / 255
     img = img * (1 - 0.10 * f[:, :, None]) + 255 * 0.04 * f[:, :, None]
 
+    # The texture fades out towards the edges, so that the picture's border is the flat paper
+    # colour the game fills the rest of a window with: no seam where the picture ends.
     yy, xx = np.mgrid[0:h, 0:w]
-    r = np.hypot((xx - w / 2) / (w / 2), (yy - h / 2) / (h / 2))
-    img *= (1 - 0.07 * np.clip(r - 0.55, 0, None) ** 1.5)[:, :, None]
-    return Image.fromarray(np.uint8(np.clip(img, 0, 255)), "RGB")
+    edge = np.minimum(np.minimum(xx, w - 1 - xx), np.minimum(yy, h - 1 - yy)) / EDGE_FADE
+    k = np.clip(edge, 0, 1)
+    k = k * k * (3 - 2 * k)
+    img = base + (img - base) * k[:, :, None]
+    return Image.fromarray(np.uint8(np.clip(np.rint(img), 0, 255)), "RGB")
 
 
 def text_size(draw, text, fnt):
@@ -440,8 +445,20 @@ def save(img, path, colours=None):
     if img.mode == "RGBA" and colours is None:
         img.save(path, optimize=True)
         return
+    # The palette holds the paper colour itself (the flat border keeps it exactly), and the
+    # rest chosen by median cut.
     rgb = img.convert("RGB")
-    rgb.quantize(colors=colours, method=Image.MEDIANCUT, dither=Image.FLOYDSTEINBERG).save(path, optimize=True)
+    chosen = rgb.quantize(colors=colours - 1, method=Image.MEDIANCUT).getpalette()[:3 * (colours - 1)]
+    palette = Image.new("P", (1, 1))
+    palette.putpalette(list(PAPER) + chosen + [0] * (3 * (256 - colours)))
+    quantized = rgb.quantize(palette=palette, dither=Image.FLOYDSTEINBERG)
+    # The dither's colour lookup is coarse: what is (all but) the paper colour gets it exactly.
+    near = np.abs(np.asarray(rgb, int) - np.array(PAPER)).max(axis=2) <= 1
+    indices = np.asarray(quantized).copy()
+    indices[near] = 0
+    out = Image.fromarray(indices, "P")
+    out.putpalette(quantized.getpalette())
+    out.save(path, optimize=True)
 
 
 def main():
