@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "platform/letterbox.h"
@@ -244,6 +245,48 @@ TEST(TextLayout, BestFitShrinksJustEnoughToFitBothWays) {
     EXPECT_GE(t.runs[0].px, c.minPx);
     EXPECT_LE(t.runs[0].px, c.maxPx);
   }
+}
+
+// A wrapping label breaks a line too wide for its box at spaces and between Chinese
+// characters (a closing mark stays with the character before it) into as few lines as fit,
+// evened out, before it shrinks; it shrinks only when the lines are still too tall or a
+// single word is too wide.
+TEST(TextLayout, WrapBreaksTooWideLinesBeforeShrinking) {
+  FakeMeasurer m;
+  const struct {
+    const char* text;
+    float boxW, boxH;
+    std::vector<std::string> lines;
+    int minPx, maxPx;
+  } cases[] = {
+      {"aaaa bbbb cccc dddd", 100, 100, {"aaaa bbbb", "cccc dddd"}, 20, 20},
+      {"aaaaaa bb cc", 100, 100, {"aaaaaa", "bb cc"}, 20, 20},  // evened: not "aaaaaa bb" and "cc"
+      {"連不上排行榜：紀錄存在本機", 240, 100, {"連不上排行榜：", "紀錄存在本機"}, 20, 20},
+      {"連不上排行榜：紀錄存在本機", 190, 100, {"連不上排行", "榜：紀錄存", "在本機"}, 20, 20},  // "：" starts no line
+      {"ab cd", 100, 100, {"ab cd"}, 20, 20},                                 // fits: one line
+      {"abcdefghij", 100, 100, {"abcdefghij"}, 18, 20},                       // one word: shrinks
+      {"aaaa bbbb cccc dddd", 100, 30, {"aaaa bbbb", "cccc dddd"}, 12, 14},  // two lines, shrunk to the height
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    LayoutRequest rq = Request(c.text, 20, c.boxW, c.boxH);
+    rq.bestFit = rq.wrap = true;
+    const TextLayout t = LayoutText(rq, m);
+    std::vector<std::string> lines;
+    for (const PlacedRun& r : t.runs) lines.push_back(r.text);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_LE(t.width, c.boxW + 0.5f);
+    EXPECT_LE(t.height, c.boxH + 0.5f);
+    for (const PlacedRun& r : t.runs) {
+      EXPECT_GE(r.px, c.minPx);
+      EXPECT_LE(r.px, c.maxPx);
+      EXPECT_GE(r.x, 0);  // each line centred inside the box
+    }
+  }
+  // Without wrapping the same text only shrinks.
+  LayoutRequest rq = Request("aaaa bbbb cccc dddd", 20, 100, 100);
+  rq.bestFit = true;
+  EXPECT_LE(LayoutText(rq, m).runs.at(0).px, 10);
 }
 
 TEST(TextLayout, WithoutBestFitTextOverflows) {

@@ -64,6 +64,7 @@ class Label : public ComponentOf<Label> {
   FontFace face = FontFace::Ui;
   bool bestFit = true;  // shrink to fit the rectangle
   bool richText = true;  // false: shown as written, "<size=N>" included (text players typed)
+  bool wrap = false;  // a line too wide breaks at a space or between Chinese characters before it shrinks
   bool hitTarget = false;
   bool HitTarget() const override { return hitTarget; }
 };

@@ -1,7 +1,7 @@
 #pragma once
-// Lays out a label's text in window pixels: size mark-up runs, lines on "\n", alignment
-// in the label's rectangle and shrinking to fit. Measuring is left to a TextMeasurer so
-// the layout can be checked without fonts.
+// Lays out a label's text in window pixels: size mark-up runs, lines on "\n" (and, when asked,
+// where a line is too wide), alignment in the label's rectangle and shrinking to fit.
+// Measuring is left to a TextMeasurer so the layout can be checked without fonts.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -52,6 +52,7 @@ struct LayoutRequest {
   VAlign vAlign = VAlign::Middle;
   bool bestFit = false;
   bool markup = true;  // false: "<size=N>" is text like any other
+  bool wrap = false;   // a line too wide for the box breaks into lines before anything shrinks
   friend bool operator==(const LayoutRequest&, const LayoutRequest&) = default;
 };
 
