@@ -430,6 +430,7 @@ void ResultLabels(Common& c, Element* panel, PlayerBoard& b, float x, float top,
   // Where the result stands on the leaderboard: its place, sent, kept to send, not in the top 10.
   b.OutcomeTxt = kit::Text(panel, "OutcomeTxt", "", 44, {x, top - 418}, {width, 68}, kit::kJade);
   b.OutcomeTxt->richText = false;  // it may hold the service's words
+  b.OutcomeTxt->wrap = true;       // a long message takes two lines before its letters shrink
 }
 
 // Share labels and the name form of one board, centred at x.
@@ -561,7 +562,8 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   // the day's board, the streak) a column on its right, wide enough for their words at a
   // phone's 14 px; upright all stand in one column, the notes under the figures.
   constexpr float kFiguresX = -260, kNotesX = 560, kNotesW = 560;
-  constexpr Vec2 kUpShift{-kFiguresX, 100};  // the figures' place upright, from the side's
+  constexpr Vec2 kUpShift{-kFiguresX, 170};  // the figures' place upright, from the side's
+  auto* fill = rp->AddComponent<kit::FillLength>();
   kit::Portrait(Card(rp, "Card", {0, 0}, {1760, 980}), {0, 0}, {1040, 1580});
   kit::Portrait(w.Text(rp, "Title", "成績", "Result", 96, {kFiguresX, 400}, {600, 120})->element(), {0, 670});
   const size_t first = rp->childCount();
@@ -570,6 +572,13 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
     Arrange* up = kit::Arranged(rp->child(k));
     up->portrait.pos = up->landscape.pos + kUpShift;
   }
+  // Where the result stands: on the side in one line across the card under the figures and
+  // the notes; upright in room for two lines.
+  Arrange* outcome = kit::Arranged(b.OutcomeTxt->element());
+  outcome->landscape.pos = {0, -140};
+  outcome->landscape.size.x = 1640;
+  outcome->portrait.pos = {0, 10};
+  outcome->portrait.size = {1000, 130};
   gc->WinTxt = kit::Text(rp, "WinTxt", "", 64, {0, -150}, {900, 100}, kit::kVermilion);  // two players only
   b.BestTxt = kit::Text(rp, "BestTxt", "", 44, {kNotesX, 130}, {kNotesW, 68}, kit::kVermilion);
   kit::Portrait(b.BestTxt->element(), {0, -115}, {900, 68});
@@ -578,31 +587,33 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   kit::Portrait(gc->DailyOutcomeTxt->element(), {0, -180}, {900, 68});
   b.StreakTxt = kit::Text(rp, "StreakTxt", "", 44, {kNotesX, -90}, {kNotesW, 68}, kit::kJade);
   kit::Portrait(b.StreakTxt->element(), {0, -245}, {900, 68});
-  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {0, -250}, {420, kThumb}, [gc] { gc->OnShare(); },
+  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {0, -255}, {420, kThumb}, [gc] { gc->OnShare(); },
                                kit::kJade);
   kit::Portrait(share->element(), {0, -395});
   share->element()->SetShown(false);
   gc->ShareBtn = share->element();
   // In the share button's place: it is never offered while a share is kept or the board is unknown.
-  Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {0, -250}, {420, kThumb},
+  Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {0, -255}, {420, kThumb},
                                [gc] { gc->OnRetryShare(); }, kit::kInk);
   kit::Portrait(retry->element(), {0, -395});
   retry->element()->SetShown(false);
   gc->RetryBtn = retry->element();
-  std::vector<Element*> row = ReplayButtons(c, rp, {-405, -555}, {360, kThumb}, {310, kThumb}, {400, 340}, 52);
+  std::vector<Element*> row = ReplayButtons(c, rp, {-412, -555}, {360, kThumb}, {310, kThumb}, {400, 340}, 52);
   // After the daily poem only: the result as a short text to paste elsewhere, left of the share button.
-  Button* copy = w.MakeButton(rp, "CopyResultBtn", "複製成績", "Copy result", {-420, -250}, {300, kThumb},
+  Button* copy = w.MakeButton(rp, "CopyResultBtn", "複製成績", "Copy result", {-420, -255}, {300, kThumb},
                               [gc] { gc->OnCopyResult(); }, kit::kJade);
   kit::Portrait(copy->element(), {0, -710}, {420, 0});
   copy->element()->SetShown(false);
   gc->CopyResultBtn = copy->element();
   row.insert(row.begin(), {gc->CopyResultBtn, gc->ShareBtn, gc->RetryBtn});
   CentreShownButtons(rp, std::move(row), 40);
-  // In the card's top corner, clear of the buttons below: the poem just solved, whole.
-  kit::Portrait(w.MakeButton(rp, "ReadPoemBtn", "讀全詩", "Read the poem", {640, 390}, {360, kThumb},
+  // The poem just solved, whole: on the side at the head of the notes' column, level with the
+  // poem's title it reads; upright in the card's top corner, beside the heading.
+  kit::Portrait(w.MakeButton(rp, "ReadPoemBtn", "讀全詩", "Read the poem", {kNotesX, 285}, {360, kThumb},
                              [gc] { gc->OnReadPoem(0); }, kit::kJade, kit::kPaper, 44)
                     ->element(),
                 {320, 670}, {360, 0});
+  fill->Capture();
   gc->myCanvs[kResultCanvas] = result;
 }
 
@@ -611,6 +622,7 @@ void OnePlayerSharePanel(Common& c, PlayerBoard& b) {
   kit::Words& w = c.words;
   Panel* sharePanel = kit::PanelFill(c.root, "SharePanel", kit::kPaper, false);
   Element* sp = sharePanel->element();
+  auto* fill = sp->AddComponent<kit::FillLength>();
   kit::Portrait(Card(sp, "Card", {0, 0}, {1200, 960}), {0, 0}, {1040, 1300});
   kit::Portrait(w.Text(sp, "Title", "登上排行榜", "Join the leaderboard", 84, {0, 400}, {900, 110})->element(),
                 {0, 540});
@@ -619,6 +631,7 @@ void OnePlayerSharePanel(Common& c, PlayerBoard& b) {
                kit::kJade);
   b.nameInput->onEndEdit = [gc](const std::string&) { gc->OnFinishShare(); };
   w.MakeButton(sp, "Cancel", "返回", "Back", {240, -340}, {380, kThumb}, [gc] { gc->OnCancelShare(); });
+  fill->Capture();
   gc->myCanvs[kShareCanvas] = sharePanel;
 }
 
@@ -810,16 +823,34 @@ void TwoPlayersResultPanel(Common& c) {
   const std::array<PlayerBoard*, 2> boards = Boards(gc);
   Panel* result = kit::PanelFill(c.root, "ResultPanel", kit::kPaper, false);
   Element* rp = result->element();
-  kit::Portrait(w.Text(rp, "Title", "成績", "Result", 96, {0, 440}, {600, 110})->element(), {0, 870});
+  auto* fill = rp->AddComponent<kit::FillLength>();
+  kit::Portrait(w.Text(rp, "Title", "成績", "Result", 96, {0, 462}, {600, 110})->element(), {0, 870});
   constexpr float kUpCardY[2] = {480, -140};
   constexpr float kUpCardW = 1040;
-  constexpr float kLabelsTop = 228, kFiguresMidY = kLabelsTop - 272;  // between the time and the correct rate
+  // On the side the cards, the winner and the row of buttons keep a margin from the bottom edge.
+  constexpr float kCardY = 85;
+  constexpr float kLabelsTop = kCardY + 173;
+  // The card's rows set closer than the one player's, so that where the result stands has
+  // two lines at the foot of the card: each label's height below the title and its box.
+  constexpr struct {
+    const char* name;
+    float below, height;
+  } kRows[] = {{"ResultPoemTitleTxt", 0, 100}, {"ResultLevelTxt", 86, 70},  {"TimeCaption", 178, 90},
+               {"ResultTimeTxt", 178, 100},    {"ResultHintsTxt", 236, 56}, {"CorrectCaption", 288, 90},
+               {"CorrectTxt", 288, 100},       {"OutcomeTxt", 406, 130}};
+  constexpr float kFiguresMidY = kLabelsTop - (178 + 288) / 2.0f;  // between the time and the correct rate
   for (int i = 0; i < 2; ++i) {
     const float x = kBoardX[i];
     const size_t first = rp->childCount();
-    Card(rp, "Card", {x, 70}, {900, 600});
-    w.Text(rp, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 52, {x, 318}, {400, 70}, kit::kInkSoft);
+    Card(rp, "Card", {x, kCardY}, {900, 600});
+    w.Text(rp, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 52, {x, kCardY + 248}, {400, 70}, kit::kInkSoft);
     ResultLabels(c, rp, *boards[i], x, kLabelsTop, 840);
+    for (size_t k = first; k < rp->childCount(); ++k)
+      for (const auto& row : kRows)
+        if (rp->child(k)->name() == row.name) {
+          rp->child(k)->anchoredPosition.y = kLabelsTop - row.below;
+          rp->child(k)->size.y = row.height;
+        }
     // The figures stand left of the middle and each board's poem (one poem each may be two
     // poems) right of them, clear of the caption and the title above.
     for (size_t k = first; k < rp->childCount(); ++k)
@@ -830,13 +861,13 @@ void TwoPlayersResultPanel(Common& c) {
     // Upright, the cards stand one above the other in the middle, wider, every label with its card.
     for (size_t k = first; k < rp->childCount(); ++k) {
       Arrange* up = kit::Arranged(rp->child(k));
-      up->portrait.pos = up->landscape.pos + Vec2{-x, kUpCardY[i] - 70};
+      up->portrait.pos = up->landscape.pos + Vec2{-x, kUpCardY[i] - kCardY};
       if (rp->child(k)->name() == "Card") up->portrait.size.x = kUpCardW;
     }
   }
   // The winner's card is ringed and badged on its outer corner.
   for (int i = 0; i < 2; ++i) {
-    Element* mark = kit::Box(rp, "WinnerMark", {kBoardX[i], 70}, {900, 600}, kit::kVermilion);
+    Element* mark = kit::Box(rp, "WinnerMark", {kBoardX[i], kCardY}, {900, 600}, kit::kVermilion);
     kit::Portrait(mark, {0, kUpCardY[i]}, {kUpCardW, 0});
     Image* ring = mark->GetComponent<Image>();
     ring->border = 10;
@@ -850,27 +881,48 @@ void TwoPlayersResultPanel(Common& c) {
     boards[i]->WinnerMark = mark;
   }
   // The winner and what decided it, between the cards and the buttons.
-  gc->WinTxt = kit::Text(rp, "WinTxt", "", 88, {0, -278}, {1000, 100}, kit::kVermilion);
+  gc->WinTxt = kit::Text(rp, "WinTxt", "", 80, {0, -268}, {1000, 96}, kit::kVermilion);
   kit::Portrait(gc->WinTxt->element(), {0, -510});
-  gc->WinReasonTxt = kit::Text(rp, "WinReasonTxt", "", 44, {0, -355}, {1400, 70}, kit::kInkSoft);
+  gc->WinReasonTxt = kit::Text(rp, "WinReasonTxt", "", 44, {0, -342}, {1400, 66}, kit::kInkSoft);
   kit::Portrait(gc->WinReasonTxt->element(), {0, -585}, {1040, 70});
   // One row: share, the three ways on, retry; upright the three ways on above share and retry.
-  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {-720, -460}, {330, kThumb},
+  Button* share = w.MakeButton(rp, "ShareBtn", "分享成績", "Share", {-720, -442}, {330, kThumb},
                                [gc] { gc->OnShare(); }, kit::kJade);
   kit::Portrait(share->element(), {-260, -860}, {400, 0});
   share->element()->SetShown(false);
   gc->ShareBtn = share->element();
-  Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {720, -460}, {330, kThumb},
+  Button* retry = w.MakeButton(rp, "RetryBtn", "重試", "Retry", {720, -442}, {330, kThumb},
                                [gc] { gc->OnRetryShare(); }, kit::kInk);
   kit::Portrait(retry->element(), {260, -860}, {400, 0});
   retry->element()->SetShown(false);
   gc->RetryBtn = retry->element();
-  std::vector<Element*> row = ReplayButtons(c, rp, {-460, -700}, {330, kThumb}, {320, kThumb}, {360, 340}, 46);
+  std::vector<Element*> row = ReplayButtons(c, rp, {-442, -700}, {330, kThumb}, {320, kThumb}, {360, 340}, 46);
   row.insert(row.begin(), gc->ShareBtn);
   row.push_back(gc->RetryBtn);
   CentreShownButtons(rp, std::move(row), 30);
+  fill->Capture();
   gc->myCanvs[kResultCanvas] = result;
 }
+
+// On the side the share panel's heading and its two buttons stand with the name form shown,
+// on that player's half; upright the forms stand in the middle, and so do they. Runs after
+// the panel's FillLength, which puts them back in the middle at every layout.
+class WithShownForm : public ComponentOf<WithShownForm> {
+ public:
+  const kit::FillLength* fill = nullptr;
+  std::array<Element*, 2> forms{};
+  std::vector<Element*> followers;
+  void Layout() override {
+    if (!fill || engine().portrait()) return;
+    for (int i = 0; i < 2; ++i)
+      if (forms[static_cast<size_t>(i)] && forms[static_cast<size_t>(i)]->shown())
+        for (Element* e : followers) e->anchoredPosition.x += kBoardX[i] * fill->Stretch().x;
+  }
+  void RemapReferences(const CloneMap& m) override {
+    for (Element*& e : forms) m.Remap(e);
+    for (Element*& e : followers) m.Remap(e);
+  }
+};
 
 // One name form per board, shown in turn.
 void TwoPlayersSharePanel(Common& c) {
@@ -879,7 +931,8 @@ void TwoPlayersSharePanel(Common& c) {
   const std::array<PlayerBoard*, 2> boards = Boards(gc);
   Panel* sharePanel = kit::PanelFill(c.root, "SharePanel", kit::kPaper, false);
   Element* sp = sharePanel->element();
-  w.Text(sp, "Title", "登上排行榜", "Join the leaderboard", 84, {0, 470}, {900, 110});
+  auto* fill = sp->AddComponent<kit::FillLength>();
+  Element* title = w.Text(sp, "Title", "登上排行榜", "Join the leaderboard", 84, {0, 470}, {900, 110})->element();
   for (int i = 0; i < 2; ++i) {
     Element* form = sp->CreateChild("ShareObj");
     form->stretch = true;
@@ -892,10 +945,19 @@ void TwoPlayersSharePanel(Common& c) {
     up->portrait.pos = {-kBoardX[i], 0};
     boards[i]->ShareObj = form;
   }
-  w.MakeButton(sp, "Confirm", "確定", "Confirm", {-240, -380}, {380, kThumb}, [gc] { gc->OnFinishShare2(); },
-               kit::kJade);
+  Element* confirm = w.MakeButton(sp, "Confirm", "確定", "Confirm", {-195, -380}, {350, kThumb},
+                                  [gc] { gc->OnFinishShare2(); }, kit::kJade)
+                         ->element();
   for (PlayerBoard* board : boards) board->nameInput->onEndEdit = [gc](const std::string&) { gc->OnFinishShare2(); };
-  w.MakeButton(sp, "Cancel", "返回", "Back", {240, -380}, {380, kThumb}, [gc] { gc->OnCancelShare(); });
+  Element* cancel =
+      w.MakeButton(sp, "Cancel", "返回", "Back", {195, -380}, {350, kThumb}, [gc] { gc->OnCancelShare(); })->element();
+  kit::Portrait(confirm, {-240, -380}, {380, 0});
+  kit::Portrait(cancel, {240, -380}, {380, 0});
+  fill->Capture();
+  auto* with = sp->AddComponent<WithShownForm>();
+  with->fill = fill;
+  with->forms = {boards[0]->ShareObj, boards[1]->ShareObj};
+  with->followers = {title, confirm, cancel};
   gc->myCanvs[kShareCanvas] = sharePanel;
 }
 

@@ -480,6 +480,7 @@ void MyRecordsScreen(Build& b, Element* root) {
   Element* screen = kit::Box(root, "MyRecordsPanel", {0, 0}, {}, kit::kPaper);
   screen->stretch = true;
   auto* records = screen->AddComponent<MyRecordsController>();
+  auto* fill = screen->AddComponent<kit::FillLength>();
   Element* card = kit::Box(screen, "Card", {0, 45}, {1500, 830}, kCardLight);
   card->GetComponent<Image>()->cornerRadius = 24;
   kit::Portrait(card, {0, 70}, {1020, 1660});
@@ -500,6 +501,7 @@ void MyRecordsScreen(Build& b, Element* root) {
                                [records] { records->Close(); }, kit::kVermilion)
                     ->element(),
                 {0, -690});
+  fill->Capture();
   screen->SetShown(false);
   b.m->myRecords = records;
 }

@@ -1,5 +1,7 @@
 #include "scenes/ui_kit.h"
 
+#include <algorithm>
+
 #include "core/controller.h"
 #include "opening/language.h"
 
@@ -88,6 +90,46 @@ Arrange* PortraitColumn(Element* e, float top, float bottom, float width) {
   a->portrait.share = {0, 1};
   a->portrait.inset = {0, top + bottom};
   return a;
+}
+
+void FillLength::Capture() {
+  bases_.clear();
+  auto walk = [&](auto&& self, Element* e) -> void {
+    for (auto& ch : e->children()) {
+      Element* c = ch.get();
+      const Arrange* a = c->GetComponent<Arrange>();
+      const Place built{c->anchor, c->pivot, c->anchoredPosition, c->size, {}, {}};
+      const bool control = c->GetComponent<Button>() || c->GetComponent<InputField>();
+      bases_.push_back({c, a ? a->landscape : built, a ? a->portrait : built, control});
+      if (!control && !c->GetComponent<ScrollView>()) self(self, c);
+    }
+  };
+  walk(walk, element());
+}
+
+Vec2 FillLength::Stretch() const {
+  const Vec2 canvas = engine().canvasSize(), ref = engine().portrait() ? kPortrait : kLandscape;
+  constexpr float kMost = 4.0f / 3;
+  return {std::clamp(canvas.x / ref.x, 1.0f, kMost), std::clamp(canvas.y / ref.y, 1.0f, kMost)};
+}
+
+void FillLength::Layout() {
+  const Vec2 k = Stretch();
+  const Vec2 half = {(1 + k.x) / 2, (1 + k.y) / 2};
+  const bool portrait = engine().portrait();
+  for (const Base& b : bases_) {
+    const Place& p = portrait ? b.portrait : b.landscape;
+    Element* e = b.element;
+    e->anchoredPosition = {p.pos.x * k.x, p.pos.y * k.y};
+    if (e->stretch) continue;
+    const Vec2 g = b.control ? half : k;
+    if (p.share.x <= 0) e->size.x = p.size.x * g.x;
+    if (p.share.y <= 0) e->size.y = p.size.y * g.y;
+  }
+}
+
+void FillLength::RemapReferences(const CloneMap& m) {
+  for (Base& b : bases_) m.Remap(b.element);
 }
 
 void ListTurn::Layout() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/element_kit.h"
 #include "platform/engine.h"
@@ -77,6 +78,32 @@ Arrange* Share(Element* e, Vec2 share, Vec2 inset = {});
 // On the portrait canvas, e stands in a column of the given width from `top` below the
 // parent's top edge to `bottom` above its bottom edge, as long as the canvas is tall.
 Arrange* PortraitColumn(Element* e, float top, float bottom, float width);
+
+// A card screen (a result, a share form, a summary) uses the room a canvas longer than its
+// reference gives (a 4:3 or 16:10 tablet, a tall phone, a wide one): along each side that is
+// longer, every place and size in the panel stretches by the canvas's length over the
+// reference's (up to 4:3's), so the cards, the gaps between their rows and the buttons grow
+// with the screen while the text keeps its size. A button grows by half as much. Places come
+// from each element's turn (Arrange) or from where it was built, so the stretch is the same
+// at every layout; the parts of a button, a name field or a list are their own. Add it before
+// a component of the panel that places its children after it (a row of buttons), and call
+// Capture once the panel is built.
+class FillLength : public ComponentOf<FillLength> {
+ public:
+  void Capture();
+  // How much longer than the reference each side of the canvas is (1 to 4:3's).
+  Vec2 Stretch() const;
+  void Layout() override;
+  void RemapReferences(const CloneMap& m) override;
+
+ private:
+  struct Base {
+    Element* element;
+    Place landscape, portrait;
+    bool control;  // a button or a name field: grows by half; its parts are its own
+  };
+  std::vector<Base> bases_;
+};
 
 // A list's columns on each turn of the canvas (its cells keep their size).
 class ListTurn : public ComponentOf<ListTurn> {
