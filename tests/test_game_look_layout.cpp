@@ -271,6 +271,17 @@ class CardFit : public GameFixture, public ::testing::WithParamInterface<CardCas
     EXPECT_GE(hi - lo, 0.8f * std::min(canvas.x, canvas.y)) << "from " << lo << " to " << hi;
   }
 
+  // Every text the panel shows is drawn at 14 pixels or more.
+  void TextsReadable(Element* panel) {
+    for (Element* e : Shown<Label>(panel)) {
+      const Label& l = *e->GetComponent<Label>();
+      if (l.text.empty()) continue;
+      int px = 0;
+      Ink(l, &px);
+      EXPECT_GE(px, 14) << e->name() << " \"" << l.text << "\"";
+    }
+  }
+
   // The label's text as drawn in the window: its smallest pixel size and where it is inked.
   Rect Ink(const Label& l, int* smallestPx) {
     const Rect box = l.element()->WorldRect();
@@ -302,6 +313,7 @@ TEST_P(CardFit, ResultCardHoldsItsLongestWordsAndKeepsItsControlsOnScreen) {
   Element* panel = gc().myCanvs[kResultCanvas]->element();
   ControlsClearOfTheEdgesAndEachOther(panel);
   TakesTheRoom(panel);
+  TextsReadable(panel);
   // The longest of the game's own messages on where a result stands (a refusal adds the
   // service's words, which can be any length).
   const std::string prefix = two ? (eng ? "Player 2: " : "玩家二：") : "";
@@ -340,6 +352,7 @@ TEST_P(CardFit, ShareFormKeepsItsControlsOnScreenAndCentredOnItsHalf) {
     Element* panel = gc().myCanvs[kShareCanvas]->element();
     ControlsClearOfTheEdgesAndEachOther(panel);
     TakesTheRoom(panel);
+    TextsReadable(panel);
     // The name field, the heading and the buttons stand on one line down the middle of the
     // player's half on the side (of the screen upright).
     const bool halves = two && canvas.x > canvas.y;

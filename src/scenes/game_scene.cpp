@@ -317,6 +317,7 @@ void MenuOverlay(Common& c) {
   // rather than open to study. It also takes the input meant for the board below.
   menu->AddComponent<Image>()->color = kit::kPaper;
   menu->SetShown(false);
+  auto* fill = menu->AddComponent<kit::FillLength>();
   Element* card = Card(menu, "Card", {0, 0}, {760, 780}, kit::kPaper);
   c.words.Text(card, "Title", "暫停", "Paused", 80, {0, 290}, {600, 110});
   // The switch says its state in words: "off" on the bare switch, "on" on the jade
@@ -345,6 +346,7 @@ void MenuOverlay(Common& c) {
   c.words.MakeButton(ask, "StayBtn", "繼續玩", "Keep playing", {0, -220}, {440, kThumb},
                      [gc] { gc->OnLeaveAnswer(false); });
   ask->SetShown(false);
+  fill->Capture();
   gc->leaveAsk = ask;
   gc->menuObj = menu;
   gc->musicTog = toggle;
@@ -835,9 +837,9 @@ void TwoPlayersResultPanel(Common& c) {
   constexpr struct {
     const char* name;
     float below, height;
-  } kRows[] = {{"ResultPoemTitleTxt", 0, 100}, {"ResultLevelTxt", 86, 70},  {"TimeCaption", 178, 90},
-               {"ResultTimeTxt", 178, 100},    {"ResultHintsTxt", 236, 56}, {"CorrectCaption", 288, 90},
-               {"CorrectTxt", 288, 100},       {"OutcomeTxt", 406, 130}};
+  } kRows[] = {{"ResultPoemTitleTxt", 0, 110}, {"ResultLevelTxt", 86, 80},  {"TimeCaption", 178, 90},
+               {"ResultTimeTxt", 178, 110},    {"ResultHintsTxt", 236, 66}, {"CorrectCaption", 288, 90},
+               {"CorrectTxt", 288, 110},       {"OutcomeTxt", 406, 130}};
   constexpr float kFiguresMidY = kLabelsTop - (178 + 288) / 2.0f;  // between the time and the correct rate
   for (int i = 0; i < 2; ++i) {
     const float x = kBoardX[i];
