@@ -32,6 +32,10 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
+// A layer drawn ahead costs 2-4 ms at 1920 x 1080 (drawn, read back): one in a frame that
+// draws nothing else.
+constexpr int kLayersAheadPerFrame = 1;
+
 double Seconds(Steady::duration d) { return std::chrono::duration<double>(d).count(); }
 double SteadySeconds() { return Seconds(Steady::now().time_since_epoch()); }
 
@@ -347,6 +351,9 @@ void GameApp::Draw() {
   const uint64_t nowMs = SDL_GetTicks64();
   if (!p.drew) {  // the screen already shows this frame
     p.renderer.ReleaseIdle(nowMs);
+    // A frame with time to spare: the layers of the fades to come are drawn now, one a frame,
+    // so that the frame a fade starts in only blends them.
+    p.drawList.DrawAhead(p.engine, p.renderer, kLayersAheadPerFrame);
     return;
   }
   p.renderer.BeginFrame(p.lb, nowMs);

@@ -192,6 +192,9 @@ void Merge(std::vector<Rect>& rects, size_t max) {
   }
 }
 
+void StampGroups(std::vector<DrawItem>& items);
+void DrawItems(Renderer& r, const std::vector<DrawItem>& items, size_t first, const Rect* only);
+
 }  // namespace
 
 bool DrawItem::SameDrawing(const DrawItem& o) const {
@@ -208,7 +211,7 @@ void DrawList::Collect(const Engine& engine) {
   for (const Element* c : engine.Canvases()) collect.Visit(*c, 1, std::nullopt);
   changed_ = !std::equal(items_.begin(), items_.end(), previous_.begin(), previous_.end(),
                          [](const DrawItem& a, const DrawItem& b) { return a.SameDrawing(b); });
-  StampGroups();
+  StampGroups(items_);
   canvas_ = engine.canvasSize();
   FindDamage();
   collected_ = true;
@@ -260,9 +263,11 @@ bool DrawList::DrawChanged(Renderer& r) const {
   return true;
 }
 
+namespace {
+
 // A group's stamp is a hash of what its items draw and of its bounds (alpha aside), so
 // frames, and lists, that draw the same group give it the same stamp.
-void DrawList::StampGroups() {
+void StampGroups(std::vector<DrawItem>& items) {
   uint64_t h = 0;
   auto mix = [&](uint64_t v) { h = (h ^ v) * 0x100000001b3ULL + 0x9e3779b97f4a7c15ULL; };
   auto mixFloat = [&](float f) {
@@ -278,8 +283,8 @@ void DrawList::StampGroups() {
     for (float f : {r.x, r.y, r.w, r.h}) mixFloat(f);
   };
   size_t group = 0;
-  for (size_t i = 0; i < items_.size(); ++i) {
-    const DrawItem& d = items_[i];
+  for (size_t i = 0; i < items.size(); ++i) {
+    const DrawItem& d = items[i];
     if (d.kind == DrawItem::Kind::Group) {
       group = i;
       h = 0xcbf29ce484222325ULL;
@@ -288,7 +293,7 @@ void DrawList::StampGroups() {
     }
     if (!d.inGroup && d.kind != DrawItem::Kind::EndGroup) continue;
     if (d.kind == DrawItem::Kind::EndGroup) {
-      items_[group].stamp = h | 1;  // never 0
+      items[group].stamp = h | 1;  // never 0
       continue;
     }
     mix(static_cast<uint64_t>(d.kind));
@@ -303,6 +308,50 @@ void DrawList::StampGroups() {
   }
 }
 
+// The engine's layout pass (children first) over a subtree whose root may be hidden, so
+// that its elements stand where the pass will put them once it is shown.
+void LayOut(Element& e) {
+  for (auto& ch : e.children())
+    if (ch->shown()) LayOut(*ch);
+  for (auto& c : e.components()) c->Layout();
+}
+
+// The panels marked drawAhead under e, through shown elements that neither clip nor are
+// translucent.
+void FindAhead(Element& e, std::vector<Panel*>& out) {
+  for (auto& ch : e.children()) {
+    auto* panel = ch->GetComponent<Panel>();
+    if (panel && panel->drawAhead) out.push_back(panel);
+    if (ch->shown() && (!panel || panel->alpha >= 1) && !ClipOf(*ch)) FindAhead(*ch, out);
+  }
+}
+
+}  // namespace
+
+size_t DrawList::DrawAhead(Engine& engine, Renderer& renderer, int budget) {
+  std::vector<Panel*> panels;
+  for (const Element* c : engine.Canvases()) {
+    Element& root = const_cast<Element&>(*c);  // the engine's own, handed out for drawing in order
+    if (root.shown()) FindAhead(root, panels);
+  }
+  if (!renderer.BeginAhead(budget)) return 0;
+  for (Panel* p : panels) {
+    Element& e = *p->element();
+    // The look stays on until the group is drawn: labels are drawn as they stand.
+    if (p->lookAhead) p->lookAhead(true);
+    if (!e.shown()) LayOut(e);
+    ahead_.clear();
+    Collector collect{ahead_};
+    collect.VisitGroup(e, 0.5f, std::nullopt);  // any alpha: the stamp leaves it out
+    StampGroups(ahead_);
+    DrawItems(renderer, ahead_, 0, nullptr);
+    if (p->lookAhead) p->lookAhead(false);
+  }
+  ahead_.clear();  // its labels may go before the next call
+  renderer.EndAhead();
+  return panels.size();
+}
+
 size_t DrawList::FirstDrawn(const Renderer& renderer) const {
   for (size_t i = items_.size(); i-- > 0;) {
     const DrawItem& d = items_[i];
@@ -313,15 +362,19 @@ size_t DrawList::FirstDrawn(const Renderer& renderer) const {
   return 0;
 }
 
-void DrawList::DrawFrom(Renderer& r, size_t first, const Rect* only) const {
+void DrawList::DrawFrom(Renderer& r, size_t first, const Rect* only) const { DrawItems(r, items_, first, only); }
+
+namespace {
+
+void DrawItems(Renderer& r, const std::vector<DrawItem>& items, size_t first, const Rect* only) {
   const bool groups = r.DrawsGroups();
   float alpha = 1;  // a group's alpha, for a renderer that does not draw groups
   auto faded = [&](Color c) {
     c.a *= alpha;
     return c;
   };
-  for (size_t i = first; i < items_.size(); ++i) {
-    const DrawItem& d = items_[i];
+  for (size_t i = first; i < items.size(); ++i) {
+    const DrawItem& d = items[i];
     const bool paints = d.kind == DrawItem::Kind::Fill || d.kind == DrawItem::Kind::Frame ||
                         d.kind == DrawItem::Kind::Picture || d.kind == DrawItem::Kind::Text;
     if (only && paints && !Overlaps(Reach(d), *only)) continue;
@@ -342,7 +395,7 @@ void DrawList::DrawFrom(Renderer& r, size_t first, const Rect* only) const {
         if (!groups) {
           alpha = d.alpha;
         } else if (!r.BeginGroup(d.rect, d.alpha, d.stamp, d.hasBase ? &d.base : nullptr)) {
-          while (i + 1 < items_.size() && items_[i + 1].kind != DrawItem::Kind::EndGroup) ++i;
+          while (i + 1 < items.size() && items[i + 1].kind != DrawItem::Kind::EndGroup) ++i;
         }
         break;
       case DrawItem::Kind::EndGroup:
@@ -358,6 +411,8 @@ void DrawList::DrawFrom(Renderer& r, size_t first, const Rect* only) const {
     }
   }
 }
+
+}  // namespace
 
 void RenderScene(const Engine& engine, Renderer& renderer) {
   DrawList list;

@@ -60,6 +60,17 @@ class Renderer {
   // r (canvas units) rounded out to whole pixels, as if the frame were that area alone.
   // Returns the area painted in canvas units (at least r, clipped to the canvas).
   virtual Rect RepaintOnly(const Rect* r) { return r ? *r : Rect{}; }
+  // Groups drawn ahead, between frames: after BeginAhead returns true, each group begun
+  // (with its items, up to its EndGroup) is drawn into a layer the renderer keeps without
+  // showing it, at most budget new ones, and a later frame's group of the same stamp and
+  // place blends that layer instead of drawing its items. BeginGroup returns false for a
+  // group already held or over the budget. EndAhead lets go of the layers drawn ahead that
+  // were not asked for since BeginAhead. False: the renderer keeps no layers.
+  virtual bool BeginAhead(int budget) {
+    (void)budget;
+    return false;
+  }
+  virtual void EndAhead() {}
 };
 
 // One drawing call of a frame, with everything that decides its pixels.
@@ -116,6 +127,15 @@ class DrawList {
   // nothing changed; nullopt when it cannot be told (the first collection, a change over
   // most of the canvas). A group whose alpha changed counts as its own bounds.
   const std::optional<std::vector<Rect>>& Damage() const { return damage_; }
+  // Between frames: the groups that the coming fades of the panels marked drawAhead
+  // (Panel) will start with, made as Collect would make them (each panel laid out where it
+  // will be shown, a hidden one included, and collected whole at full opacity with its
+  // lookAhead on), are handed to the renderer to draw into layers it keeps, at most budget
+  // new ones; it lets go of those no panel asks for any more. The window is not touched.
+  // A panel inside a clipping element or under a translucent one is left out. Returns the
+  // number of panels marked.
+  size_t DrawAhead(Engine& engine, Renderer& renderer, int budget);
+
   // Paints only the damaged rectangles over the last frame, when the renderer keeps it and
   // the damage is known, else draws the whole list. The previous collection must be the
   // one on screen. True when only parts were painted.
@@ -124,10 +144,9 @@ class DrawList {
   static constexpr size_t kMaxDamageRects = 4;
 
  private:
-  void StampGroups();
   void FindDamage();
 
-  std::vector<DrawItem> items_, previous_;
+  std::vector<DrawItem> items_, previous_, ahead_;
   bool changed_ = true;
   bool collected_ = false;  // previous_ holds a collection
   std::optional<std::vector<Rect>> damage_;

@@ -36,6 +36,14 @@ class Panel : public ComponentOf<Panel> {
   uint64_t fadeGeneration = 0;
   enum class Fade { None, In, Out };
   Fade fade = Fade::None;  // the fade running on this panel
+  // Set while the panel's next fade (in, when hidden; out, when shown) is expected soon: the
+  // app has its layer drawn ahead, in a frame that draws nothing, and kept while this stays
+  // set, so the fade's first frame only blends it. The panel is laid out as it will be
+  // shown (a hidden one too); lookAhead, when set, is called with true just before its
+  // drawing is collected and with false just after, to put on the look the fade will start
+  // from and take it off again.
+  bool drawAhead = false;
+  std::function<void(bool)> lookAhead;
   bool RefusesInput() const override { return !takesInput; }
 };
 

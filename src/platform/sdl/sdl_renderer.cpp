@@ -237,6 +237,12 @@ void SdlRenderer::TakePixels(Layer& l, size_t count) {
 size_t SdlRenderer::layerBytesKept() const {
   size_t bytes = layers_.empty() && layerTarget_ ? static_cast<size_t>(layerTargetW_) * layerTargetH_ * 4 : 0;
   for (const SparePixels& p : spare_) bytes += (p.layer.pixelCapacity + p.layer.packed.capacity()) * sizeof(Uint32);
+  for (const Layer& l : ahead_) {
+    bytes += (l.pixelCapacity + l.packed.capacity()) * sizeof(Uint32);
+    int w = 0, h = 0;
+    if (l.image && SDL_QueryTexture(l.image.get(), nullptr, nullptr, &w, &h) == 0)
+      bytes += static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  }
   for (const TexturePtr& t : spareImages_) {
     int w = 0, h = 0;
     if (SDL_QueryTexture(t.get(), nullptr, nullptr, &w, &h) == 0) bytes += static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
@@ -264,6 +270,7 @@ void SdlRenderer::DropCaches() {
   FlushBlends();
   if (!group_) layers_.clear(), layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0;
   spare_.clear();
+  if (!drawingAhead_) ahead_.clear();
   spareImages_.clear();
   scratch_.reset();
   scratchW_ = scratchH_ = 0;
@@ -398,9 +405,32 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp, co
            l.offsetY == lb_.offsetY && l.ready;
   };
   auto kept = std::find_if(layers_.begin(), layers_.end(), same);
-  if (kept == layers_.end()) {
-    auto spare = std::find_if(spare_.begin(), spare_.end(), [&](const SparePixels& s) { return same(s.layer); });
+  auto spare = std::find_if(spare_.begin(), spare_.end(), [&](const SparePixels& s) { return same(s.layer); });
+  auto early = std::find_if(ahead_.begin(), ahead_.end(), same);
+  if (drawingAhead_) {
+    // Held already: by a fade under way (its layer is asked for again once it ends), drawn
+    // ahead before, or kept from a fade that ended, which is kept on for the fade to come.
+    group_ = nullptr;
+    if (early != ahead_.end()) {
+      early->askedAhead = aheadRound_;
+      return false;
+    }
+    if (kept != layers_.end()) return false;
     if (spare != spare_.end()) {
+      ahead_.push_back(std::move(spare->layer));
+      ahead_.back().askedAhead = aheadRound_;
+      spare_.erase(spare);
+      return false;
+    }
+    if (aheadBudget_ <= 0) return false;
+    --aheadBudget_;
+  } else if (kept == layers_.end()) {
+    if (early != ahead_.end()) {
+      layers_.push_back(std::move(*early));
+      ahead_.erase(early);
+      kept = layers_.end() - 1;
+      ++layersTakenAhead_;
+    } else if (spare != spare_.end()) {
       layers_.push_back(std::move(spare->layer));
       spare_.erase(spare);
       kept = layers_.end() - 1;
@@ -426,12 +456,13 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp, co
     SDL_SetRenderTarget(sdl_, nullptr);
     ApplyClip();
     group_ = nullptr;
-    return true;  // drawn straight into the window, at full opacity, rather than lost
+    // Drawn straight into the window, at full opacity, rather than lost; ahead, not at all.
+    return !drawingAhead_;
   }
   // A layer whose contents changed in place (a label moved, a mark faded further) is drawn
   // again into the same memory, which is warm, where a new buffer would fault in page by page.
   auto replaced = std::find_if(layers_.begin(), layers_.end(), [&](const Layer& o) {
-    return o.usedInFrame != frameNo_ && SDL_RectEquals(&o.at, &at) && !o.premultiplied;
+    return !drawingAhead_ && o.usedInFrame != frameNo_ && SDL_RectEquals(&o.at, &at) && !o.premultiplied;
   });
   if (replaced != layers_.end()) {
     Layer old = std::move(*replaced);
@@ -443,7 +474,8 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp, co
     replaced->rowRuns = std::move(old.rowRuns);
     replaced->packed = std::move(old.packed);
   }
-  Layer& l = replaced != layers_.end() ? *replaced : layers_.emplace_back();
+  Layer& l = drawingAhead_ ? ahead_.emplace_back() : replaced != layers_.end() ? *replaced : layers_.emplace_back();
+  if (drawingAhead_) l.askedAhead = aheadRound_, ++layersDrawnAhead_;
   l.stamp = stamp;
   l.at = at;
   l.drawn = at;
@@ -505,6 +537,30 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp, co
   SDL_RenderFillRect(sdl_, &l.drawn);
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   return true;
+}
+
+bool SdlRenderer::BeginAhead(int budget) {
+  if (group_) EndGroup();
+  if (lb_.scale <= 0) return false;  // no frame yet: where groups go is not known
+  drawingAhead_ = true;
+  aheadBudget_ = budget;
+  ++aheadRound_;
+  // As at a frame's start: the whole canvas, no clips.
+  clips_.clear();
+  canvasClip_ = frameCanvas_;
+  repainting_ = false;
+  return true;
+}
+
+void SdlRenderer::EndAhead() {
+  if (!drawingAhead_) return;
+  if (group_) EndGroup();
+  drawingAhead_ = false;
+  // What no panel expects any more keeps its memory for a moment, as an ended fade's does.
+  for (Layer& l : ahead_)
+    if (l.askedAhead != aheadRound_ || !l.ready) KeepSpare(l, l.ready);
+  std::erase_if(ahead_, [&](const Layer& l) { return l.askedAhead != aheadRound_ || !l.ready; });
+  SDL_RenderSetClipRect(sdl_, nullptr);  // as EndFrame leaves it
 }
 
 bool SdlRenderer::CanWriteWindow() {
@@ -723,7 +779,7 @@ void SdlRenderer::EndGroup() {
     ApplyClip();
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   }
-  if (!l.ready) return;
+  if (!l.ready || drawingAhead_) return;  // a layer drawn ahead waits for its fade
   const bool baseOnly = l.solidAt.w > 0 && l.solidAt.h > 0 && (l.drawn.w <= 0 || l.drawn.h <= 0);
   if (!software_ && (l.premultiplied || baseOnly)) {
     FillBaseAround(l);

@@ -144,6 +144,13 @@ class SdlRenderer : public Renderer {
   // The software renderer draws into the window's own pixels, which stay as drawn.
   bool KeepsLastFrame() const override { return software_ && !target_ && SDL_RenderGetWindow(sdl_); }
   Rect RepaintOnly(const Rect* r) override;
+  // Layers drawn ahead are kept apart from the frame's (they wait for their fade however
+  // long the screen stays); one that a frame's group takes goes with that group's fade.
+  bool BeginAhead(int budget) override;
+  void EndAhead() override;
+  // Layers drawn ahead since the renderer was made, and those a frame's group took.
+  uint64_t layersDrawnAhead() const { return layersDrawnAhead_; }
+  uint64_t layersTakenAhead() const { return layersTakenAhead_; }
   // Layers drawn since the renderer was made (how often a group's items were drawn).
   uint64_t layersDrawn() const { return layersDrawn_; }
   // Pixels of layers blended into what is drawn since the renderer was made (a GPU's
@@ -158,7 +165,8 @@ class SdlRenderer : public Renderer {
   // Passes over the window's pixels that blended layers into them (one a layer, or one for
   // layers blended together: see quickBlends).
   uint64_t windowBlendPasses() const { return windowBlendPasses_; }
-  // Bytes held for fades that ended: the layers' target and spare pixel buffers.
+  // Bytes held for fades that ended or are to come: the layers' target, spare pixel buffers
+  // and the layers drawn ahead.
   size_t layerBytesKept() const;
 
   const Letterbox& letterbox() const { return lb_; }
@@ -201,6 +209,7 @@ class SdlRenderer : public Renderer {
     TexturePtr image;  // the pixels as a texture, when not blended into the window directly
     bool premultiplied = false;  // image is a copy of the target made on the GPU (no pixels)
     uint64_t usedInFrame = 0;
+    uint64_t askedAhead = 0;  // drawn ahead: the last round of drawing ahead that asked for it
   };
   // Reads a finished layer's pixels from its target.
   bool KeepLayer(Layer& layer);
@@ -280,6 +289,12 @@ class SdlRenderer : public Renderer {
     uint64_t sinceMs = 0;
   };
   std::vector<SparePixels> spare_;          // of layers that ended, newest last
+  std::vector<Layer> ahead_;                // drawn ahead (or kept so), for fades to come
+  bool drawingAhead_ = false;               // between BeginAhead and EndAhead
+  int aheadBudget_ = 0;                     // layers BeginAhead still lets be drawn
+  uint64_t aheadRound_ = 0;                 // BeginAhead calls so far
+  uint64_t layersDrawnAhead_ = 0;
+  uint64_t layersTakenAhead_ = 0;
   uint64_t layerTargetUsedMs_ = 0;          // when a layer was last drawn into layerTarget_
   Layer* group_ = nullptr;                  // the group between BeginGroup and EndGroup
   // Layers ended but not yet blended into the window (see FlushBlends), in the order drawn.
