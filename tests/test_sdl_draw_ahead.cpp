@@ -3,6 +3,8 @@
 // panel's items, and comes out byte for byte as the same frame drawn with nothing made
 // ahead. Drawing ahead leaves the window as it was, makes a layer once while it is asked
 // for, makes it again when the panel changed, and lets it go when no panel asks for it.
+// The same in the real game at the frames play starts in: one player's Start, and two
+// players' second Ready.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game_boot.h"
 #include "platform/render.h"
 #include "sdl_fixture.h"
 
@@ -148,6 +151,68 @@ INSTANTIATE_TEST_SUITE_P(SoftwareRenderer, PanelAhead,
                                            PanelCase{"HiddenPanelChangedAfterwards", false, true, 0.3f},
                                            PanelCase{"ShownPanelChangedAfterwards", true, true, 0.7f}),
                          [](const ::testing::TestParamInfo<PanelCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------- the game
+
+struct StartCase {
+  const char* name;
+  bool two;
+  Lng lng;
+  int windowW, windowH;
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayStartsAhead : public AheadWindow, public ::testing::WithParamInterface<StartCase> {
+ protected:
+  PlayStartsAhead() : AheadWindow(GetParam().windowW, GetParam().windowH) {}
+  static constexpr const char* kSpring = "春曉\u3000孟浩然|春眠不覺曉，處處聞啼鳥。夜來風雨聲，花落知多少。";
+  GameController& gc() { return *GameController::instate; }
+};
+
+// The frame play starts in shows the waiting card (or the introduction) and the cover
+// going and the board coming, every one of them from a layer drawn while the player read
+// the card; it is the same frame as one drawn with nothing made ahead.
+TEST_P(PlayStartsAhead, FromLayersDrawnWhileTheCardWaitedAndTheSameBytesAsWithout) {
+  const StartCase& c = GetParam();
+  fixtures::AddThemes(app_.resources, {kSpring}, {kSpring});
+  BootGameScene(app_, {c.two ? "GameMultiPlay" : "Game", 0, 0, kLevelHard, false, 0}, c.lng);
+  app_.Step();
+  app_.RunFor(4);  // set-up, its pause and the card's fade
+  ASSERT_EQ(gc().nowState, c.two ? GameState::Intro : GameState::Wait);
+  Frame();
+  const uint64_t ahead0 = renderer_->layersDrawnAhead();
+  Ahead(4);
+  EXPECT_GE(renderer_->layersDrawnAhead() - ahead0, 1u);
+  if (c.two) {
+    // The first Ready changes its button; the look the introduction fades out with, both
+    // pressed, was drawn ahead already.
+    ASSERT_EQ(gc().readyBtns.size(), 2u);
+    gc().OnStart2(gc().readyBtns[0]);
+    app_.Step();
+    Frame();
+    const uint64_t ahead1 = renderer_->layersDrawnAhead();
+    Ahead(2);
+    EXPECT_EQ(renderer_->layersDrawnAhead() - ahead1, 0u);
+    gc().OnStart2(gc().readyBtns[1]);
+  } else {
+    gc().OnStart();
+  }
+  app_.Step();
+  ASSERT_EQ(gc().nowState, c.two ? GameState::Ready : GameState::Start);
+  const uint64_t drawn = renderer_->layersDrawn(), taken = renderer_->layersTakenAhead();
+  const std::vector<Uint8> got = Frame();
+  EXPECT_EQ(renderer_->layersDrawn() - drawn, 0u) << "a layer was drawn in the frame play starts in";
+  EXPECT_EQ(renderer_->layersTakenAhead() - taken, c.two ? 2u : 3u);
+  EXPECT_EQ(Differ(FrameFromNothing(), got, c.windowW), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Game, PlayStartsAhead,
+    ::testing::Values(StartCase{"OnePlayerChineseSmall", false, Lng::Chs, 800, 600},
+                      StartCase{"OnePlayerEnglishLarge", false, Lng::Eng, 1920, 1080},
+                      StartCase{"TwoPlayersChineseLarge", true, Lng::Chs, 1920, 1080},
+                      StartCase{"TwoPlayersEnglishSmall", true, Lng::Eng, 800, 600}),
+    [](const ::testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace pt::sdl

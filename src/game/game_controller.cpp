@@ -177,10 +177,13 @@ void GameController::UIController() {
     if (player1_.CompleteObj) player1_.CompleteObj->SetShown(player1_.isComplete);
     if (player2_.CompleteObj) player2_.CompleteObj->SetShown(player2_.isComplete);
     const bool counting = nowState == GameState::Ready;
+    // During the introduction the hidden board already holds the count's first look, so
+    // that it can be drawn ahead.
+    const bool before = nowState == GameState::Intro;
     for (int i = 0; i < 2; ++i) {
       PlayerBoard& b = i == 0 ? player1_ : player2_;
-      if (b.CountObj) b.CountObj->SetShown(counting);
-      if (counting) SetText(b.CountTxt, std::to_string(CountNumber(countdown)));
+      if (b.CountObj) b.CountObj->SetShown(counting || before);
+      if (counting || before) SetText(b.CountTxt, std::to_string(CountNumber(counting ? countdown : kCountSeconds)));
       SetText(b.BoardTimeTxt, ClockText(b.isComplete ? b.gameTime : gameTime + b.hintPenalty));
       SetText(b.SharePlayerTxt, SharePlayerText(i));
     }
@@ -193,6 +196,48 @@ void GameController::UIController() {
   }
   if (musicTog && Controller::instate) musicTog->SetIsOn(Controller::instate->isMusic);
   ShowOutcomes();
+  MarkComingFades();
+}
+
+void GameController::MarkComingFades() {
+  auto canvas = [this](CanvasSlot i) -> Panel* { return i < myCanvs.size() ? myCanvs[i] : nullptr; };
+  Panel* intro = IntroObj ? IntroObj->GetComponent<Panel>() : nullptr;
+  const bool two = nowPlayer >= 2;
+  const bool waiting = !two && nowState == GameState::Wait;  // Start: the card and cover go, the board comes
+  const bool introduced = two && nowState == GameState::Intro;  // both Ready: the same, and the count comes
+  auto mark = [](Panel* p, bool on) {
+    if (p) p->drawAhead = on;
+  };
+  mark(canvas(kWaitCanvas), !two && (loadingPoem_ || waiting));
+  mark(canvas(kPlayCanvas), waiting || introduced);
+  mark(couldObj, (two && loadingPoem_) || waiting);
+  mark(intro, two && (loadingPoem_ || introduced));
+  if (intro && !intro->lookAhead)
+    intro->lookAhead = [this](bool on) {
+      if (nowState == GameState::Intro) LookAllReady(on);
+    };
+}
+
+void GameController::ShowReady(Button* btn) {
+  btn->interactable = false;
+  if (Label* l = btn->element()->GetComponentInChildren<Label>()) l->text = IsEnglish() ? "Ready" : "準備";
+}
+
+void GameController::LookAllReady(bool on) {
+  if (on) {
+    for (Button* b : readyBtns) {
+      if (!b || !b->interactable) continue;
+      const Label* l = b->element()->GetComponentInChildren<Label>();
+      lookedReady_.emplace_back(b, l ? l->text : std::string());
+      ShowReady(b);
+    }
+    return;
+  }
+  for (auto& [b, text] : lookedReady_) {
+    b->interactable = true;
+    if (Label* l = b->element()->GetComponentInChildren<Label>()) l->text = text;
+  }
+  lookedReady_.clear();
 }
 
 void GameController::FadeIn(Panel* p) {
@@ -243,14 +288,12 @@ void GameController::OnWait() {
 void GameController::OnStart() {
   PlaySound(kClickSound);
   nowState = GameState::Start;
-  StartTask(LoadingPlayer1PoemContent());
+  // The board was built while the card waited (see LoadingPoem), unless a test skipped that.
+  if (player1_.CheckList.empty() && !player1_.isComplete) StartTask(LoadingPlayer1PoemContent());
 }
 
 void GameController::OnStart2(Button* btn) {
-  if (btn) {
-    btn->interactable = false;
-    if (Label* l = btn->element()->GetComponentInChildren<Label>()) l->text = IsEnglish() ? "Ready" : "準備";
-  }
+  if (btn) ShowReady(btn);
   if (!isStart) {
     isStart = true;
     return;

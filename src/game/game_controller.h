@@ -4,6 +4,7 @@
 // class drives both the one-player scene "Game" and the two-player scene "GameMultiPlay";
 // nowPlayer decides whether the second board takes part.
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,7 @@ class GameController : public ComponentOf<GameController> {
   Element* leaveAsk = nullptr;
   Element* poemObj = nullptr;  // template: a preview line with a label
   Element* IntroObj = nullptr;  // carries a Panel
+  std::vector<Button*> readyBtns;  // two players: each board's Ready on the introduction
   Element* loadingObj = nullptr;
   Element* ansObj = nullptr;     // template: answer slot
   Element* selectObj = nullptr;  // template: selection slot
@@ -294,6 +296,15 @@ class GameController : public ComponentOf<GameController> {
   void Logic();
   void UIController();
   void ChangeCanvas();
+  // Marks the panels whose fades come next (Panel::drawAhead): the waiting card or the
+  // introduction while the poem loads, then the board and what it replaces.
+  void MarkComingFades();
+  // Ready pressed: the button takes no more presses and says so.
+  void ShowReady(Button* btn);
+  // Puts on (true) or takes off the look the introduction fades out with, every Ready pressed.
+  void LookAllReady(bool on);
+  std::vector<std::pair<Button*, std::string>> lookedReady_;  // what LookAllReady(true) changed
+  bool loadingPoem_ = false;  // LoadingPoem is under way
   void FadeIn(Panel* p);
   void FadeOut(Panel* p);
   void LoadPoem();

@@ -27,6 +27,7 @@ std::vector<int> ParsePattern(const std::string& pattern) {
 
 void GameController::LoadPoem() {
   isLoading = true;
+  loadingPoem_ = true;
   StartTask(LoadingPoem());
 }
 
@@ -45,7 +46,11 @@ Task GameController::LoadingPoem() {
   StartTask(CallWebRecord(player1_.poemName.value_or(""), player2_.poemName.value_or(""), nowLevel));
   if (IsDailyGame()) StartTask(CallDailyBoard(Controller::instate->DailyDate()));
   isLoading = false;
+  loadingPoem_ = false;
   nowState = nowPlayer >= 2 ? GameState::Intro : GameState::Wait;
+  // One player: the board is built now, hidden under the card, so that the frame Start
+  // begins play in only shows it (two players' boards are built as their count ends).
+  if (nowPlayer < 2) BuildPart(player1_);
 }
 
 bool GameController::PoemGlyphsComing() {

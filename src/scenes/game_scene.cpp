@@ -795,6 +795,7 @@ void TwoPlayersIntroPanel(Common& c) {
                                  kit::kVermilion);
     kit::Portrait(ready->element(), {0, up - 355});
     ready->AddListener([gc, ready] { gc->OnStart2(ready); });
+    gc->readyBtns.push_back(ready);
   }
   Element* back =
       w.MakeButton(ip, "LevelBackBtn", "返回", "Back", {0, 460}, {220, kThumb}, [gc] { gc->OnBackToLevel(); })
