@@ -6,7 +6,8 @@
 // belongs to; each phase prints its median, 99th percentile and maximum beside the same
 // figures of a plain SDL frame (a clear, a few fills and 40 cached labels, presented) run in
 // the same process before and after the game, and the ratios to it (the figures to compare
-// between machines).
+// between machines). Frames that present nothing are not in those figures; the most CPU
+// one of them took is printed per phase after them.
 //
 // Game time runs on a clock of its own, 1/60 s a frame, so every run plays the same frames.
 // Frames follow one another as fast as they are made, faster than a display would show
@@ -169,6 +170,8 @@ class Run {
   }
 
   const std::vector<Frame>& frames() const { return frames_; }
+  // Per phase, the frames that presented nothing: their number and the most CPU one took.
+  const std::map<std::string, Figures>& undrawn() const { return undrawn_; }
   const std::vector<std::string>& order() const { return order_; }
 
  private:
@@ -188,7 +191,12 @@ class Run {
     if (!app_.Tick()) throw std::runtime_error("the game ended");
     const double spent = ThreadMs() - t0;
     if (gRealTime) KeepPace();
-    if (app_.presentCount() == presents) return;  // nothing new to draw
+    if (app_.presentCount() == presents) {  // nothing new to draw; what work it did is kept apart
+      Figures& u = undrawn_[name];
+      ++u.n;
+      u.max = std::max(u.max, spent);
+      return;
+    }
     if (std::find(order_.begin(), order_.end(), name) == order_.end()) order_.push_back(name);
     frames_.push_back({name, spent});
   }
@@ -221,6 +229,7 @@ class Run {
   bool autoplay_ = false;
   std::vector<Frame> frames_;
   std::vector<std::string> order_;
+  std::map<std::string, Figures> undrawn_;
 };
 
 // The menu from the title screen (or from the theme list, after a game) into a game at Hard.
@@ -309,6 +318,7 @@ int main(int argc, char** argv) {
     std::vector<double> plain = PlainFrames(plainFrames);
     std::vector<Frame> frames;
     std::vector<std::string> order;
+    std::map<std::string, Figures> undrawn;
     {
       pt::app::Options o;
       o.width = 1920, o.height = 1080;
@@ -327,6 +337,7 @@ int main(int argc, char** argv) {
       }
       frames = r.frames();
       order = r.order();
+      undrawn = r.undrawn();
     }
     std::vector<double> after = PlainFrames(plainFrames);
     plain.insert(plain.end(), after.begin(), after.end());
@@ -354,6 +365,12 @@ int main(int argc, char** argv) {
       for (const char* t : targets) target = target || name.find(t) != std::string::npos;
       Print(name.c_str(), Summarise(ms), pf, target);
     }
+    // Work done between the drawn frames (layers drawn ahead for the fades to come, text
+    // released): not seen on screen, but a frame that took long here would be a late one.
+    std::printf("\nframes that presented nothing: their number and the most CPU ms one took\n");
+    for (const std::string& name : order)
+      if (auto u = undrawn.find(name); u != undrawn.end())
+        std::printf("%-46s %5zu %8.2f\n", name.c_str(), u->second.n, u->second.max);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pt_bench_timeline: %s\n", e.what());
     return 1;
