@@ -131,8 +131,8 @@ TEST_F(TurnTest, AGameUnderWayKeepsItsBoardAndClock) {
   fixtures::AddThemes(app.resources, {"天干\u3000無名|甲乙丙丁戊，己庚辛壬癸。「子丑」寅卯辰。"}, {});
   Boot("Game", 0, 0);
   app.random.Push({0, 0, 0});
-  ToWaiting();
   app.random.Push({3, 1});
+  ToWaiting();
   app.Tap(Named("StartBtn"));
   app.RunFor(1.0);
   ASSERT_EQ(Row(b1().CheckList), "_ _ _ 丁 戊 ，");

@@ -83,22 +83,26 @@ TEST_P(PartBuild, SpringDawnFirstPart) {
   const PartCase& pc = GetParam();
   Themes({kSpring});
   Boot("Game", 0, pc.level);
+  // The set-up's draws, then the part's: the board is built as the card is shown, hidden
+  // under it until Start.
   for (int d : pc.setupDraws) app.random.Push(d);
+  for (int d : pc.playDraws) app.random.Push(d);
+  const size_t before = app.random.draws.size() + pc.setupDraws.size();
   ToWaiting();
   ASSERT_EQ(gc().nowState, GameState::Wait);
   EXPECT_EQ(b1().RanChar, (std::vector<char16_t>{u'不', u'處', u'雨', u'落'}));
   EXPECT_EQ(b1().totalPoemPart, 4);
   EXPECT_EQ(b1().ProcessTxt->text, "1/4");
-
-  for (int d : pc.playDraws) app.random.Push(d);
-  const size_t before = app.random.draws.size();
-  app.Tap(Named("StartBtn"));
-  ASSERT_EQ(gc().nowState, GameState::Start);
   EXPECT_EQ(app.random.scriptLeft(), 0u);
   std::vector<std::pair<int, int>> ranges;
   for (size_t i = before; i < app.random.draws.size(); ++i)
     ranges.emplace_back(app.random.draws[i].min, app.random.draws[i].max);
   EXPECT_EQ(ranges, pc.playRanges);
+
+  const size_t built = app.random.draws.size();
+  app.Tap(Named("StartBtn"));
+  ASSERT_EQ(gc().nowState, GameState::Start);
+  EXPECT_EQ(app.random.draws.size(), built) << "Start built the board again";
 
   EXPECT_EQ(Row(b1().CheckList), pc.answerRow);
   EXPECT_EQ(Row(b1().SelectList), pc.selectionRow);
@@ -137,6 +141,7 @@ TEST_F(GameTest, QuotedTextKeepsPunctuationInPartsAndLocksItInPlace) {
   Element* preview = b1().PoemParent;
   const float yBefore = preview->localPosition().y;
   app.random.Push({0, 0, 0});  // decoy pool: 甲, 戊, 辛
+  app.random.Push({5, 0});  // walk from 5 gives 丙 and 丁; pattern "3,2,1"
   ToWaiting();
   EXPECT_EQ(b1().poemData, (std::vector<std::u16string>{u"甲曰：「乙丙丁，", u"戊己庚。」", u"辛壬癸。", u""}));
   EXPECT_EQ(b1().totalPoemPart, 3);
@@ -148,7 +153,6 @@ TEST_F(GameTest, QuotedTextKeepsPunctuationInPartsAndLocksItInPlace) {
   EXPECT_EQ(b1().ResultPoemTitleTxt->text, "〈問答〉<size=201>無名</size>");
   EXPECT_EQ(b1().ResultLevelTxt->text, "簡單");
 
-  app.random.Push({5, 0});  // walk from 5 gives 丙 and 丁; pattern "3,2,1"
   gc().OnStart();
   EXPECT_EQ(Row(b1().CheckList), "_ _ ： 「 _ 丙 丁 ，");
   EXPECT_EQ(Row(b1().SelectList), "乙 曰 甲");
@@ -200,9 +204,9 @@ TEST_F(GameTest, EmptyDecoyPoolDrawsFromThePoemsOwnCharacters) {
   Themes({"引\u3000無名|「甲」。「乙」。"});
   Boot("Game", 0, 0);
   app.random.Push({0, 0});
+  app.random.Push({0, 1, 0});  // pattern "3,2,1", then two decoys from 甲乙
   ToWaiting();
   ASSERT_TRUE(b1().RanChar.empty());
-  app.random.Push({0, 1, 0});  // pattern "3,2,1", then two decoys from 甲乙
   gc().OnStart();
   EXPECT_EQ(Row(b1().CheckList), "「 _ 」 。");
   EXPECT_EQ(Row(b1().SelectList), "甲 乙 甲");
@@ -217,8 +221,8 @@ TEST_F(GameTest, WorkedExampleByTapsAndDrags) {
   Themes({kStems});
   Boot("Game", 0, 0);
   app.random.Push({0, 0, 0});
-  ToWaiting();
   app.random.Push({3, 1});
+  ToWaiting();
   app.Tap(Named("StartBtn"));
   app.RunFor(1.0);
   ASSERT_EQ(Row(b1().CheckList), "_ _ _ 丁 戊 ，");
@@ -284,8 +288,8 @@ class DragTest : public GameTest {
     Themes({kStems});
     Boot("Game", 0, 0);
     app.random.Push({0, 0, 0});
-    ToWaiting();
     app.random.Push({3, 1});
+    ToWaiting();
     gc().OnStart();
     app.RunFor(1.0);
   }
@@ -462,8 +466,8 @@ class HardStems : public GameTest {
     Themes({kStems});
     Boot("Game", 0, 2);
     app.random.Push({0, 0, 0});  // decoy pool 甲, 己
-    ToWaiting();
     app.random.Push({0, 1, 1});  // pattern "6,7,4,5,3,2,1", decoys 己 and 己
+    ToWaiting();
     gc().OnStart();
     app.RunFor(1.0);
     ASSERT_EQ(Row(b1().SelectList), "己 己 戊 丙 丁 甲 乙");
@@ -585,8 +589,8 @@ TEST_F(GameTest, FinishedOnePlayerBoardKeepsItsTimeAndFaults) {
   Themes({kOnePart});
   Boot("Game", 0, 0);
   app.random.Push({0});
-  ToWaiting();
   app.random.Push({3, 1});  // gives 甲 and 丁 (b wraps past 3 to 0); pattern "2,1,3"
+  ToWaiting();
   gc().OnStart();
   app.RunFor(1.0);
   ASSERT_EQ(Row(b1().CheckList), "甲 _ _ 丁 _");
@@ -1173,8 +1177,8 @@ class PausedBoards : public GameTest, public ::testing::WithParamInterface<Pause
     Boot(c.scene, 0, 0);
     if (std::string(c.scene) == "Game") {
       app.random.Push({0, 0, 0});
-      ToWaiting();
       app.random.Push({3, 1});
+      ToWaiting();
       gc().OnStart();
     } else {
       app.random.Push({0, 0, 0, 0, 0, 0});

@@ -29,8 +29,8 @@ class HintTest : public GameFixture {
     fixtures::AddThemes(app.resources, {kOnePart}, {kSpring});
     ASSERT_NO_FATAL_FAILURE(Boot("Game", 0, 0, lng));
     app.random.Push({0});
-    ToWaiting();
     app.random.Push({3, 1});
+    ToWaiting();
     gc().OnStart();
     app.RunFor(1.0);
     ASSERT_EQ(Row(b1().CheckList), "甲 _ _ 丁 _");
