@@ -99,9 +99,11 @@ void FillLength::Capture() {
       Element* c = ch.get();
       const Arrange* a = c->GetComponent<Arrange>();
       const Place built{c->anchor, c->pivot, c->anchoredPosition, c->size, {}, {}};
-      const bool control = c->GetComponent<Button>() || c->GetComponent<InputField>();
-      bases_.push_back({c, a ? a->landscape : built, a ? a->portrait : built, control});
-      if (!control && !c->GetComponent<ScrollView>()) self(self, c);
+      const Grow grow = c->GetComponent<Toggle>()                                      ? Grow::None
+                        : c->GetComponent<Button>() || c->GetComponent<InputField>() ? Grow::Half
+                                                                                     : Grow::Full;
+      bases_.push_back({c, a ? a->landscape : built, a ? a->portrait : built, grow});
+      if (grow == Grow::Full && !c->GetComponent<ScrollView>()) self(self, c);
     }
   };
   walk(walk, element());
@@ -121,8 +123,8 @@ void FillLength::Layout() {
     const Place& p = portrait ? b.portrait : b.landscape;
     Element* e = b.element;
     e->anchoredPosition = {p.pos.x * k.x, p.pos.y * k.y};
-    if (e->stretch) continue;
-    const Vec2 g = b.control ? half : k;
+    if (e->stretch || b.grow == Grow::None) continue;
+    const Vec2 g = b.grow == Grow::Half ? half : k;
     if (p.share.x <= 0) e->size.x = p.size.x * g.x;
     if (p.share.y <= 0) e->size.y = p.size.y * g.y;
   }

@@ -83,9 +83,10 @@ Arrange* PortraitColumn(Element* e, float top, float bottom, float width);
 // reference gives (a 4:3 or 16:10 tablet, a tall phone, a wide one): along each side that is
 // longer, every place and size in the panel stretches by the canvas's length over the
 // reference's (up to 4:3's), so the cards, the gaps between their rows and the buttons grow
-// with the screen while the text keeps its size. A button grows by half as much. Places come
-// from each element's turn (Arrange) or from where it was built, so the stretch is the same
-// at every layout; the parts of a button, a name field or a list are their own. Add it before
+// with the screen while the text keeps its size. A button grows by half as much and a switch
+// keeps its size (its track and its knob are drawn for it). Places come from each element's
+// turn (Arrange) or from where it was built, so the stretch is the same at every layout; the
+// parts of a button, a switch, a name field or a list are their own. Add it before
 // a component of the panel that places its children after it (a row of buttons), and call
 // Capture once the panel is built.
 class FillLength : public ComponentOf<FillLength> {
@@ -97,10 +98,11 @@ class FillLength : public ComponentOf<FillLength> {
   void RemapReferences(const CloneMap& m) override;
 
  private:
+  enum class Grow { Full, Half, None };
   struct Base {
     Element* element;
     Place landscape, portrait;
-    bool control;  // a button or a name field: grows by half; its parts are its own
+    Grow grow;
   };
   std::vector<Base> bases_;
 };
