@@ -213,7 +213,6 @@ class CardFit : public GameFixture, public ::testing::WithParamInterface<CardCas
     if (two) {
       PressBothReady();
     } else {
-      app.random.Push({0, 0, 0, 0});
       gc().OnStart();
       app.RunFor(1.0);
     }
