@@ -24,6 +24,7 @@ struct HttpServer::Session {
   // Set by the connection's own thread without a lock (they change twice a request); read
   // under sessionsMutex_ when a connection must be closed to make room.
   std::atomic<bool> idle{false};
+  std::atomic<bool> begun{false};      // a first byte of a request has been read
   std::atomic<Clock::rep> idleSince{0};
   bool cancelled = false;              // under sessionsMutex_
   bool alive = true;                   // false once the stream is gone; touched on its executor only
@@ -187,6 +188,13 @@ void HttpServer::Log(const std::string& client, std::string_view method, std::st
   service_.metrics().Request(method == "-" ? std::string_view() : PathOf(target), status, micros);
   if (config_.quiet) return;
   LogOut(FormatLogLine({client, method, target, status, micros}, config_.jsonLog, !journal_));
+}
+
+int HttpServer::WaitingConnections() {
+  std::lock_guard lock(sessionsMutex_);
+  int n = 0;
+  for (const auto& s : sessions_) n += s->idle.load(std::memory_order_relaxed) || !s->begun.load(std::memory_order_relaxed);
+  return n;
 }
 
 bool HttpServer::CloseOldestIdleLocked() {
@@ -366,6 +374,7 @@ asio::awaitable<int> HttpServer::ReadRequest(Stream& stream, beast::flat_buffer&
     session.idle.store(false, std::memory_order_relaxed);
     if (ec) co_return -1;
     buffer.commit(n);
+    session.begun.store(true, std::memory_order_relaxed);
   }
   parser.header_limit(8192);
   parser.body_limit(kMaxBody);

@@ -36,6 +36,9 @@ class HttpServer {
   void Start();
   unsigned short Port() const;
   int OpenConnections() const { return open_.load(); }
+  // Open connections with no request under way: kept alive between requests, or yet to
+  // send their first byte.
+  int WaitingConnections();
   // No new connections; idle ones are closed, busy ones after their reply.
   void Stop();
   // Cuts every connection still open (the give-up time of a stop).

@@ -191,6 +191,7 @@ int Serve(Config c) {
   std::printf("poem-tiles-server listening on %s:%u (%s, %s)\n", c.listenHost.c_str(), server.Port(),
               c.certFile.empty() ? "HTTP" : "HTTPS", c.dbUrl.empty() ? ("SQLite in " + c.dataDir).c_str() : "PostgreSQL");
   service.metrics().SetOpenConnections([&server] { return server.OpenConnections(); });
+  service.metrics().SetWaitingConnections([&server] { return server.WaitingConnections(); });
   service.metrics().SetDroppedLogLines([] { return Log().dropped(); });
   std::unique_ptr<MetricsListener> metrics;
   if (!c.metricsHost.empty()) {

@@ -80,6 +80,10 @@ void Metrics::SetOpenConnections(std::function<int64_t()> f) {
   std::lock_guard lock(mutex_);
   openConnections_ = std::move(f);
 }
+void Metrics::SetWaitingConnections(std::function<int64_t()> f) {
+  std::lock_guard lock(mutex_);
+  waitingConnections_ = std::move(f);
+}
 void Metrics::SetDroppedLogLines(std::function<uint64_t()> f) {
   std::lock_guard lock(mutex_);
   droppedLogLines_ = std::move(f);
@@ -135,6 +139,11 @@ std::string Metrics::Render() const {
   if (openConnections_) {
     head("poem_tiles_open_connections", "gauge", "Client connections open now.");
     out += "poem_tiles_open_connections " + std::to_string(openConnections_()) + "\n";
+  }
+  if (waitingConnections_) {
+    head("poem_tiles_waiting_connections", "gauge",
+         "Client connections open with no request under way (kept alive, or yet to send a byte).");
+    out += "poem_tiles_waiting_connections " + std::to_string(waitingConnections_()) + "\n";
   }
   if (droppedLogLines_)
     scalar("poem_tiles_log_lines_dropped_total", "counter", "Request log lines dropped because the log could not keep up.",

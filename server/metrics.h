@@ -42,6 +42,7 @@ class Metrics {
 
   // Values read at each scrape from their owners.
   void SetOpenConnections(std::function<int64_t()> f);
+  void SetWaitingConnections(std::function<int64_t()> f);
   void SetDroppedLogLines(std::function<uint64_t()> f);
 
   // The exposition text of every metric.
@@ -55,6 +56,7 @@ class Metrics {
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Shard>> shards_;
   std::function<int64_t()> openConnections_;
+  std::function<int64_t()> waitingConnections_;
   std::function<uint64_t()> droppedLogLines_;
 };
 

@@ -132,6 +132,24 @@ def wait_until(cond, seconds):
     return True
 
 
+def gauge(mport, name):
+    """A metric without labels from the server's metrics listener; -1 when it is missing."""
+    m = re.search(r"^%s (\d+)$" % re.escape(name), request(mport, "GET", "/metrics")[1], re.M)
+    return int(m.group(1)) if m else -1
+
+
+def connections(mport):
+    """(open, waiting): client connections open, and those of them with no request under way."""
+    return gauge(mport, "poem_tiles_open_connections"), gauge(mport, "poem_tiles_waiting_connections")
+
+
+def metrics_port(s):
+    """The metrics listener's port of a server started with --metrics-listen, or None."""
+    if not wait_until(lambda: any(l.startswith("metrics on ") for l in s.lines), 10):
+        return None
+    return int(next(l for l in s.lines if l.startswith("metrics on ")).rsplit(":", 1)[1])
+
+
 def answers(port):
     try:
         return request(port, "GET", "/healthz")[0] == 200
@@ -241,7 +259,9 @@ def downgraded_starts_migrated(work, store_args, downgrade, version):
 
 def group_sqlite(work):
     data = os.path.join(work, "data")
-    s = Server(work, "--data", data, "--rate-limit", "0")
+    s = Server(work, "--data", data, "--rate-limit", "0", "--metrics-listen", "127.0.0.1:0")
+    mport = metrics_port(s)
+    check(mport is not None, "the metrics listener is up")
     st, body, _ = upload(s.port, "靜夜思", "李白", 75, 100, level=2)
     check(st == 200 and body.startswith("saved "), "an upload is answered 200 with a short text (%s)" % body)
     upload(s.port, "靜夜思", "杜甫", 62, 100, level=2)
@@ -277,9 +297,12 @@ def group_sqlite(work):
     check(rc == 0 and out.count("\n") == 4 and "deleted" in out, "admin export lists every record, the deleted one marked")
 
     # Log: one line per request with time, address, method, path, status and microseconds; no body.
-    time.sleep(0.2)
-    log = "".join(s.lines)
+    # A line follows its reply: wait for those of the five requests to the upload path above
+    # (three stored, one refused, one wrong method).
     line_re = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 127\.0\.0\.1 POST /App/UploadRecord\.php 200 \d+us$", re.M)
+    check(wait_until(lambda: sum(" /App/UploadRecord.php " in l for l in s.lines) == 5, 20),
+          "each request is logged (%d upload lines)" % sum(" /App/UploadRecord.php " in l for l in s.lines))
+    log = "".join(s.lines)
     check(bool(line_re.search(log)), "the request log line has time, address, method, path, status, microseconds")
     check("李白" not in log and "%E6%9D%8E" not in log and "playerName" not in log, "the log never holds a request body")
 
@@ -288,9 +311,9 @@ def group_sqlite(work):
     body = urllib.parse.urlencode({"poem": "春曉", "time": 5, "score": 99, "playerName": "inflight", "level": 0}).encode()
     sock.sendall(b"POST /App/UploadRecord.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
                  b"Content-Length: %d\r\n\r\n" % len(body) + body[:10])
-    time.sleep(0.3)
+    check(wait_until(lambda: connections(mport) == (1, 0), 20), "the half-sent upload is being read")
     idle = raw_socket(s.port)  # an idle keep-alive connection must not hold up the stop
-    time.sleep(0.1)
+    check(wait_until(lambda: connections(mport) == (2, 1), 20), "the idle connection is accepted")
     s.proc.send_signal(signal.SIGINT)
     # The rest goes once the server says it is stopping, so its reply must close the connection.
     check(wait_until(lambda: any(l.startswith("stopping:") for l in s.lines), 20), "Ctrl+C makes the server say it is stopping")
@@ -432,18 +455,16 @@ def group_limits(work):
     # four idle kept-alive ones, the one idle the longest makes room for it.
     s = Server(work, "--data", os.path.join(work, "data3"), "--max-connections", "4", "--header-timeout-ms", "20000",
                "--metrics-listen", "127.0.0.1:0")
-    mline = wait_until(lambda: any(l.startswith("metrics on ") for l in s.lines), 10)
-    mport = int(next(l for l in s.lines if l.startswith("metrics on ")).rsplit(":", 1)[1]) if mline else None
+    mport = metrics_port(s)
 
     def open_connections():
-        text = request(mport, "GET", "/metrics")[1]
-        m = re.search(r"^poem_tiles_open_connections (\d+)", text, re.M)
-        return int(m.group(1)) if m else -1
+        return connections(mport)[0]
     held = [raw_socket(s.port) for _ in range(4)]
     for h in held:
         h.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")
-    check(mport is not None and wait_until(lambda: open_connections() == 4, 10), "the four busy connections are counted")
-    time.sleep(0.5)  # and their first bytes read: a connection that has sent nothing yet counts as idle
+    # Counted, and their first bytes read: a connection that has sent nothing yet counts as idle.
+    check(mport is not None and wait_until(lambda: connections(mport) == (4, 0), 20),
+          "the four busy connections are counted (%s)" % (connections(mport),))
     extra = raw_socket(s.port)
     check(closed_within(extra, 2.0), "a connection past the cap of busy ones is closed at once")
     extra.close()
@@ -456,10 +477,12 @@ def group_limits(work):
           "the closed connections are all released")
     idle = [raw_socket(s.port) for _ in range(4)]
     replies = []
-    for h in idle:  # a reply proves the server has counted the connection
+    for n, h in enumerate(idle, 1):  # a reply proves the server has counted the connection
         h.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
         replies.append(h.recv(4096).startswith(b"HTTP/1.1 200"))
-        time.sleep(0.2)  # the reply is written before the connection is marked idle
+        # The reply is written before the connection waits for its next request (is idle); the
+        # ones not yet used are waiting too, having sent nothing.
+        replies.append(wait_until(lambda: connections(mport) == (4, 4), 20))
     check(all(replies), "four idle connections fit under the cap (%s)" % replies)
     check(answers(s.port), "past the cap, a new client is served by closing an idle connection")
     check(closed_within(idle[0], 3.0), "the connection idle the longest is the one closed")
