@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
-from driver import Game, both_ready, centre  # noqa: E402
+from driver import Game, both_ready, centre, scroll_into_view  # noqa: E402
 from menu_flows import Menu  # noqa: E402
 
 
@@ -117,6 +117,8 @@ class Soak:
             self.tap("OnePlayerBtn")
         self.ask(f"until Theme{theme} shown 10")
         self.ask("wait 1.2")
+        # The last row of themes is cut by the list's edge in a 1280 x 720 window.
+        scroll_into_view(self.game, "ThemeList", f"Theme{theme}")
         self.tap(f"Theme{theme}")
         self.ask(f"until Poem{poem} shown 10")
         self.ask("wait 1.2")
