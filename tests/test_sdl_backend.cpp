@@ -279,6 +279,53 @@ TEST_F(SdlRendererTest, TextNotDrawnForAWhileIsReleased) {
   }
 }
 
+// A scene's text goes with the scene: once the next scene has been drawn for a second, its
+// labels' rasters, layouts and measured widths are let go of, long before their idle time;
+// what both scenes draw stays, and a scene that is not drawn keeps what is on screen.
+TEST_F(SdlRendererTest, TextOfASceneGoneIsReleasedAfterTheNextOneSettles) {
+  SdlRenderer& r = Renderer();
+  const Label shared = MakeLabel("春眠不覺曉", {0, 0, 0, 1}), old = MakeLabel("夜來風雨聲", {0, 0, 0, 1});
+  Label shrunk = MakeLabel("處處聞啼鳥處處聞啼鳥", {0, 0, 0, 1});
+  shrunk.bestFit = true;  // measured at several sizes
+  auto frame = [&](uint64_t ms, bool oldScene) {
+    r.BeginFrame(ReferenceFit(), ms);
+    r.DrawText(shared, {0, 600, 1920, 200}, 1);
+    if (oldScene) r.DrawText(old, {0, 340, 1920, 200}, 1), r.DrawText(shrunk, {0, 100, 600, 200}, 1);
+    r.EndFrame();
+  };
+  const uint64_t start = 100000, settle = SdlRenderer::kSceneSettleMs;
+  static_assert(SdlRenderer::kSceneSettleMs + 500 < SdlRenderer::kTextIdleMs);
+  frame(start, true);
+  const size_t widthsOfOld = r.cacheFigures().widths.entries;
+  ASSERT_GE(widthsOfOld, 3u);
+  r.SceneChanged(start + 16);
+  const struct {
+    uint64_t ms;
+    bool oldKept;
+  } frames[] = {
+      {start + 32, true},
+      {start + 16 + settle - 1, true},
+      {start + 16 + settle, false},
+      {start + 16 + settle + 500, false},
+  };
+  for (const auto& f : frames) {
+    SCOPED_TRACE(std::to_string(f.ms - start) + " ms");
+    frame(f.ms, false);
+    const SdlRenderer::CacheFigures now = r.cacheFigures();
+    EXPECT_EQ(now.text.entries, f.oldKept ? 3u : 1u);
+    EXPECT_EQ(now.layouts.entries, f.oldKept ? 3u : 1u);
+    if (f.oldKept) EXPECT_EQ(now.widths.entries, widthsOfOld);
+    else EXPECT_LT(now.widths.entries, widthsOfOld);
+    EXPECT_EQ(r.cachePeaks().text.entries, 3u) << "the most held since the change";
+  }
+  // A change followed by frames that draw nothing new (the loop only calls ReleaseIdle)
+  // keeps what the last whole frame drew: it is still on screen.
+  frame(start + 5000, true);
+  r.SceneChanged(start + 5016);
+  r.ReleaseIdle(start + 5016 + 2 * settle);
+  EXPECT_EQ(r.cacheFigures().text.entries, 3u);
+}
+
 TEST_F(SdlRendererTest, LabelsAlignAndShrinkInsideTheirBox) {
   SdlRenderer& r = Renderer();
   auto inkColumns = [&](SDL_Rect area) {

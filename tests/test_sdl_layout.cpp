@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/options.h"
@@ -140,6 +141,84 @@ TEST(LruCache, ReplacingAnEntryReplacesItsCost) {
   cache.Clear();
   EXPECT_EQ(alive, 0);
   EXPECT_EQ(cache.cost(), 0u);
+}
+
+// Costs are bytes: an old large entry frees room for several small ones, and small old
+// ones go one after another until a large new one fits.
+TEST(LruCache, EvictsByBytesInOrderOfUse) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<char, size_t>> older;  // inserted one frame apart, oldest first
+    std::pair<char, size_t> fresh;              // inserted in the last frame
+    std::string kept;                           // after Trim, in the order abcde
+  } cases[] = {
+      {"a large old entry makes room alone", {{'a', 60}, {'b', 10}, {'c', 10}}, {'d', 40}, "bcd"},
+      {"small old entries go until it fits", {{'a', 10}, {'b', 10}, {'c', 10}, {'e', 50}}, {'d', 45}, "de"},
+      {"nothing goes within the budget", {{'a', 30}, {'b', 30}}, {'d', 40}, "abd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int alive = 0;
+    LruCache<char, Counted> cache(100);
+    for (const auto& [key, cost] : c.older) {
+      cache.Insert(key, Counted(&alive), cost);
+      cache.NextFrame();
+    }
+    cache.Insert(c.fresh.first, Counted(&alive), c.fresh.second);
+    cache.Trim();
+    std::string kept;
+    for (char k : std::string("abcde"))
+      if (cache.Contains(k)) kept += k;
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_LE(cache.cost(), 100u);
+    EXPECT_EQ(alive, static_cast<int>(kept.size()));
+  }
+}
+
+// An entry that alone costs more than the budget could only fit by emptying the cache, and
+// not even then: while its frame lasts it pushes nothing out, and after that it goes first,
+// however recently it was used.
+TEST(LruCache, AnEntryLargerThanTheBudgetGoesFirstOnceUnused) {
+  int alive = 0;
+  LruCache<std::string, Counted> cache(100);
+  cache.Insert("a", Counted(&alive), 30);
+  cache.NextFrame();
+  cache.Insert("b", Counted(&alive), 30);
+  cache.NextFrame();
+  cache.Insert("huge", Counted(&alive), 150);
+  cache.Trim();
+  EXPECT_TRUE(cache.Contains("a"));
+  EXPECT_TRUE(cache.Contains("b"));
+  EXPECT_TRUE(cache.Contains("huge")) << "drawn in this frame";
+  EXPECT_EQ(cache.cost(), 210u);
+
+  cache.NextFrame();  // huge is now the most recent entry, but unused in this frame
+  ASSERT_NE(cache.Find("a"), nullptr);
+  cache.Trim();
+  EXPECT_FALSE(cache.Contains("huge"));
+  EXPECT_TRUE(cache.Contains("a"));
+  EXPECT_TRUE(cache.Contains("b"));
+  EXPECT_EQ(cache.cost(), 60u);
+  EXPECT_EQ(alive, 2);
+
+  // A smaller budget makes oversize entries of ones that fitted before.
+  cache.NextFrame();
+  cache.SetBudget(20);
+  cache.Trim();
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_EQ(alive, 0);
+}
+
+// What a string costs the heap: nothing while it is short enough to live in the object.
+TEST(LruCache, StringHeapBytes) {
+  EXPECT_EQ(HeapBytes(std::string("abc")), 0u);
+  const std::string long_text(200, 'x');
+  EXPECT_GE(HeapBytes(long_text), 201u);
+  LayoutRequest rq;
+  rq.text = long_text;
+  TextLayout layout;
+  layout.runs.push_back({long_text, 10, 0, 0, 100});
+  EXPECT_GE(HeapBytes(rq, layout), 2 * 201u + sizeof(PlacedRun));
 }
 
 // ---------------------------------------------------------------- text layout

@@ -133,6 +133,23 @@ constexpr double kIdleFrameSeconds = Engine::kMaxStepSeconds;
 // Frames that repaint only what changed draw the whole frame at least this often (ms).
 constexpr uint64_t kWholeFrameMs = 10000;
 
+// What the renderer's caches hold now and held at most in the scene that ends, for the log.
+std::string CacheFiguresText(const sdl::SdlRenderer& r) {
+  const sdl::SdlRenderer::CacheFigures now = r.cacheFigures(), peak = r.cachePeaks();
+  std::string out;
+  auto one = [&out](const char* name, const sdl::SdlRenderer::CacheFigure& n, const sdl::SdlRenderer::CacheFigure& m) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s%s %zu kB in %zu (most %zu kB in %zu)", out.empty() ? "" : ", ", name,
+                  n.bytes >> 10, n.entries, m.bytes >> 10, m.entries);
+    out += buf;
+  };
+  one("text", now.text, peak.text);
+  one("layouts", now.layouts, peak.layouts);
+  one("pictures", now.pictures, peak.pictures);
+  one("widths", now.widths, peak.widths);
+  return out;
+}
+
 // The start-up lasts as long as the first screen is shown on its own (the opening's first
 // card): the network (libcurl, the version check, shares kept from the last run) and the
 // decoding of the sound effects wait until then, and for a frame with nothing to draw, so
@@ -208,6 +225,7 @@ struct GameApp::Parts {
   uint64_t presents = 0;
   uint64_t itemsDrawn = 0;
   std::string scene;
+  uint64_t scenesLoaded = 0;  // the engine's count when the renderer was last told
   bool quit = false, paused = false, presented = false;
   bool startupOver = false;
   double last = 0;      // clock reading of the last step
@@ -228,6 +246,7 @@ GameApp::GameApp(const Options& options, Clock clock) : options_(options), clock
   p.engine.LoadSceneNow(kFirstScene);
   p.phases.Mark("scene");
   p.scene = p.engine.sceneName();
+  p.scenesLoaded = p.engine.scenesLoaded();
   p.log.Log("scene: " + p.scene);
   p.lb = p.window.CurrentLetterbox();
   p.last = p.deadline = clock_();
@@ -334,9 +353,14 @@ void GameApp::Step() {
   p.engine.SetCanvasSize(p.lb.canvasSize());
   p.engine.Frame(elapsed);
   if (!p.presented) p.phases.Mark("frame");
-  if (p.engine.sceneName() != p.scene) {
-    p.scene = p.engine.sceneName();
-    p.log.Log("scene: " + p.scene);
+  if (p.engine.scenesLoaded() != p.scenesLoaded) {
+    p.scenesLoaded = p.engine.scenesLoaded();
+    if (p.engine.sceneName() != p.scene) {
+      p.scene = p.engine.sceneName();
+      p.log.Log("scene: " + p.scene + "; caches " + CacheFiguresText(p.renderer));
+    }
+    // What the last scene drew goes with it once the new one has been drawn for a while.
+    p.renderer.SceneChanged(SDL_GetTicks64());
   }
   p.input.SyncTextInput(p.engine, p.lb, p.window.PixelsPerPoint());
   if (p.startupOver) p.audio.Poll();  // a sound played before then is decoded as it plays

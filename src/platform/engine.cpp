@@ -79,6 +79,7 @@ void Engine::DoLoadScene(const std::string& requested) {
   pointers_.clear();
   focused_ = nullptr;
   sceneName_ = name;
+  ++scenesLoaded_;
   BeginBuild();
   scenes_.at(name)(*this);
   EndBuild();

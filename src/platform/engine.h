@@ -58,6 +58,8 @@ class Engine {
   void LoadSceneNow(const std::string& name);
   bool inFrame() const { return inFrame_; }
   const std::string& sceneName() const { return sceneName_; }
+  // Scenes loaded so far (the same scene loaded again counts again).
+  uint64_t scenesLoaded() const { return scenesLoaded_; }
   const std::string& pendingScene() const { return pendingScene_; }
 
   Element* CreateRoot(const std::string& name);
@@ -190,6 +192,7 @@ class Engine {
   std::map<std::string, SceneBuilder> scenes_;
   std::string sceneName_;
   std::string pendingScene_;
+  uint64_t scenesLoaded_ = 0;
   std::vector<std::unique_ptr<Element>> roots_;
   std::vector<std::unique_ptr<Element>> templates_;
   std::vector<std::unique_ptr<Element>> graveyard_;

@@ -110,7 +110,7 @@ void Fonts::ReplaceFile(FontFace face, FontFile file) {
   saidNone_ = false;
   metrics_.clear();
   fallbackScale_.clear();
-  widths_.clear();
+  widths_.Clear();
   // The other face's answers about its own font stand; its fallback is now this one.
   Other(face).provides.clear();
 }
@@ -213,12 +213,13 @@ int Fonts::RunWidth(FontFace face, std::string_view text, const FontRun& run, in
 
 int Fonts::Width(FontFace face, std::string_view text, int px) {
   WidthKey key{static_cast<int>(face), px, std::string(text)};
-  if (auto it = widths_.find(key); it != widths_.end()) return it->second;
+  if (const int* kept = widths_.Find(key)) return *kept;
   int w = 0;
   for (const FontRun& run : Runs(face, text)) w += RunWidth(face, text, run, px);
   ++shaped_;
-  if (widths_.size() >= kWidthsKept) widths_.clear();
-  widths_.emplace(std::move(key), w);
+  if (widths_.cost() >= 4 * widths_.budget()) widths_.Clear();
+  const size_t cost = WidthCache::kEntryBytes + HeapBytes(key.text);
+  widths_.Insert(key, w, cost);
   return w;
 }
 

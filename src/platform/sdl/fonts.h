@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sdl/lru_cache.h"
 #include "platform/sdl/text_layout.h"
 #include "platform/services.h"
 
@@ -47,6 +48,20 @@ struct FontRun {
   bool fallback = false;  // drawn with the other face's font
   friend bool operator==(const FontRun&, const FontRun&) = default;
 };
+
+// A text measured at a pixel size in a face.
+struct WidthKey {
+  int face = 0, px = 0;
+  std::string text;
+  friend bool operator==(const WidthKey&, const WidthKey&) = default;
+};
+struct WidthKeyHash {
+  size_t operator()(const WidthKey& k) const {
+    return std::hash<std::string>{}(k.text) ^ (static_cast<size_t>(k.px) * 0x9e3779b97f4a7c15ULL) ^
+           static_cast<size_t>(k.face);
+  }
+};
+using WidthCache = LruCache<WidthKey, int, WidthKeyHash>;
 
 // Text rasterised by Fonts::Render: a surface (ARGB8888, owned by the caller) whose
 // baseline lies `ascent` pixels below its top.
@@ -91,6 +106,15 @@ class Fonts : public TextMeasurer {
   int Width(FontFace face, std::string_view text, int px) override;
   // Texts shaped to measure them so far (a width found kept does not count).
   uint64_t shaped() const { return shaped_; }
+  // The widths kept are aged like the renderer's caches, by its frames: what no layout
+  // has measured for a while goes (a text is only measured again when its layout went).
+  // Without frames, the widths of one frame are let go of whole once they reach four
+  // budgets. The budget holds the widths of a few screens of labels at their sizes.
+  static constexpr size_t kWidthBudget = size_t{256} << 10;
+  void NextFrame(uint64_t nowMs) { widths_.NextFrame(nowMs); }
+  void TrimWidths() { widths_.Trim(); }
+  void DropWidthsUsedBefore(uint64_t ms) { widths_.DropUsedBefore(ms); }
+  const WidthCache& widthCache() const { return widths_; }
   FontMetrics Metrics(FontFace face, int px) override;
 
   // The pixel size the fallback font is used at beside face's own font at px.
@@ -128,20 +152,7 @@ class Fonts : public TextMeasurer {
   std::map<std::pair<int, int>, FontMetrics> metrics_;
   std::map<int, float> fallbackScale_;  // by face
   uint64_t fallbackRuns_ = 0;
-  struct WidthKey {
-    int face, px;
-    std::string text;
-    friend bool operator==(const WidthKey&, const WidthKey&) = default;
-  };
-  struct WidthKeyHash {
-    size_t operator()(const WidthKey& k) const {
-      return std::hash<std::string>{}(k.text) ^ (static_cast<size_t>(k.px) * 0x9e3779b97f4a7c15ULL) ^
-             static_cast<size_t>(k.face);
-    }
-  };
-  // Let go of whole once it holds kWidthsKept texts: the ones in use are measured again.
-  static constexpr size_t kWidthsKept = 4096;
-  std::unordered_map<WidthKey, int, WidthKeyHash> widths_;
+  WidthCache widths_{kWidthBudget};
   uint64_t shaped_ = 0;
 };
 

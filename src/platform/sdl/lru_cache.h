@@ -1,21 +1,36 @@
 #pragma once
 // A cache that keeps what was used most recently within a budget of "cost" (bytes of
-// texture, or a count). Entries used during the current frame are never evicted, so a
-// frame that needs more than the budget keeps what it draws and sheds it next frame.
-// Entries can also be let go once unused for a while (DropUsedBefore), whatever the budget.
+// texture or of heap). Entries used during the current frame are never evicted, so a
+// frame that needs more than the budget keeps what it draws and sheds it next frame. An
+// entry that alone costs more than the budget goes first once its frame is over, before
+// the smaller ones it would otherwise push out. Entries can also be let go once unused
+// for a while (DropUsedBefore), whatever the budget.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
 namespace pt::sdl {
 
+// Heap bytes a string holds beyond its own object: none while it is short enough to be
+// kept inside it.
+inline size_t HeapBytes(const std::string& s) {
+  const char* self = reinterpret_cast<const char*>(&s);
+  return s.data() >= self && s.data() < self + sizeof s ? 0 : s.capacity() + 1;
+}
+
 template <class Key, class Value, class Hash = std::hash<Key>>
 class LruCache {
  public:
   explicit LruCache(size_t budget) : budget_(budget) {}
+  // What the cache itself spends on an entry besides what its key and value hold on the
+  // heap: the entry in the list of uses (key, value, cost, two times, two links) and its
+  // node in the index (a link, the key again, the entry's place, the hash, a bucket).
+  static constexpr size_t kEntryBytes =
+      2 * sizeof(Key) + sizeof(Value) + 2 * sizeof(size_t) + 2 * sizeof(uint64_t) + 5 * sizeof(void*);
   LruCache(const LruCache&) = delete;
   LruCache& operator=(const LruCache&) = delete;
 
@@ -37,6 +52,7 @@ class LruCache {
     entries_.push_front(Entry{key, std::move(value), cost, frame_, now_});
     index_.emplace(key, entries_.begin());
     total_ += cost;
+    if (cost > budget_) ++oversize_;
     ++inserts_;
     return entries_.front().value;
   }
@@ -59,7 +75,21 @@ class LruCache {
   // Evicts least recently used entries until the total cost is within the budget,
   // keeping every entry used in the current frame.
   void Trim() {
-    while (total_ > budget_ && !entries_.empty() && entries_.back().frame != frame_) {
+    // Oversize entries of this frame do not count: no eviction could make room for them.
+    size_t limit = budget_;
+    if (total_ > budget_ && oversize_ > 0) {
+      for (auto it = entries_.begin(); it != entries_.end();) {
+        const auto next = std::next(it);
+        if (it->cost > budget_ && it->frame != frame_) {
+          Erase(it);
+          ++evictions_;
+        } else if (it->cost > budget_) {
+          limit += it->cost;
+        }
+        it = next;
+      }
+    }
+    while (total_ > limit && !entries_.empty() && entries_.back().frame != frame_) {
       Erase(std::prev(entries_.end()));
       ++evictions_;
     }
@@ -69,12 +99,17 @@ class LruCache {
     index_.clear();
     entries_.clear();
     total_ = 0;
+    oversize_ = 0;
   }
 
   size_t size() const { return entries_.size(); }
   size_t cost() const { return total_; }
   size_t budget() const { return budget_; }
-  void SetBudget(size_t b) { budget_ = b; }
+  void SetBudget(size_t b) {
+    budget_ = b;
+    oversize_ = 0;
+    for (const Entry& e : entries_) oversize_ += e.cost > budget_;
+  }
   uint64_t hits() const { return hits_; }
   uint64_t misses() const { return misses_; }
   uint64_t inserts() const { return inserts_; }
@@ -98,12 +133,14 @@ class LruCache {
   }
   void Erase(Iter it) {
     total_ -= it->cost;
+    if (it->cost > budget_) --oversize_;
     index_.erase(it->key);
     entries_.erase(it);
   }
 
   size_t budget_;
   size_t total_ = 0;
+  size_t oversize_ = 0;  // entries costing more than the budget
   uint64_t frame_ = 0;
   uint64_t now_ = 0;
   uint64_t hits_ = 0, misses_ = 0, inserts_ = 0, evictions_ = 0;

@@ -8,14 +8,15 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <numbers>
 #include <vector>
 
 namespace pt::sdl {
 
 namespace {
-
-constexpr size_t kLayoutEntries = 4096;
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
@@ -31,9 +32,10 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fo
       resources_(resources),
       fonts_(fonts),
       log_(log),
-      text_(textBudget),
-      layouts_(kLayoutEntries),
+      text_(textBudget ? textBudget : kDefaultTextBudget),
+      layouts_(kLayoutBudget),
       pictures_(kDefaultPictureBudget) {
+  budgetsFollowWindow_ = textBudget == 0;
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) == 0) {
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -50,9 +52,18 @@ void SdlRenderer::BeginFrame(const Letterbox& lb) { BeginFrame(lb, SDL_GetTicks6
 
 void SdlRenderer::BeginFrame(const Letterbox& lb, uint64_t nowMs) {
   lb_ = lb;
+  if (const size_t pixels = static_cast<size_t>(std::max(0, lb.windowWidth)) *
+                            static_cast<size_t>(std::max(0, lb.windowHeight));
+      budgetsFollowWindow_ && pixels != budgetWindowPixels_ && pixels > 0) {
+    budgetWindowPixels_ = pixels;
+    const size_t window = pixels * 4;
+    text_.SetBudget(std::clamp(kTextWindows * window, kMinTextBudget, kDefaultTextBudget));
+    pictures_.SetBudget(std::clamp(kPictureWindows * window, kMinPictureBudget, kDefaultPictureBudget));
+  }
   text_.NextFrame(nowMs);
   layouts_.NextFrame(nowMs);
   pictures_.NextFrame(nowMs);
+  fonts_.NextFrame(nowMs);
   frameMs_ = nowMs;
   ++frameNo_;
   const PixelRect area = lb.CanvasArea();
@@ -186,8 +197,10 @@ void SdlRenderer::EndFrame() {
   text_.Trim();
   layouts_.Trim();
   pictures_.Trim();
+  fonts_.TrimWidths();
   if (!partFrame_) wholeFrameMs_ = frameMs_;
   ReleaseIdle(frameMs_);
+  NotePeaks();
   SDL_RenderSetClipRect(sdl_, nullptr);
 }
 
@@ -252,18 +265,72 @@ size_t SdlRenderer::layerBytesKept() const {
 
 void SdlRenderer::ReleaseIdleLayers(uint64_t nowMs) {
   if (nowMs < kLayerIdleMs) return;
+  const size_t spares = spare_.size();
   std::erase_if(spare_, [&](const SparePixels& p) { return p.sinceMs < nowMs - kLayerIdleMs; });
+  bool released = spare_.size() != spares;
   if (layers_.empty() && layerTarget_ && layerTargetUsedMs_ < nowMs - kLayerIdleMs)
-    layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0, spareImages_.clear();
+    layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0, spareImages_.clear(), released = true;
+  if (released) ReturnFreedMemory();
+}
+
+// The allocator keeps what is freed for the next allocation: the window-sized buffers of a
+// fade, once freed, stay resident inside the heap unless it is told to give their pages
+// back. Done when a layer's memory or a megabyte of cached text and pictures was let go.
+void SdlRenderer::ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+  ++memoryReturns_;
 }
 
 void SdlRenderer::ReleaseIdle(uint64_t nowMs) {
+  const size_t cached = text_.cost() + pictures_.cost();
   ReleaseIdleLayers(nowMs);
   if (nowMs >= kPictureIdleMs) pictures_.DropUsedBefore(std::min(nowMs - kPictureIdleMs, wholeFrameMs_));
   if (nowMs >= kTextIdleMs) {
     const uint64_t before = std::min(nowMs - kTextIdleMs, wholeFrameMs_);
-    text_.DropUsedBefore(before), layouts_.DropUsedBefore(before);
+    text_.DropUsedBefore(before), layouts_.DropUsedBefore(before), fonts_.DropWidthsUsedBefore(before);
   }
+  // The last scene's text and pictures, once the new scene has been drawn for a while
+  // without them. Until a frame after the change is drawn whole, what the old scene drew
+  // may still be on screen.
+  if (sceneSince_ && nowMs >= *sceneSince_ + kSceneSettleMs && wholeFrameMs_ >= *sceneSince_) {
+    const uint64_t before = *sceneSince_;
+    pictures_.DropUsedBefore(before), text_.DropUsedBefore(before), layouts_.DropUsedBefore(before);
+    fonts_.DropWidthsUsedBefore(before);
+    sceneSince_.reset();
+  }
+  freedSinceReturn_ += cached - (text_.cost() + pictures_.cost());
+  if (freedSinceReturn_ >= kReturnAfterBytes) {
+    freedSinceReturn_ = 0;
+    ReturnFreedMemory();
+  }
+}
+
+void SdlRenderer::SceneChanged(uint64_t nowMs) {
+  sceneSince_ = nowMs;
+  peaks_ = {};
+}
+
+namespace {
+void Note(SdlRenderer::CacheFigure& peak, size_t bytes, size_t entries) {
+  peak.bytes = std::max(peak.bytes, bytes);
+  peak.entries = std::max(peak.entries, entries);
+}
+}  // namespace
+
+void SdlRenderer::NotePeaks() {
+  Note(peaks_.text, text_.cost(), text_.size());
+  Note(peaks_.layouts, layouts_.cost(), layouts_.size());
+  Note(peaks_.pictures, pictures_.cost(), pictures_.size());
+  Note(peaks_.widths, fonts_.widthCache().cost(), fonts_.widthCache().size());
+}
+
+SdlRenderer::CacheFigures SdlRenderer::cacheFigures() const {
+  return {{text_.cost(), text_.size()},
+          {layouts_.cost(), layouts_.size()},
+          {pictures_.cost(), pictures_.size()},
+          {fonts_.widthCache().cost(), fonts_.widthCache().size()}};
 }
 
 void SdlRenderer::DropCaches() {
@@ -1001,7 +1068,11 @@ void SdlRenderer::DrawText(const Label& label, const Rect& r, float alpha) {
   const PixelRect box = lb_.ToWindow(r);
   const LayoutRequest rq = RequestFor(label, lb_.scale, box.w, box.h);
   const TextLayout* layout = layouts_.Find(rq);
-  if (!layout) layout = &layouts_.Insert(rq, LayoutText(rq, fonts_), 1);
+  if (!layout) {
+    TextLayout made = LayoutText(rq, fonts_);
+    const size_t cost = decltype(layouts_)::kEntryBytes + HeapBytes(rq, made);
+    layout = &layouts_.Insert(rq, std::move(made), cost);
+  }
   const Uint32 rgb = software_ ? (Uint32{col.r} << 16) | (Uint32{col.g} << 8) | col.b : 0xFFFFFF;
   for (const PlacedRun& run : layout->runs) {
     const TextTexture& t = Text(run.text, run.px, label.face, rgb);

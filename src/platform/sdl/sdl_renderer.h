@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -87,8 +88,13 @@ struct TextTexture {
 
 class SdlRenderer : public Renderer {
  public:
-  static constexpr size_t kDefaultTextBudget = size_t{32} << 20;     // bytes of text texture
-  static constexpr size_t kDefaultPictureBudget = size_t{64} << 20;  // bytes of picture texture
+  // Text rasters and pictures are budgeted by the window's size, as what a screen shows is:
+  // at 1280 x 720 the busiest screens hold about 1.6 MB of text and 3.6 MB of pictures
+  // (a window's worth is 3.7 MB), so the budgets are a few windows' worth, within bounds.
+  static constexpr size_t kTextWindows = 2, kPictureWindows = 4;
+  static constexpr size_t kMinTextBudget = size_t{4} << 20, kMinPictureBudget = size_t{8} << 20;
+  static constexpr size_t kDefaultTextBudget = size_t{32} << 20;     // the most, bytes of text texture
+  static constexpr size_t kDefaultPictureBudget = size_t{64} << 20;  // the most, bytes of picture texture
   // A picture no frame has drawn for this long is let go (the opening's cards at the menu).
   static constexpr uint64_t kPictureIdleMs = 3000;
   // So is a text's raster and layout (a screen left behind, the clock's last seconds): the
@@ -98,9 +104,14 @@ class SdlRenderer : public Renderer {
   // for the next one: fades come in runs (a screen fading out, the next fading in).
   static constexpr uint64_t kLayerIdleMs = 1000;
   static constexpr size_t kSpareLayers = 3;
+  // Bytes of laid-out text (the requests, the pieces and their texts): the labels of a few
+  // screens, each at the box sizes a fade or a shrink-to-fit passes through.
+  static constexpr size_t kLayoutBudget = size_t{1} << 20;
+  // How long a new scene is drawn before what the last one drew and this one has not goes.
+  static constexpr uint64_t kSceneSettleMs = 1000;
 
-  SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fonts, Logger* log,
-              size_t textBudgetBytes = kDefaultTextBudget);
+  // A text budget given stays; without one (0) both budgets follow the window.
+  SdlRenderer(SDL_Renderer* renderer, Resources* resources, Fonts& fonts, Logger* log, size_t textBudgetBytes = 0);
 
   // Clears the window (bars included) before the frame's first drawing, clips drawing to
   // the canvas. The time (milliseconds, SDL's clock unless given) ages cached pictures.
@@ -116,6 +127,22 @@ class SdlRenderer : public Renderer {
   // Lets go of the memory of fades over for kLayerIdleMs by nowMs (ReleaseIdle does this
   // too; a loop that skips drawing calls it between frames, so a still screen keeps none).
   void ReleaseIdleLayers(uint64_t nowMs);
+  // A new scene was loaded at nowMs: once it has been drawn for kSceneSettleMs, the text,
+  // layouts and pictures no frame has drawn since go with the last scene (ReleaseIdle
+  // does this), however short their idle time is.
+  void SceneChanged(uint64_t nowMs);
+  // What the caches hold: now, and the most they held since the last scene change.
+  struct CacheFigure {
+    size_t bytes = 0, entries = 0;
+  };
+  struct CacheFigures {
+    CacheFigure text, layouts, pictures, widths;
+  };
+  CacheFigures cacheFigures() const;
+  const CacheFigures& cachePeaks() const { return peaks_; }
+  // Times freed memory was handed back to the system (a layer's buffers, or a megabyte of
+  // cached text and pictures, let go).
+  uint64_t memoryReturns() const { return memoryReturns_; }
   // Lets go of every cached text, layout and picture (memory pressure, going to the
   // background); they are made again when next drawn.
   void DropCaches();
@@ -263,6 +290,15 @@ class SdlRenderer : public Renderer {
   // When the last frame that drew everything began: what was drawn then may still be on
   // screen, not drawn since, while frames repaint only parts.
   uint64_t wholeFrameMs_ = 0;
+  bool budgetsFollowWindow_ = false;
+  size_t budgetWindowPixels_ = 0;  // the window size the budgets were set for
+  std::optional<uint64_t> sceneSince_;  // when a scene change not yet released came
+  size_t freedSinceReturn_ = 0;  // bytes of text and pictures let go since ReturnFreedMemory
+  static constexpr size_t kReturnAfterBytes = size_t{1} << 20;
+  uint64_t memoryReturns_ = 0;
+  void ReturnFreedMemory();
+  CacheFigures peaks_;
+  void NotePeaks();
   std::vector<SDL_Rect> clips_;  // pushed clips in window pixels, innermost last
   LruCache<TextKey, TextTexture, TextKeyHash> text_;
   LruCache<LayoutRequest, TextLayout, LayoutRequestHash> layouts_;

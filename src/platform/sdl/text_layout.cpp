@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/markup.h"
+#include "platform/sdl/lru_cache.h"
 
 namespace pt::sdl {
 
@@ -212,6 +213,12 @@ size_t LayoutRequestHash::operator()(const LayoutRequest& r) const {
   mix(r.markup);
   mix(r.wrap);
   return h;
+}
+
+size_t HeapBytes(const LayoutRequest& rq, const TextLayout& layout) {
+  size_t bytes = HeapBytes(rq.text) + layout.runs.capacity() * sizeof(PlacedRun);
+  for (const PlacedRun& run : layout.runs) bytes += HeapBytes(run.text);
+  return bytes;
 }
 
 LayoutRequest RequestFor(const Label& l, float pixelsPerUnit, float boxWidth, float boxHeight) {

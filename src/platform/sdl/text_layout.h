@@ -65,4 +65,8 @@ LayoutRequest RequestFor(const Label& label, float pixelsPerUnit, float boxWidth
 
 TextLayout LayoutText(const LayoutRequest& request, TextMeasurer& measurer);
 
+// Heap bytes a request and its layout hold beyond the two objects themselves (their texts
+// and the layout's pieces): what keeping them costs, with a cache's own entry.
+size_t HeapBytes(const LayoutRequest& request, const TextLayout& layout);
+
 }  // namespace pt::sdl
