@@ -104,9 +104,10 @@ class SdlRenderer : public Renderer {
   // for the next one: fades come in runs (a screen fading out, the next fading in).
   static constexpr uint64_t kLayerIdleMs = 1000;
   static constexpr size_t kSpareLayers = 3;
-  // Bytes of laid-out text (the requests, the pieces and their texts): the labels of a few
-  // screens, each at the box sizes a fade or a shrink-to-fit passes through.
-  static constexpr size_t kLayoutBudget = size_t{1} << 20;
+  // Bytes of laid-out text (the requests, the pieces and their texts). A screen's labels
+  // take up to about 20 kB (the poem list with the players' screen fading out: 64 layouts);
+  // the budget holds several such screens with the box sizes a fade passes through.
+  static constexpr size_t kLayoutBudget = size_t{256} << 10;
   // How long a new scene is drawn before what the last one drew and this one has not goes.
   static constexpr uint64_t kSceneSettleMs = 1000;
 
