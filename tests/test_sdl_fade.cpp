@@ -209,13 +209,10 @@ TEST_P(FadingPanel, KeepsAFadesMemoryForAMomentOnly) {
   frameAt(10100);
   const size_t window = static_cast<size_t>(GetParam().windowW) * static_cast<size_t>(GetParam().windowH) * 4;
   EXPECT_GE(renderer_->layerBytesKept(), window);
-  const uint64_t returns = renderer_->memoryReturns();
   renderer_->ReleaseIdleLayers(10100 + SdlRenderer::kLayerIdleMs / 2);
   EXPECT_GE(renderer_->layerBytesKept(), window);
-  EXPECT_EQ(renderer_->memoryReturns(), returns) << "nothing freed, nothing handed back";
   renderer_->ReleaseIdleLayers(10100 + SdlRenderer::kLayerIdleMs + 1);
   EXPECT_EQ(renderer_->layerBytesKept(), 0u);
-  EXPECT_EQ(renderer_->memoryReturns(), returns + 1) << "the freed buffers are handed back to the system";
   // And a fade that follows reuses nothing stale: it still blends right.
   panel_->alpha = GetParam().alpha;
   const std::vector<Uint8> want = Expected(GetParam().alpha);

@@ -265,26 +265,12 @@ size_t SdlRenderer::layerBytesKept() const {
 
 void SdlRenderer::ReleaseIdleLayers(uint64_t nowMs) {
   if (nowMs < kLayerIdleMs) return;
-  const size_t spares = spare_.size();
   std::erase_if(spare_, [&](const SparePixels& p) { return p.sinceMs < nowMs - kLayerIdleMs; });
-  bool released = spare_.size() != spares;
   if (layers_.empty() && layerTarget_ && layerTargetUsedMs_ < nowMs - kLayerIdleMs)
-    layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0, spareImages_.clear(), released = true;
-  if (released) ReturnFreedMemory();
-}
-
-// The allocator keeps what is freed for the next allocation: the window-sized buffers of a
-// fade, once freed, stay resident inside the heap unless it is told to give their pages
-// back. Done when a layer's memory or a megabyte of cached text and pictures was let go.
-void SdlRenderer::ReturnFreedMemory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-  ++memoryReturns_;
+    layerTarget_.reset(), layerTargetW_ = layerTargetH_ = 0, spareImages_.clear();
 }
 
 void SdlRenderer::ReleaseIdle(uint64_t nowMs) {
-  const size_t cached = text_.cost() + pictures_.cost();
   ReleaseIdleLayers(nowMs);
   if (nowMs >= kPictureIdleMs) pictures_.DropUsedBefore(std::min(nowMs - kPictureIdleMs, wholeFrameMs_));
   if (nowMs >= kTextIdleMs) {
@@ -299,11 +285,6 @@ void SdlRenderer::ReleaseIdle(uint64_t nowMs) {
     pictures_.DropUsedBefore(before), text_.DropUsedBefore(before), layouts_.DropUsedBefore(before);
     fonts_.DropWidthsUsedBefore(before);
     sceneSince_.reset();
-  }
-  freedSinceReturn_ += cached - (text_.cost() + pictures_.cost());
-  if (freedSinceReturn_ >= kReturnAfterBytes) {
-    freedSinceReturn_ = 0;
-    ReturnFreedMemory();
   }
 }
 
@@ -345,6 +326,12 @@ void SdlRenderer::DropCaches() {
   layouts_.Clear();
   pictures_.Clear();
   badPictures_.clear();
+  // The allocator keeps freed memory resident for the next allocation (a fade's window-sized
+  // buffers in particular); out of sight or short of memory, its pages go back too. Not done
+  // as layers go in play: the next fade would fault every page in again (5 to 8 ms).
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 void SdlRenderer::FillRect(const Rect& r, Color c, float cornerRadius) {

@@ -141,11 +141,9 @@ class SdlRenderer : public Renderer {
   };
   CacheFigures cacheFigures() const;
   const CacheFigures& cachePeaks() const { return peaks_; }
-  // Times freed memory was handed back to the system (a layer's buffers, or a megabyte of
-  // cached text and pictures, let go).
-  uint64_t memoryReturns() const { return memoryReturns_; }
   // Lets go of every cached text, layout and picture (memory pressure, going to the
-  // background); they are made again when next drawn.
+  // background), and hands the freed memory back to the system; they are made again when
+  // next drawn.
   void DropCaches();
 
   void FillRect(const Rect& r, Color c, float cornerRadius) override;
@@ -294,10 +292,6 @@ class SdlRenderer : public Renderer {
   bool budgetsFollowWindow_ = false;
   size_t budgetWindowPixels_ = 0;  // the window size the budgets were set for
   std::optional<uint64_t> sceneSince_;  // when a scene change not yet released came
-  size_t freedSinceReturn_ = 0;  // bytes of text and pictures let go since ReturnFreedMemory
-  static constexpr size_t kReturnAfterBytes = size_t{1} << 20;
-  uint64_t memoryReturns_ = 0;
-  void ReturnFreedMemory();
   CacheFigures peaks_;
   void NotePeaks();
   std::vector<SDL_Rect> clips_;  // pushed clips in window pixels, innermost last
