@@ -109,7 +109,7 @@ class Fonts : public TextMeasurer {
   // The widths kept are aged like the renderer's caches, by its frames: what no layout
   // has measured for a while goes (a text is only measured again when its layout went).
   // Without frames, the widths of one frame are let go of whole once they reach four
-  // budgets. A screen measures up to about 15 kB of them (some 90 texts, shrunk-to-fit
+  // budgets. A screen measures up to about 20 kB of them (some 125 texts, shrunk-to-fit
   // ones at several sizes): the budget holds several screens.
   static constexpr size_t kWidthBudget = size_t{128} << 10;
   void NextFrame(uint64_t nowMs) { widths_.NextFrame(nowMs); }

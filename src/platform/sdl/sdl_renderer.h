@@ -89,7 +89,7 @@ struct TextTexture {
 class SdlRenderer : public Renderer {
  public:
   // Text rasters and pictures are budgeted by the window's size, as what a screen shows is:
-  // at 1280 x 720 the busiest screens hold about 1.6 MB of text and 3.6 MB of pictures
+  // at 1280 x 720 the busiest screens hold about 2.1 MB of text and 3.6 MB of pictures
   // (a window's worth is 3.7 MB), so the budgets are a few windows' worth, within bounds.
   static constexpr size_t kTextWindows = 2, kPictureWindows = 4;
   static constexpr size_t kMinTextBudget = size_t{4} << 20, kMinPictureBudget = size_t{8} << 20;
