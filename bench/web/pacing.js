@@ -7,8 +7,9 @@
 // the bench sends the game no automation command (a tree or a state is itself work in a
 // frame). Each interval over 50 ms is printed with what the game did in it (its own time,
 // the layers, new texts and layer pixels it drew), as the game counts them. Silence is
-// read by an AudioWorklet tap on the game's audio node: the tap runs on the audio thread,
-// so a stalled main thread cannot hide the gaps it causes.
+// read by an AudioWorklet tap on what the game plays: SDL's node (the effects) and the
+// music's own way into the audio graph, summed. The tap runs on the audio thread, so a
+// stalled main thread cannot hide the gaps it causes.
 'use strict';
 const path = require('path');
 const { PHONE } = require(path.join(__dirname, '../../tests/web/browser'));
@@ -175,6 +176,30 @@ async function musicOwn(page, buffer) {
   }, buffer);
 }
 
+// Puts the tap on what the game plays, once its audio is up (it opens just after the first
+// frame): SDL's node and, where the music has its own way to the destination, that way
+// too. Returns the context's rate and SDL's node's buffer (in frames).
+async function tapAudio(page) {
+  await page.waitForFunction(() => window.Module && Module.SDL2 && Module.SDL2.audio && Module.SDL2.audio.scriptProcessorNode,
+    null, { timeout: 30000 });
+  return page.evaluate(async (tap) => {
+    const ctx = Module.SDL2.audioContext;
+    await ctx.audioWorklet.addModule(URL.createObjectURL(new Blob([tap], { type: 'text/javascript' })));
+    const source = Module.SDL2.audio.scriptProcessorNode;
+    const node = new AudioWorkletNode(ctx, 'bench-tap',
+      { numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: { buffer: source.bufferSize } });
+    node.port.onmessage = (e) => {
+      const pace = window.ptPace;
+      if (pace.tapFrom === null) pace.tapFrom = e.data.from;
+      for (const f of e.data.flags) pace.quanta.push(f);
+    };
+    source.connect(node);
+    if (Module.ptAudio) Module.ptAudio.music.connect(node);
+    node.connect(ctx.destination);  // its output stays silent; connected so that it runs
+    return { rate: ctx.sampleRate, buffer: source.bufferSize, musicTapped: !!Module.ptAudio };
+  }, TAP_SOURCE);
+}
+
 // Drags the right tile onto each answer slot of the current part; the last drop of the
 // poem is left to the caller when `holdLast` (it returns that drag undone).
 async function solvePart(g, holdLast) {
@@ -231,24 +256,7 @@ async function pacing(browser, url, rate = 4) {
       if (w.length < 200000) w.push([performance.now(), work, drawn]);
     };
   });
-  // The tap, once the game's audio node is up (the audio opens just after the first frame).
-  await g.page.waitForFunction(() => window.Module && Module.SDL2 && Module.SDL2.audio && Module.SDL2.audio.scriptProcessorNode,
-    null, { timeout: 30000 });
-  const audio = await g.page.evaluate(async (tap) => {
-    const ctx = Module.SDL2.audioContext;
-    await ctx.audioWorklet.addModule(URL.createObjectURL(new Blob([tap], { type: 'text/javascript' })));
-    const source = Module.SDL2.audio.scriptProcessorNode;
-    const node = new AudioWorkletNode(ctx, 'bench-tap',
-      { numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: { buffer: source.bufferSize } });
-    node.port.onmessage = (e) => {
-      const pace = window.ptPace;
-      if (pace.tapFrom === null) pace.tapFrom = e.data.from;
-      for (const f of e.data.flags) pace.quanta.push(f);
-    };
-    source.connect(node);
-    node.connect(ctx.destination);  // its output stays silent; connected so that it runs
-    return { rate: ctx.sampleRate, buffer: source.bufferSize };
-  }, TAP_SOURCE);
+  const audio = await tapAudio(g.page);
   await g.page.waitForFunction(() => (window.ptPage.late.music || {}).state === 'taken', null, { timeout: 60000 });
   const own = await musicOwn(g.page, audio.buffer);
   const cdp = await context.newCDPSession(g.page);
@@ -426,13 +434,14 @@ function printPacing(r) {
                   [...x.drawn.map(drawnText), `(the frame before: ${drawnText(x.before)})`].join(', ')).join(''));
   console.log('  (target: no frame over 50 ms during play or a screen change)');
   const a = r.audio;
-  console.log(`audio through that game: ${a.buffer}-frame node at ${a.rate} Hz, ${(a.heard / 1000).toFixed(1)} s heard: ` +
+  console.log(`audio through that game: ${a.musicTapped ? 'the music in the audio graph and the effects through' : 'music and effects through'} ` +
+              `SDL's ${a.buffer}-frame node at ${a.rate} Hz, ${(a.heard / 1000).toFixed(1)} s heard: ` +
               `${a.gaps} gaps inside the music (silence or samples played again; longest ${a.longestMs.toFixed(0)} ms; ${a.outside} of them between the phases above)`);
   console.log(`  (the music file's own longest silence, not counted: ${a.ownSilenceMs.toFixed(1)} ms; ` +
               `its quanta that repeat a buffer before: ${a.ownRepeats})`);
 }
 
-module.exports = { pacing, printPacing, pct };
+module.exports = { pacing, printPacing, pct, tapAudio, audioGaps, TAP_SOURCE, pageProbe };
 
 // node bench/web/pacing.js URL [RATE]: the pacing figures alone (bench/web/run.sh prints them
 // after the others).

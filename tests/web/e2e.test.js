@@ -524,3 +524,53 @@ test('text in a phone browser while the poem font fails, then is held back', asy
     await g.shot('05-poem-card');
   });
 });
+
+test('the music in a phone browser plays in the audio graph, whatever the main thread does', async (t) => {
+  const { tapAudio, audioGaps } = require('../../bench/web/pacing');
+  const browser = await launch();
+  t.after(() => browser.close());
+  // The tap's module comes from a blob, which the site's Content-Security-Policy refuses.
+  const context = await browser.newContext({ ...PHONE, bypassCSP: true });
+  await context.addInitScript(() => { window.ptPace = { quanta: [], tapFrom: null }; });
+  const g = new GamePage(await context.newPage(), path.join(ARTEFACTS, 'music'));
+  const music = () => g.page.evaluate(() => {
+    const a = Module.ptAudio;
+    return { context: a.ctx.state, playing: !!a.node, loop: !!(a.node && a.node.loop), seconds: a.node ? a.node.buffer.duration : 0 };
+  });
+
+  await t.test('after the first touch the music loops from a decoded buffer', async () => {
+    await g.open(GAME_URL + '&nosw');
+    await tapAudio(g.page);
+    await g.press('MenuCanvas/WaitPanel/StartBtn');  // the browser lets sound start at a touch
+    await g.page.waitForFunction(() => Module.ptAudio && Module.ptAudio.node && Module.ptAudio.ctx.state === 'running', null,
+                                 { timeout: 30000 });
+    const m = await music();
+    assert.ok(m.playing && m.loop && m.seconds > 30, JSON.stringify(m));
+    await g.page.waitForFunction(() => window.ptPace.quanta.includes(0), null, { timeout: 10000 });
+  });
+
+  await t.test('a main thread stalled for 300 ms makes no gap in the music', async () => {
+    const from = await g.page.evaluate(() => window.ptPace.quanta.length);
+    await g.page.evaluate(() => { const end = performance.now() + 300; while (performance.now() < end); });
+    await g.page.waitForTimeout(800);
+    const { quanta, rate } = await g.page.evaluate(() => ({ quanta: window.ptPace.quanta, rate: Module.ptAudio.ctx.sampleRate }));
+    const after = quanta.slice(Math.max(0, from - 8));
+    const gaps = audioGaps(after, rate, 0);  // the music has no silence of its own
+    assert.ok(gaps.heard > 900, `${gaps.heard} ms recorded`);
+    assert.equal(gaps.gaps, 0, `gaps at ${gaps.starts} ms, the longest ${gaps.longestMs} ms`);
+  });
+
+  await t.test('the music setting turns it off and on again', async () => {
+    await g.press('MenuBtn');
+    await g.press('MenuDrawer/SettingBtn');
+    await g.press('SettingPanel/MusicStatetog');
+    await g.ask('wait 0.3');
+    assert.equal((await g.state()).Controller.isMusic, false);
+    assert.equal((await music()).playing, false);
+    await g.press('SettingPanel/MusicStatetog');
+    await g.ask('wait 0.3');
+    assert.equal((await g.state()).Controller.isMusic, true);
+    const m = await music();
+    assert.ok(m.playing && m.loop, JSON.stringify(m));
+  });
+});

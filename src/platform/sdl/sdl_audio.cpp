@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser_calls.h"
+#endif
+
 namespace pt::sdl {
 
 namespace {
@@ -15,6 +19,21 @@ uint64_t Le(std::string_view b, size_t at, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
   return v;
 }
+
+#ifdef __EMSCRIPTEN__
+// The whole of a stream (closed after); empty when it cannot be read.
+std::string ReadAll(SDL_RWops* rw) {
+  std::string bytes;
+  if (!rw) return bytes;
+  const Sint64 size = SDL_RWsize(rw);
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    if (SDL_RWread(rw, bytes.data(), 1, bytes.size()) != bytes.size()) bytes.clear();
+  }
+  SDL_RWclose(rw);
+  return bytes;
+}
+#endif
 }  // namespace
 
 std::optional<double> OggLength(std::string_view b) {
@@ -67,6 +86,9 @@ bool SdlAudio::Open() {
       open_ = true;
       mix_->AllocateChannels(1);
       mix_->QuerySpec(&frequency_, &format_, &channels_);
+#ifdef __EMSCRIPTEN__
+      pt_web_audio_open();  // the music's way into the page's audio graph
+#endif
     }
   }
   if (mix_ && !open_ && log_) log_->Log("audio: no sound device (" + why + "); the game runs silently");
@@ -78,6 +100,9 @@ bool SdlAudio::Open() {
 
 SdlAudio::~SdlAudio() {
   if (!open_) return;
+#ifdef __EMSCRIPTEN__
+  pt_web_music_stop();
+#endif
   mix_->HaltMusic();
   mix_->HaltChannel(-1);
   for (ClipData& c : clips_) {
@@ -192,14 +217,42 @@ void SdlAudio::Poll() {
 void SdlAudio::Pause() {
   if (!open_) return;
   mix_->Pause(-1);
+#ifdef __EMSCRIPTEN__
+  pt_web_music_pause(1);
+#else
   mix_->PauseMusic();
+#endif
 }
 
 void SdlAudio::Resume() {
   if (!open_) return;
   mix_->Resume(-1);
+#ifdef __EMSCRIPTEN__
+  pt_web_music_pause(0);
+#else
   mix_->ResumeMusic();
+#endif
 }
+
+#ifdef __EMSCRIPTEN__
+bool SdlAudio::PlayInPage(int id, bool loop) {
+  if (!open_ || id < 0 || static_cast<size_t>(id) >= clips_.size()) return false;
+  ClipData& c = clips_[static_cast<size_t>(id)];
+  if (c.failed) return false;
+  if (!c.inPage) {
+    // The page keeps its own copy: a streamed file is read once, whole, and let go.
+    const std::string streamed = c.streamed ? ReadAll(Stream(c)) : std::string();
+    const std::string& bytes = c.streamed ? streamed : c.bytes;
+    if (bytes.empty() || !pt_web_music_load(id, bytes.data(), static_cast<int>(bytes.size()))) {
+      if (log_) log_->Log("audio: cannot hand " + c.path + " to the page");
+      c.failed = true;
+      return false;
+    }
+    c.inPage = true;
+  }
+  return pt_web_music_play(id, loop ? 1 : 0) != 0;
+}
+#endif
 
 void SdlAudio::Source::Play() {
   if (!clip_.valid()) return;
@@ -208,8 +261,12 @@ void SdlAudio::Source::Play() {
     return;
   }
   if (music_) {
+#ifdef __EMSCRIPTEN__
+    started_ = owner_.PlayInPage(clip_.id, loop_);
+#else
     Mix_Music* m = owner_.MusicOf(clip_.id);
     started_ = m && owner_.mix_->PlayMusic(m, loop_ ? -1 : 1) == 0;
+#endif
   } else {
     Mix_Chunk* c = owner_.ChunkOf(clip_.id);
     started_ = c && owner_.mix_->PlayChannelTimed(kEffectsChannel, c, loop_ ? -1 : 0, -1) == kEffectsChannel;
@@ -229,7 +286,11 @@ void SdlAudio::Source::Stop() {
   waiting_ = false;
   if (!owner_.open_ || !started_) return;
   if (music_)
+#ifdef __EMSCRIPTEN__
+    pt_web_music_stop();
+#else
     owner_.mix_->HaltMusic();
+#endif
   else
     owner_.mix_->HaltChannel(kEffectsChannel);
   started_ = false;
@@ -238,6 +299,9 @@ void SdlAudio::Source::Stop() {
 bool SdlAudio::Source::IsPlaying() const {
   if (!owner_.open_) return waiting_;
   if (!started_) return false;
+#ifdef __EMSCRIPTEN__
+  if (music_) return pt_web_music_playing() != 0;
+#endif
   return music_ ? owner_.mix_->PlayingMusic() != 0 : owner_.mix_->Playing(kEffectsChannel) != 0;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // Sound through SDL_mixer: effects on mixer channel 0, music as one Mix_Music that may
 // loop. Without an audio device (or without the mixer library) the game runs silently.
+// In the browser the music goes instead to the page's audio graph (browser_calls.h),
+// decoded there and looped by the browser's audio thread, so that a frame that runs long
+// makes no gap in it; the effects stay on SDL's node.
 //
 // The device can be opened after the first frame is on screen (Open): until then clips
 // load as files whose length is read from their headers, and a source told to play is
@@ -63,11 +66,16 @@ class SdlAudio : public Audio {
     Mix_Chunk* chunk = nullptr;
     Mix_Music* music = nullptr;
     bool failed = false;  // could not be decoded; not tried again
+    bool inPage = false;  // handed to the page's audio graph (the browser's music)
   };
   SDL_RWops* Stream(const ClipData& c);  // freed by the mixer
   std::optional<double> StreamedLength(const std::string& path);
   Mix_Chunk* ChunkOf(int id);
   Mix_Music* MusicOf(int id);
+#ifdef __EMSCRIPTEN__
+  // Plays a clip as the music in the page's audio graph, handing it over the first time.
+  bool PlayInPage(int id, bool loop);
+#endif
 
   class Source : public AudioSource {
    public:

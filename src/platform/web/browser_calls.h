@@ -53,6 +53,22 @@ int pt_storage_set_text(const char* key, const char* text);
 // writes it to the clipboard; 1 when one of them took the request.
 int pt_share_text(const char* text);
 
+// ---------------------------------------------------------------- music
+// The music plays in the page's audio graph (the context SDL's audio opened), away from
+// the main thread. 1 once that context is there (after SDL_OpenAudio), else 0.
+int pt_web_audio_open();
+// Hands the bytes of a clip (a file the browser decodes) to the page under the game's
+// clip id; they are copied. 0 without an audio context.
+int pt_web_music_load(int id, const void* bytes, int size);
+// Plays the clip from its start (once decoded), looping or once; 0 when it is not loaded
+// or could not be decoded. What played before stops.
+int pt_web_music_play(int id, int loop);
+void pt_web_music_stop();
+// 1 from a play until a stop (or the end of a clip that does not loop, or a failed decoding).
+int pt_web_music_playing();
+// Pauses (1) where it is, or goes on from there (0).
+void pt_web_music_pause(int pause);
+
 // ---------------------------------------------------------------- fetch
 // Starts a transfer on the page's origin; its id.
 int pt_fetch_start(int post, const char* url, const char* body, int timeoutMs);

@@ -163,6 +163,118 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
+  // ---------------------------------------------------------------- music
+  // The music plays in the audio graph of the context SDL's audio opened (one context for
+  // the page), decoded once and looped by the browser's audio thread: a main thread that
+  // stalls cannot starve it, as it starves SDL's node. Module.ptAudio.music is the gain
+  // node it goes through to the destination.
+
+  $ptAudio: function () {
+    const ctx = (Module.SDL2 && Module.SDL2.audioContext) || null;
+    if (!ctx) return null;
+    if (!Module.ptAudio) {
+      const music = ctx.createGain();
+      music.connect(ctx.destination);
+      // clips: by the game's clip id, { buffer, failed }; want: the clip asked to play (-1
+      // none); at: where in it to go on after a pause (s); startedAt: the context's time
+      // at the clip's start (less the offset it started from).
+      Module.ptAudio = { ctx, music, clips: new Map(), want: -1, loop: false, node: null, paused: false, at: 0, startedAt: 0 };
+    }
+    return Module.ptAudio;
+  },
+
+  $ptMusicHalt: function (a) {
+    if (!a.node) return;
+    a.node.onended = null;
+    a.node.stop();
+    a.node.disconnect();
+    a.node = null;
+  },
+
+  $ptMusicStart__deps: ['$ptMusicHalt'],
+  $ptMusicStart: function (a) {
+    const clip = a.clips.get(a.want);
+    if (!clip || !clip.buffer || a.paused) return;
+    ptMusicHalt(a);
+    const node = a.ctx.createBufferSource();
+    node.buffer = clip.buffer;
+    node.loop = a.loop;
+    node.connect(a.music);
+    node.onended = () => {  // only a clip that does not loop ends by itself
+      if (a.node !== node) return;
+      a.node = null;
+      a.want = -1;
+    };
+    const at = a.loop ? a.at % clip.buffer.duration : Math.min(a.at, clip.buffer.duration);
+    a.startedAt = a.ctx.currentTime - at;
+    node.start(0, at);
+    a.node = node;
+  },
+
+  pt_web_audio_open__deps: ['$ptAudio'],
+  pt_web_audio_open: function () {
+    return ptAudio() ? 1 : 0;
+  },
+
+  pt_web_music_load__deps: ['$ptAudio', '$ptMusicStart'],
+  pt_web_music_load: function (id, bytes, size) {
+    const a = ptAudio();
+    if (!a) return 0;
+    const clip = { buffer: null, failed: false };
+    a.clips.set(id, clip);
+    // decodeAudioData decodes away from the main thread and takes the copy it is given.
+    a.ctx.decodeAudioData(HEAPU8.slice(bytes, bytes + size).buffer).then((buffer) => {
+      clip.buffer = buffer;
+      if (a.want === id && !a.node) ptMusicStart(a);
+    }, (e) => {
+      clip.failed = true;
+      if (a.want === id) a.want = -1;
+      console.log('audio: the browser cannot decode the music (' + e + ')');
+    });
+    return 1;
+  },
+
+  pt_web_music_play__deps: ['$ptAudio', '$ptMusicStart', '$ptMusicHalt'],
+  pt_web_music_play: function (id, loop) {
+    const a = ptAudio();
+    const clip = a && a.clips.get(id);
+    if (!clip || clip.failed) return 0;
+    ptMusicHalt(a);
+    a.want = id;
+    a.loop = !!loop;
+    a.at = 0;
+    ptMusicStart(a);  // or once it is decoded
+    return 1;
+  },
+
+  pt_web_music_stop__deps: ['$ptAudio', '$ptMusicHalt'],
+  pt_web_music_stop: function () {
+    const a = ptAudio();
+    if (!a) return;
+    ptMusicHalt(a);
+    a.want = -1;
+  },
+
+  // Asked to play and not stopped: playing, or waiting for its decoding or a resume.
+  pt_web_music_playing__deps: ['$ptAudio'],
+  pt_web_music_playing: function () {
+    const a = ptAudio();
+    return a && a.want >= 0 ? 1 : 0;
+  },
+
+  pt_web_music_pause__deps: ['$ptAudio', '$ptMusicStart', '$ptMusicHalt'],
+  pt_web_music_pause: function (pause) {
+    const a = ptAudio();
+    if (!a || a.paused === !!pause) return;
+    a.paused = !!pause;
+    if (a.paused && a.node) {
+      a.at = a.ctx.currentTime - a.startedAt;
+      ptMusicHalt(a);
+    } else if (!a.paused && a.want >= 0) {
+      ptMusicStart(a);
+    }
+  },
+
   // ---------------------------------------------------------------- fetch
 
   // The transfers under way, by id.
