@@ -102,6 +102,62 @@ ATTRIBUTION_FIX = {
     ("絕句", "僧志安", "古木陰中系短篷"): ("絕句", "志南"),
 }
 
+# The corpus was converted from simplified characters by machine, and where one simplified
+# character stands for several traditional ones the converter often chose wrongly (松 as 鬆,
+# 乾 as 幹, 斗 as 鬥, 余 as 餘 ...). Each entry is a piece of one poem's text, as the corpus has
+# it, and the same piece as it is read; every entry must occur exactly once in the texts
+# written, so a fix hits only the line it names and an entry the corpus no longer has stops
+# the run. Titles are left as the corpus has them: leaderboards and players' records are kept
+# by title. Forms that traditional print accepts either way (卷/捲, 采/採, 才/纔, 涌/湧, 回/迴,
+# 嘆/歎, 閒/閑, 利慾) are left alone.
+TEXT_FIXES = [
+    # 乾, dry (幹 is a trunk or a deed)
+    ("淚不幹", "淚不乾"), ("淚痕幹", "淚痕乾"), ("淚始幹", "淚始乾"),
+    # 長干, the lanes of Jinling the ballad is named after
+    ("同是長幹人", "同是長干人"),
+    # 斗, the Dipper and the measure (鬥 is to fight or vie: 鬥芳菲 and 鬥畫長 stay)
+    ("闌干南鬥斜", "闌干南斗斜"), ("隔山望南鬥", "隔山望南斗"), ("銷愁鬥幾千", "銷愁斗幾千"),
+    ("大如鬥", "大如斗"),
+    # 咸, the capital 咸陽 and "all" (鹹 is salty)
+    ("俯鹹京", "俯咸京"), ("鹹言意氣", "咸言意氣"),
+    # 鐘, a bell (鍾 stays in 龍鍾, 鍾神秀 and the surname)
+    ("霜鍾", "霜鐘"), ("暮天鍾", "暮天鐘"), ("聽鍾未眠", "聽鐘未眠"), ("殘鍾廣陵", "殘鐘廣陵"),
+    # 髮, hair
+    ("發衝冠", "髮衝冠"), ("直如發", "直如髮"), ("不插發", "不插髮"), ("散發乘夕涼", "散髮乘夕涼"),
+    ("散發弄扁舟", "散髮弄扁舟"),
+    # 發, to rise: the mood rises with the clear autumn
+    ("興是清秋髮", "興是清秋發"),
+    # 里, a distance and 錦里, 田里 (裏, inside, stays in 花裏, 竹裏 ...)
+    ("十裏揚州", "十里揚州"), ("數裏入雲", "數里入雲"), ("幾萬裏", "幾萬里"), ("六七裏", "六七里"),
+    ("錦裏經祠廟", "錦里經祠廟"), ("思田裏", "思田里"),
+    # 松, the pine (鬆 is loose)
+    ("明月鬆間照", "明月松間照"), ("萬壑鬆", "萬壑松"), ("臥鬆雲", "臥松雲"),
+    ("鬆月夜窗虛", "松月夜窗虛"), ("鬆際露微月", "松際露微月"), ("深鬆裏", "深松裏"),
+    ("鬆聲晚窗", "松聲晚窗"), ("鬆月生夜涼", "松月生夜涼"), ("巖扉鬆徑", "巖扉松徑"),
+    ("時見鬆櫪", "時見松櫪"),
+    # 云, to say
+    ("孰雲網恢恢", "孰云網恢恢"), ("孰雲吾道非", "孰云吾道非"), ("自雲良家", "自云良家"),
+    # 余, I
+    ("餘亦能高詠", "余亦能高詠"), ("嗟餘聽鼓", "嗟余聽鼓"), ("餘亦謝時去", "余亦謝時去"),
+    ("餘亦乘舟", "余亦乘舟"), ("不識餘心樂", "不識余心樂"),
+    # 征, to march (徵 is to summon)
+    ("一夜徵人", "一夜征人"), ("萬里徵", "萬里征"), ("西出徵", "西出征"), ("絮徵袍", "絮征袍"),
+    # 繫, to tie
+    ("只系垂楊", "只繫垂楊"), ("一系故園", "一繫故園"), ("陰中系短篷", "陰中繫短篷"),
+    # 制, to subdue
+    ("安禪製毒龍", "安禪制毒龍"),
+    # 欲, about to (慾 is desire)
+    ("行人慾斷魂", "行人欲斷魂"), ("日色慾盡", "日色欲盡"),
+    # 鬚, a beard
+    ("須如蝟毛", "鬚如蝟毛"),
+    # 淒, cold (悽, grieved, stays in 悽悽去親愛)
+    ("霜悽萬樹", "霜淒萬樹"), ("微霜悽悽", "微霜淒淒"),
+    # 複道, the covered way between palace halls
+    ("分明覆道", "分明複道"),
+    # 梁甫吟, the song of Mount Liangfu (樑, a beam, stays in 樑上燕 and 屋樑)
+    ("聊爲樑甫吟", "聊爲梁甫吟"),
+]
+
 CLAUSE_MARKS = "，；。！？"
 CUT_MARKS = "，,；！？。"
 # The punctuation marks that the game shows as fixed tiles.
@@ -291,7 +347,23 @@ def build(package, verbose):
             assert p.title not in used_titles and not problems(p.title, p.author, p.text)
             used_titles.add(p.title)
         themes.append(chosen)
+    # After the titles are made: a title taken from a first clause keeps the corpus's characters.
+    apply_text_fixes([p for chosen in themes for p in chosen], TEXT_FIXES)
+    assert not any(problems(p.title, p.author, p.text) for chosen in themes for p in chosen)
     return themes
+
+
+def apply_text_fixes(poems, fixes):
+    """Corrects the poems' texts by the table; stops on an entry that is not in exactly one place."""
+    for wrong, right in fixes:
+        if len(wrong) != len(right) or wrong == right:
+            sys.exit("text fix %s -> %s: not a change of characters in place" % (wrong, right))
+        places = sum(p.text.count(wrong) for p in poems)
+        if places != 1:
+            sys.exit("text fix %s -> %s matches %s" % (
+                wrong, right, "nothing" if places == 0 else "%d places" % places))
+        poem = next(p for p in poems if wrong in p.text)
+        poem.text = poem.text.replace(wrong, right)
 
 
 def write(themes, out_dir):
