@@ -2,6 +2,7 @@
 // and how the poem card cuts and sizes its lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <regex>
 #include <string>
@@ -81,6 +82,14 @@ TEST_F(ShippedPinyin, ClassicalReadingsOfKnownLines) {
       {"問渠那得清如許，", "wèn qú nǎ dé qīng rú xǔ "},
       {"待到重陽日，", "dài dào chóng yáng rì "},
       {"豔色天下重，", "yàn sè tiān xià zhòng "},
+      // Characters the corpus's machine conversion had wrong, and their readings.
+      {"蠟炬成灰淚始乾。", "là jù chéng huī lèi shǐ gān "},
+      {"北斗闌干南斗斜。", "běi dǒu lán gān nán dǒu xiá "},
+      {"明月松間照，", "míng yuè sōng jiān zhào "},
+      {"岧嶢太華俯咸京，", "tiáo yáo tài huà fǔ xián jīng "},
+      {"壯士髮衝冠。", "zhuàng shì fà chōng guān "},
+      {"長風幾萬里，", "cháng fēng jǐ wàn lǐ "},
+      {"只在此山中，", "zhǐ zài cǐ shān zhōng "},
   };
   for (const KnownReading& k : cases) {
     std::string got;
@@ -109,6 +118,46 @@ TEST_F(ShippedPinyin, EveryReviewedCorrectionIsInTheTable) {
         ++hits;
       }
     EXPECT_GT(hits, 0) << f[1] << " is not in " << f[0];
+  }
+  EXPECT_GT(rows, 0);
+}
+
+// Every character of characters.tsv has its reading wherever it stands, but in the lines a
+// reviewed correction names for it: a table made without the rules fails here.
+TEST_F(ShippedPinyin, EveryCharacterRuleHoldsOutsideTheLinesCorrectedOneByOne) {
+  const std::string dir = std::string(PT_ASSETS_DIR) + "/../tools/pinyin/";
+  const std::optional<std::string> rules = pt::ReadFile(dir + "characters.tsv");
+  const std::optional<std::string> corrections = pt::ReadFile(dir + "corrections.tsv");
+  ASSERT_TRUE(rules && corrections);
+  std::vector<std::pair<std::string, std::string>> corrected;  // line, character
+  for (const std::string& line : pt::Split(*corrections, "\n")) {
+    const std::vector<std::string> f = pt::Split(line, "\t");
+    if (!line.empty() && line[0] != '#' && f.size() >= 2) corrected.emplace_back(f[0], f[1]);
+  }
+  int rows = 0;
+  for (const std::string& line : pt::Split(*rules, "\n")) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> f = pt::Split(line, "\t");
+    ASSERT_GE(f.size(), 3u) << line;
+    ++rows;
+    int seen = 0;
+    for (size_t t = 0; t < tables_.poemContent->size(); ++t)
+      for (const std::string& text : pt::Split((*tables_.poemContent)[t], "|"))
+        for (const std::string& run : pt::ReadRuns(text)) {
+          if (run.find(f[0]) == std::string::npos) continue;
+          const bool byLine = std::any_of(corrected.begin(), corrected.end(), [&](const auto& c) {
+            return c.second == f[0] && run.find(c.first) != std::string::npos;
+          });
+          const std::u16string chars = pt::ToU16(run);
+          const std::vector<std::string>* readings = table_.Find(run);
+          ASSERT_NE(readings, nullptr) << run;
+          for (size_t i = 0; i < chars.size(); ++i)
+            if (pt::ToU8(chars.substr(i, 1)) == f[0] && !byLine) {
+              EXPECT_EQ((*readings)[i], f[1]) << run;
+              ++seen;
+            }
+        }
+    EXPECT_GT(seen, 0) << f[0] << " is in no poem text";
   }
   EXPECT_GT(rows, 0);
 }

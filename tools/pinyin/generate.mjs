@@ -5,8 +5,10 @@
 //
 // Each run is read whole, so pinyin-pro picks a character's reading from the words around
 // it; a character read alone would take its most common reading. Tone sandhi (一, 不) is
-// left out: verse is annotated with the characters' own tones. The readings listed in
-// corrections.tsv replace the library's for the lines they name; a correction whose line
+// left out: verse is annotated with the characters' own tones. The library knows some
+// traditional characters by one wrong reading only: characters.tsv gives those the reading
+// they have wherever they stand here. The readings listed in corrections.tsv then replace
+// the library's for the lines they name; a correction whose line
 // is not in the corpus, or whose character is not in its line, stops the run, so the
 // reviewed file cannot drift from the poems.
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
@@ -60,6 +62,21 @@ function corpusRuns() {
   return ordered;
 }
 
+// characters.tsv: character, reading, why; "#" starts a comment.
+function readCharacters() {
+  const rows = [];
+  const text = readFileSync(join(here, "characters.tsv"), "utf8");
+  text.split("\n").forEach((raw, i) => {
+    const line = raw.replace(/\r$/, "");
+    if (!line.trim() || line.startsWith("#")) return;
+    const [ch, reading, why] = line.split("\t");
+    if (!ch || !reading || !why || [...ch].length !== 1)
+      throw new Error(`characters.tsv:${i + 1}: want "character<TAB>reading<TAB>why"`);
+    rows.push({ ch, reading, at: i + 1 });
+  });
+  return rows;
+}
+
 // corrections.tsv: line, character, reading, why; "#" starts a comment.
 function readCorrections() {
   const rows = [];
@@ -84,6 +101,19 @@ function main() {
     if (readings.length !== [...r].length) throw new Error(`${r}: ${readings.length} readings`);
     table.set(r, readings);
   }
+  for (const c of readCharacters()) {
+    let hits = 0;
+    for (const r of all) {
+      const readings = table.get(r);
+      [...r].forEach((ch, k) => {
+        if (ch === c.ch) {
+          readings[k] = c.reading;
+          ++hits;
+        }
+      });
+    }
+    if (hits === 0) throw new Error(`characters.tsv:${c.at}: ${c.ch} is in no poem`);
+  }
   for (const c of readCorrections()) {
     // The correction's line is a clause, or a run inside one (a title's part).
     const hits = all.filter((r) => r.includes(c.run));
@@ -98,8 +128,9 @@ function main() {
   }
   const head = [
     "# The reading aid: the pinyin of every run of characters in the theme files (titles,",
-    "# authors, clauses), one reading a character. Made by tools/pinyin from pinyin-pro and",
-    "# tools/pinyin/corrections.tsv; regenerate it after changing a theme file, never edit it.",
+    "# authors, clauses), one reading a character. Made by tools/pinyin from pinyin-pro,",
+    "# tools/pinyin/characters.tsv and corrections.tsv; regenerate it after changing a theme",
+    "# file, never edit it.",
   ];
   const body = [...table].map(([r, readings]) => `${r}\t${readings.join(" ")}`);
   writeFileSync(join(assets, "pinyin.tsv"), [...head, ...body].join("\n") + "\n");
