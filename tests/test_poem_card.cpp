@@ -98,16 +98,25 @@ TEST_F(ShippedPinyin, ClassicalReadingsOfKnownLines) {
   }
 }
 
+// The rows of one of tools/pinyin's reviewed tables, each split at its tabs; comments and
+// empty lines left out. A row with fewer than `fields` fields fails the test.
+std::vector<std::vector<std::string>> ReviewedRows(const std::string& file, size_t fields) {
+  const std::optional<std::string> text = pt::ReadFile(std::string(PT_ASSETS_DIR) + "/../tools/pinyin/" + file);
+  EXPECT_TRUE(text) << file;
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : pt::Split(text.value_or(""), "\n")) {
+    if (line.empty() || line[0] == '#') continue;
+    rows.push_back(pt::Split(line, "\t"));
+    EXPECT_GE(rows.back().size(), fields) << file << ": " << line;
+    if (rows.back().size() < fields) rows.pop_back();
+  }
+  EXPECT_FALSE(rows.empty()) << file;
+  return rows;
+}
+
 // Every reviewed correction is in the shipped table: a table made without them fails here.
 TEST_F(ShippedPinyin, EveryReviewedCorrectionIsInTheTable) {
-  const std::optional<std::string> text = pt::ReadFile(std::string(PT_ASSETS_DIR) + "/../tools/pinyin/corrections.tsv");
-  ASSERT_TRUE(text);
-  int rows = 0;
-  for (const std::string& line : pt::Split(*text, "\n")) {
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> f = pt::Split(line, "\t");
-    ASSERT_GE(f.size(), 3u) << line;
-    ++rows;
+  for (const std::vector<std::string>& f : ReviewedRows("corrections.tsv", 3)) {
     const std::u16string run = pt::ToU16(f[0]);
     const std::vector<std::string> readings = table_.Readings(f[0]);
     ASSERT_EQ(readings.size(), run.size()) << f[0];
@@ -119,34 +128,20 @@ TEST_F(ShippedPinyin, EveryReviewedCorrectionIsInTheTable) {
       }
     EXPECT_GT(hits, 0) << f[1] << " is not in " << f[0];
   }
-  EXPECT_GT(rows, 0);
 }
 
 // Every character of characters.tsv has its reading wherever it stands, but in the lines a
 // reviewed correction names for it: a table made without the rules fails here.
 TEST_F(ShippedPinyin, EveryCharacterRuleHoldsOutsideTheLinesCorrectedOneByOne) {
-  const std::string dir = std::string(PT_ASSETS_DIR) + "/../tools/pinyin/";
-  const std::optional<std::string> rules = pt::ReadFile(dir + "characters.tsv");
-  const std::optional<std::string> corrections = pt::ReadFile(dir + "corrections.tsv");
-  ASSERT_TRUE(rules && corrections);
-  std::vector<std::pair<std::string, std::string>> corrected;  // line, character
-  for (const std::string& line : pt::Split(*corrections, "\n")) {
-    const std::vector<std::string> f = pt::Split(line, "\t");
-    if (!line.empty() && line[0] != '#' && f.size() >= 2) corrected.emplace_back(f[0], f[1]);
-  }
-  int rows = 0;
-  for (const std::string& line : pt::Split(*rules, "\n")) {
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> f = pt::Split(line, "\t");
-    ASSERT_GE(f.size(), 3u) << line;
-    ++rows;
+  const std::vector<std::vector<std::string>> corrected = ReviewedRows("corrections.tsv", 3);
+  for (const std::vector<std::string>& f : ReviewedRows("characters.tsv", 2)) {
     int seen = 0;
     for (size_t t = 0; t < tables_.poemContent->size(); ++t)
       for (const std::string& text : pt::Split((*tables_.poemContent)[t], "|"))
         for (const std::string& run : pt::ReadRuns(text)) {
           if (run.find(f[0]) == std::string::npos) continue;
           const bool byLine = std::any_of(corrected.begin(), corrected.end(), [&](const auto& c) {
-            return c.second == f[0] && run.find(c.first) != std::string::npos;
+            return c[1] == f[0] && run.find(c[0]) != std::string::npos;
           });
           const std::u16string chars = pt::ToU16(run);
           const std::vector<std::string>* readings = table_.Find(run);
@@ -159,7 +154,6 @@ TEST_F(ShippedPinyin, EveryCharacterRuleHoldsOutsideTheLinesCorrectedOneByOne) {
         }
     EXPECT_GT(seen, 0) << f[0] << " is in no poem text";
   }
-  EXPECT_GT(rows, 0);
 }
 
 TEST(PinyinTable, ReadsRunsBetweenMarksAndLeavesTheRestUnread) {

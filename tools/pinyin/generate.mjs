@@ -62,34 +62,33 @@ function corpusRuns() {
   return ordered;
 }
 
-// characters.tsv: character, reading, why; "#" starts a comment.
-function readCharacters() {
+// The rows of one of the reviewed tables beside this script: its tab-separated fields, named
+// by fields, each row with its line number (at); "#" starts a comment, and a row without
+// every field, or whose "ch" field is not one character, stops the run.
+function readRows(file, fields) {
   const rows = [];
-  const text = readFileSync(join(here, "characters.tsv"), "utf8");
+  const text = readFileSync(join(here, file), "utf8");
   text.split("\n").forEach((raw, i) => {
     const line = raw.replace(/\r$/, "");
     if (!line.trim() || line.startsWith("#")) return;
-    const [ch, reading, why] = line.split("\t");
-    if (!ch || !reading || !why || [...ch].length !== 1)
-      throw new Error(`characters.tsv:${i + 1}: want "character<TAB>reading<TAB>why"`);
-    rows.push({ ch, reading, at: i + 1 });
+    const values = line.split("\t");
+    const row = { at: i + 1 };
+    fields.forEach((name, k) => (row[name] = values[k]));
+    if (fields.some((name) => !row[name]) || [...row.ch].length !== 1)
+      throw new Error(`${file}:${i + 1}: want "${fields.join("<TAB>")}"`);
+    rows.push(row);
   });
   return rows;
 }
 
-// corrections.tsv: line, character, reading, why; "#" starts a comment.
+// characters.tsv: character, reading, why.
+const readCharacters = () => readRows("characters.tsv", ["ch", "reading", "why"]);
+
+// corrections.tsv: line, character, reading, why.
 function readCorrections() {
-  const rows = [];
-  const text = readFileSync(join(here, "corrections.tsv"), "utf8");
-  text.split("\n").forEach((raw, i) => {
-    const line = raw.replace(/\r$/, "");
-    if (!line.trim() || line.startsWith("#")) return;
-    const [run, ch, reading, why] = line.split("\t");
-    if (!run || !ch || !reading || !why || [...ch].length !== 1)
-      throw new Error(`corrections.tsv:${i + 1}: want "line<TAB>character<TAB>reading<TAB>why"`);
-    if (!run.includes(ch)) throw new Error(`corrections.tsv:${i + 1}: ${ch} is not in ${run}`);
-    rows.push({ run, ch, reading, at: i + 1 });
-  });
+  const rows = readRows("corrections.tsv", ["run", "ch", "reading", "why"]);
+  for (const r of rows)
+    if (!r.run.includes(r.ch)) throw new Error(`corrections.tsv:${r.at}: ${r.ch} is not in ${r.run}`);
   return rows;
 }
 
