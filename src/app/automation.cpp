@@ -124,6 +124,17 @@ bool TakesInput(const Element& e) {
   return true;
 }
 
+// No press reaches e: at its middle and at four points a quarter in from its corners the
+// engine's hit test finds an element outside e's own (a card or a shade drawn over it, the
+// edge of the list that clips it).
+bool Covered(const Engine& engine, const Element& e) {
+  const Rect r = e.WorldRect();
+  for (Vec2 f : {Vec2{0.5f, 0.5f}, Vec2{0.25f, 0.25f}, Vec2{0.75f, 0.25f}, Vec2{0.25f, 0.75f}, Vec2{0.75f, 0.75f}})
+    for (const Element* hit = engine.HitTest({r.x + r.w * f.x, r.y + r.h * f.y}); hit; hit = hit->parent())
+      if (hit == &e) return false;
+  return true;
+}
+
 // Window pixels to a tenth.
 std::string Px(float v) { return Num(std::round(static_cast<double>(v) * 10) / 10); }
 
@@ -153,7 +164,10 @@ std::string TreeJson(const AutomationView& v) {
     if (auto* t = e.GetComponent<Toggle>()) out += ",\"on\":" + Bool(t->isOn);
     if (auto* f = e.GetComponent<InputField>()) out += ",\"text\":" + Str(f->text);
     if (s.alpha < 1) out += ",\"alpha\":" + Num(std::round(static_cast<double>(s.alpha) * 1000) / 1000);
-    out += ",\"rect\":" + Rect4(v.lb.ToWindow(e.WorldRect())) + ",\"input\":" + Bool(TakesInput(e)) + "}";
+    const bool input = TakesInput(e);
+    out += ",\"rect\":" + Rect4(v.lb.ToWindow(e.WorldRect())) + ",\"input\":" + Bool(input);
+    if (input && Covered(v.engine, e)) out += ",\"covered\":true";
+    out += "}";
   }
   return out + "]";
 }

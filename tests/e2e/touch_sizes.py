@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""Every control a finger uses is at least 44 x 44 CSS pixels and no text is drawn under
-14, on phone-sized windows held upright and on their side (360 x 640, 390 x 844, 640 x 360,
+"""Every control a finger uses is at least 44 x 44 CSS pixels and keeps 8 from each edge of the
+window, and no text is drawn under 14, on phone-sized windows held upright and on their side (360 x 640, 390 x 844, 640 x 360,
 844 x 390; the desktop window's pixels stand for CSS pixels at a ratio of 1). The real game
 is walked through its screens by the driver: the menu's screens, the pull-out menu, the
 settings, "How to play", the quit question, the leaderboard's level choice and its rows (with no service on the
 machine: its error, or no rows), a one-player game (waiting, play, the pause card,
 the leave question, the result and the share form), today's poem from the title screen to its
-result (with the line on the day's board), "My records", and a two-player game (the
+result (with the line on the day's board) and its share form, "My records", and a two-player game (the
 introduction, the count, play, the pause card, the result and the first name form). On each
 screen the `tree` gives every control's rectangle (`input`) and every text's drawn size
-(`px`); the smallest of each per screen is printed. One leaderboard service on a loopback
+(`px`); the smallest of each per screen is printed. A control that no press reaches (`covered`:
+the board's tiles under the opaque pause card, the screen under a shade) is not one a finger
+uses there and is passed over; the pause card shows that the board's tiles are still listed
+under it. A control that spans the window from edge to edge (a shade, a board's empty space, a
+whole-screen button) is a catch-all behind the others and has no edge to keep off. One leaderboard service on a loopback
 port serves the games that share (the walks run side by side); the menu's walk asks none, so
 its leaderboard shows the error with the way to retry.
 
@@ -30,7 +34,22 @@ from server_process import ServerProcess  # noqa: E402
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
 SIZES = [(360, 640), (390, 844), (640, 360), (844, 390)]
-MIN_CONTROL, MIN_TEXT = 44, 14
+MIN_CONTROL, MIN_TEXT, MIN_EDGE = 44, 14, 8
+
+
+def touchable(elements):
+    """The controls a finger can use: those taking input that some press reaches."""
+    return [e for e in elements if e["input"] and not e.get("covered")]
+
+
+def edge_faults(control, size):
+    """The edges of the window a control stands nearer than MIN_EDGE to, with the distance; none
+    for a catch-all that spans the window from one edge to the other."""
+    x, y, w, h = control["rect"]
+    if (x <= 0.5 and x + w >= size[0] - 0.5) or (y <= 0.5 and y + h >= size[1] - 0.5):
+        return []
+    gaps = {"left": x, "top": y, "right": size[0] - x - w, "bottom": size[1] - y - h}
+    return [f"{side} {gap:g}" for side, gap in gaps.items() if gap < MIN_EDGE]
 
 
 class Walk:
@@ -49,13 +68,17 @@ class Walk:
         x, y, w, h = e["rect"]
         return w > 0 and h > 0 and x < self.size[0] and y < self.size[1] and x + w > 0 and y + h > 0
 
-    def check(self, screen):
-        """Measures the screen as it stands now."""
+    def check(self, screen, covered_tiles=False):
+        """Measures the screen as it stands now; covered_tiles: the board's tiles are listed under
+        a card that no press passes (they are skipped, not measured)."""
         self.game.ask("wait 1.2")  # the screen's fade has ended
         if self.shots:
             self.game.ask(f"shot {os.path.join(self.work, f'{self.size[0]}x{self.size[1]}-{screen}.png')}")
         elements = [e for e in self.game.tree() if self.visible(e)]
-        controls = [e for e in elements if e["input"]]
+        controls = touchable(elements)
+        under = [e for e in elements if e["input"] and e.get("covered") and e["name"] == "ItemObj"]
+        if covered_tiles and not under:
+            self.problems.append(f"{screen}: no board tile listed as covered under the card")
         texts = [e for e in elements if e.get("px") and e.get("text", "").strip()]
         if not controls and not texts:
             self.problems.append(f"{screen}: nothing shown")
@@ -64,6 +87,8 @@ class Walk:
             w, h = e["rect"][2], e["rect"][3]
             if w < MIN_CONTROL or h < MIN_CONTROL:
                 self.problems.append(f"{screen}: control {e['path']} is {w:g} x {h:g}")
+            if near := edge_faults(e, self.size):
+                self.problems.append(f"{screen}: control {e['path']} is near the window's edge: {', '.join(near)} px")
         for e in texts:
             if e["px"] < MIN_TEXT:
                 self.problems.append(f"{screen}: text {e['path']} {e['text']!r} is drawn at {e['px']} px")
@@ -134,10 +159,10 @@ def one_player(binary, work, size, lang, shots, service):
     g.ask("until couldObj hidden 10")
     w.check("game-play")
     w.press("menuBtn")
-    w.check("game-pause")
+    w.check("game-pause", covered_tiles=True)
     w.press("menuObj/Card/Tomenu")
     g.ask("until LeaveBtn shown 10")
-    w.check("game-leave-question")
+    w.check("game-leave-question", covered_tiles=True)
     w.press("StayBtn")
     w.press("menuObj/Card/Continue")
     solve(g)
@@ -158,6 +183,9 @@ def daily(binary, work, size, lang, shots, service):
     solve(g)
     g.ask("until ResultPanel/DailyOutcomeTxt shown 20")
     w.check("daily-result")
+    w.press("ResultPanel/ShareBtn")  # today's board on the service is empty: the result takes a place
+    g.ask("until nameInput shown 10")
+    w.check("daily-share")
     g.ask("quit")
     return w
 
@@ -175,7 +203,7 @@ def two_players(binary, work, size, lang, shots, service):
     g.ask("wait 4")
     w.check("two-play")
     w.press("menuBtn")
-    w.check("two-pause")
+    w.check("two-pause", covered_tiles=True)
     w.press("menuObj/Card/Continue")
     moves = solve_board(g, 0, 0)
     solve_board(g, 1, moves)
@@ -229,8 +257,9 @@ def main():
     keep_as_latest(work_root, work)
     if problems:
         print("\n".join(problems))
-        raise SystemExit(f"FAIL: {len(problems)} controls or texts below {MIN_CONTROL} px or {MIN_TEXT} px")
-    print("touch sizes: every control and text is large enough")
+        raise SystemExit(f"FAIL: {len(problems)} controls or texts below {MIN_CONTROL} px or {MIN_TEXT} px, "
+                         f"or controls nearer than {MIN_EDGE} px to an edge")
+    print("touch sizes: every control and text is large enough, and every control clear of the edges")
 
 
 if __name__ == "__main__":
