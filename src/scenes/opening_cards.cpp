@@ -1,6 +1,5 @@
 #include "scenes/opening_cards.h"
 
-#include <iterator>
 #include <optional>
 
 #include "opening/language.h"
@@ -46,6 +45,25 @@ class CardTurn : public ComponentOf<CardTurn> {
   }
 };
 
+// The paper's texture in a part would end in a straight line where the part is cut out of the
+// picture, a faint box on the flat paper round it: rings of the flat paper colour, opaque at
+// the part's edge and clearer inwards, fade the texture out over the part's margin (which
+// holds no drawing). The rings lie side by side, so each pixel is blended once.
+constexpr int kFeatherRings = 8;
+constexpr float kFeatherWidth = 16;  // in the picture's units, drawn 1920 wide
+
+void Feather(Element* part, Vec2 size, float scale) {
+  const float ring = kFeatherWidth * scale / kFeatherRings;
+  for (int k = 0; k < kFeatherRings; ++k) {
+    const float in = 2 * ring * static_cast<float>(k);
+    Color paper = kit::kPaper;
+    paper.a = 1 - static_cast<float>(k) / kFeatherRings;
+    Image* img = kit::Box(part, "Feather", {0, 0}, {size.x - in, size.y - in}, paper)->GetComponent<Image>();
+    img->border = ring;
+    img->hitTarget = false;
+  }
+}
+
 // A part of the picture, given in the units of the picture drawn 1920 wide (y from its top
 // edge), drawn scale times that size with its centre at pos.
 Element* PicturePart(Element* parent, const std::string& name, const Picture& chs, const Picture& eng,
@@ -59,27 +77,29 @@ Element* PicturePart(Element* parent, const std::string& name, const Picture& ch
   const Vec2 centre = {(part.x + part.w / 2) * scale, (part.y + part.h / 2) * scale};
   images->AddWorded(kit::PictureBox(clip, "Picture", chs, {width / 2 - centre.x, centre.y - height / 2}, width), chs,
                     eng);
+  Feather(clip, clip->size, scale);
   return clip;
 }
 
 // Upright, the how-to card's heading, its two panels and its closing line stand one above the
-// other, each larger than the whole card would be at the canvas's width.
+// other, each larger than the whole card would be at the canvas's width. Each part keeps a
+// margin of bare paper round its drawing in both languages, wider than the feather at its edge.
 struct Part {
   const char* name;
   Rect rect;
 };
-constexpr Part kHowToParts[] = {{"Heading", {480, 20, 960, 160}},
-                                {"Drag", {84, 208, 852, 744}},
-                                {"Tap", {984, 208, 852, 744}},
-                                {"Closing", {360, 950, 1200, 110}}};
-constexpr float kHowToUprightScale = 0.85f, kHowToUprightGap = 20;
+constexpr Part kHowToParts[] = {{"Heading", {680, 24, 560, 170}},
+                                {"Drag", {64, 190, 892, 782}},
+                                {"Tap", {964, 190, 892, 782}},
+                                {"Closing", {520, 956, 880, 100}}};
+constexpr float kHowToUprightScale = 0.85f;  // the parts' margins keep them apart
 
 }  // namespace
 
 float HowToUprightHeight() {
   float h = 0;
   for (const Part& p : kHowToParts) h += p.rect.h * kHowToUprightScale;
-  return h + kHowToUprightGap * static_cast<float>(std::size(kHowToParts) - 1);
+  return h;
 }
 
 Element* MakeOpeningCard(Engine& engine, Element* parent, const std::string& name, OpeningCard card,
@@ -99,7 +119,7 @@ Element* MakeOpeningCard(Engine& engine, Element* parent, const std::string& nam
       for (const Part& p : kHowToParts) {
         const float h = p.rect.h * kHowToUprightScale;
         PicturePart(upright, p.name, chs, eng, images, p.rect, {0, top - h / 2}, kHowToUprightScale);
-        top -= h + kHowToUprightGap;
+        top -= h;
       }
     } else {
       // The title card keeps its proportions at the canvas's width.
