@@ -739,9 +739,21 @@ TEST_F(TwoBoards, FirstReadyPressDisablesOnlyThatButton) {
   // A second press of the disabled button does nothing.
   app.Tap(buttons[1]->element());
   EXPECT_EQ(gc().nowState, GameState::Intro);
+  // The introduction's Back stays while one player is ready; the look drawn ahead for the
+  // fade that both presses start is without it, and the introduction keeps it meanwhile.
+  Element* back = gc().IntroObj->Find("LevelBackBtn");
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->shown());
+  Panel* intro = gc().IntroObj->GetComponent<Panel>();
+  ASSERT_TRUE(intro->lookAhead);
+  intro->lookAhead(true);
+  EXPECT_FALSE(back->shown());
+  intro->lookAhead(false);
+  EXPECT_TRUE(back->shown());
   app.random.Push({3, 1, 0, 0});
   gc().OnStart2(buttons[0]);
   EXPECT_EQ(gc().nowState, GameState::Ready);  // the count before the race
+  EXPECT_FALSE(back->shown()) << "the introduction fades out with its Back over the clock coming in";
   EXPECT_TRUE(b1().CheckList.empty());
   for (int guard = 0; guard < 600 && gc().nowState == GameState::Ready; ++guard) app.Step();
   EXPECT_EQ(gc().nowState, GameState::Start);
@@ -1027,6 +1039,46 @@ TEST_F(GameTest, LoadingWaitPlayAndBackToTheMenuInTime) {
   app.RunFor(0.3);
   EXPECT_EQ(app.engine().sceneName(), "Menu");
   EXPECT_EQ(GameController::instate, nullptr);
+}
+
+// The panels' alpha multiplied down to e: how opaque the renderer draws it.
+float DrawnAlpha(const Element* e) {
+  float a = 1;
+  for (; e; e = e->parent())
+    if (const Panel* p = e->GetComponent<Panel>()) a *= p->alpha;
+  return a;
+}
+
+// Play again and Back to menu from the result: the cover fades in as the card fades out,
+// and the loading indicator comes with the cover instead of standing at full strength over
+// the card.
+TEST_F(GameTest, LoadingIndicatorFadesInWithTheCoverOverTheResult) {
+  Themes({"天干\u3000無名|甲乙丙，丁戊己。"});
+  for (bool again : {true, false}) {
+    SCOPED_TRACE(again ? "play again" : "back to menu");
+    Boot("Game", 0, kLevelEasy);
+    ToWaiting();
+    gc().OnStart();
+    app.RunFor(1.0);
+    for (int guard = 0; guard < 10 && !b1().isComplete; ++guard) ASSERT_NO_FATAL_FAILURE(SolvePart(b1()));
+    app.RunFor(3.0);
+    ASSERT_EQ(gc().nowState, GameState::Result);
+    Panel* cover = gc().couldObj;
+    EXPECT_FALSE(cover->element()->shown());
+    if (again)
+      gc().OnPlayAgain();
+    else
+      gc().Tomenu();
+    app.Step(3);
+    ASSERT_TRUE(IsFading(*cover));
+    ASSERT_TRUE(gc().loadingObj->shown());
+    EXPECT_GT(cover->alpha, 0);
+    EXPECT_LT(DrawnAlpha(gc().loadingObj), 1);
+    EXPECT_FLOAT_EQ(DrawnAlpha(gc().loadingObj), cover->alpha);
+    app.RunFor(1.0);
+    EXPECT_EQ(DrawnAlpha(gc().loadingObj), 1);
+    app.RunFor(3.0);  // into the next scene
+  }
 }
 
 TEST_F(GameTest, IntroArrangesTheTwoPlayerScreen) {

@@ -404,6 +404,7 @@ struct RowCase {
   bool unreached;  // the leaderboard cannot be reached: no share, a retry
   std::vector<std::string> hidden;  // hidden on the card besides what the game hides
   std::vector<std::vector<std::string>> rows;  // the shown buttons, row by row from the top, left to right
+  bool upright = false;  // a phone held upright (the one player's read button joins the rows)
 };
 void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 
@@ -420,11 +421,24 @@ TEST_P(ResultButtons, TheShownOnesStayCentredInTheirOrder) {
   else
     Finish({{20.f, 0}, {25.f, 0}});
   app.RunFor(1.5);
+  if (k.upright) app.engine().SetCanvasSize({1080, 1920});
   for (const std::string& name : k.hidden) Named(name)->SetShown(false);
   app.engine().UpdateLayout();
   const Rect card = Named("ResultPanel")->WorldRect();
+  std::vector<std::string> names = {"CopyResultBtn", "ShareBtn", "RetryBtn", "PlayAgainBtn", "Tomenu", "NextPoemBtn"};
+  if (k.upright && k.players < 2) {
+    names.insert(names.begin() + 1, "ReadPoemBtn");
+    // The heading has its row to itself, in the middle of the card.
+    const Rect title = Named("ResultPanel")->Find("Title")->WorldRect();
+    EXPECT_NEAR(title.Center().x, card.Center().x, 0.5f);
+    for (const std::string& name : names)
+      if (Element* e = Named(name); e && e->ActiveInHierarchy()) {
+        const Rect r = e->WorldRect();
+        EXPECT_TRUE(r.y + r.h < title.y || r.y > title.y + title.h) << name << " stands beside the heading";
+      }
+  }
   std::map<float, std::vector<std::pair<Rect, std::string>>> byHeight;
-  for (const char* name : {"CopyResultBtn", "ShareBtn", "RetryBtn", "PlayAgainBtn", "Tomenu", "NextPoemBtn"}) {
+  for (const std::string& name : names) {
     Element* e = Named(name);
     if (e && e->ActiveInHierarchy()) byHeight[-e->WorldRect().Center().y].push_back({e->WorldRect(), name});
   }
@@ -453,7 +467,12 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"TwoPlayersSharedAndNoNextPoem", 2, Lng::Chs, false, {"ShareBtn", "NextPoemBtn"},
                 {{"PlayAgainBtn", "Tomenu"}}},
         RowCase{"OnePlayerNoNextPoem", 1, Lng::Eng, false, {"NextPoemBtn"}, {{"ShareBtn"}, {"PlayAgainBtn", "Tomenu"}}},
-        RowCase{"OnePlayerUnreached", 1, Lng::Chs, true, {}, {{"RetryBtn"}, {"PlayAgainBtn", "Tomenu", "NextPoemBtn"}}}),
+        RowCase{"OnePlayerUnreached", 1, Lng::Chs, true, {}, {{"RetryBtn"}, {"PlayAgainBtn", "Tomenu", "NextPoemBtn"}}},
+        RowCase{"OnePlayerUpright", 1, Lng::Eng, false, {}, {{"ReadPoemBtn", "ShareBtn"}, {"PlayAgainBtn", "Tomenu", "NextPoemBtn"}}, true},
+        RowCase{"OnePlayerUprightUnreached", 1, Lng::Chs, true, {},
+                {{"ReadPoemBtn", "RetryBtn"}, {"PlayAgainBtn", "Tomenu", "NextPoemBtn"}}, true},
+        RowCase{"OnePlayerUprightShared", 1, Lng::Chs, false, {"ShareBtn"},
+                {{"ReadPoemBtn"}, {"PlayAgainBtn", "Tomenu", "NextPoemBtn"}}, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(OnlineGame, RefusedOrEmptyNamesKeepThePanelAndSendNothing) {

@@ -13,6 +13,9 @@ namespace pt {
 class ButtonRow : public ComponentOf<ButtonRow> {
  public:
   std::vector<Element*> buttons;  // left to right
+  // Of those, the ones that join a row only while the canvas stands upright; on its side
+  // they stay where the scene put them.
+  std::vector<Element*> uprightOnly;
   float gap = 0;
   void Layout() override;
 };

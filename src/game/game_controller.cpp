@@ -231,8 +231,12 @@ void GameController::LookAllReady(bool on) {
       lookedReady_.emplace_back(b, l ? l->text : std::string());
       ShowReady(b);
     }
+    lookedBackAway_ = introBackBtn && introBackBtn->shown();
+    if (lookedBackAway_) introBackBtn->SetShown(false);
     return;
   }
+  if (lookedBackAway_) introBackBtn->SetShown(true);
+  lookedBackAway_ = false;
   for (auto& [b, text] : lookedReady_) {
     b->interactable = true;
     if (Label* l = b->element()->GetComponentInChildren<Label>()) l->text = text;
@@ -299,6 +303,9 @@ void GameController::OnStart2(Button* btn) {
     return;
   }
   if (InPlay(nowState)) return;  // the count runs, or the race does
+  // Nothing to go back from now: the introduction fades out without its Back, which would
+  // stand over the clock and the menu button coming in.
+  if (introBackBtn) introBackBtn->SetShown(false);
   // The boards are built at the end of the count, so nothing can be moved before it.
   nowState = GameState::Ready;
   countdown = kCountSeconds;

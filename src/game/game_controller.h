@@ -140,6 +140,7 @@ class GameController : public ComponentOf<GameController> {
   Element* poemObj = nullptr;  // template: a preview line with a label
   Element* IntroObj = nullptr;  // carries a Panel
   std::vector<Button*> readyBtns;  // two players: each board's Ready on the introduction
+  Element* introBackBtn = nullptr;  // two players: the introduction's Back, gone once both are ready
   Element* loadingObj = nullptr;
   Element* ansObj = nullptr;     // template: answer slot
   Element* selectObj = nullptr;  // template: selection slot
@@ -304,6 +305,7 @@ class GameController : public ComponentOf<GameController> {
   // Puts on (true) or takes off the look the introduction fades out with, every Ready pressed.
   void LookAllReady(bool on);
   std::vector<std::pair<Button*, std::string>> lookedReady_;  // what LookAllReady(true) changed
+  bool lookedBackAway_ = false;  // LookAllReady(true) hid the introduction's Back
   bool loadingPoem_ = false;  // LoadingPoem is under way
   void FadeIn(Panel* p);
   void FadeOut(Panel* p);

@@ -29,6 +29,11 @@ constexpr Color kSelectBlue{0.180f, 0.384f, 0.698f, 1};  // the how-to card's bl
 constexpr Color kShadow{0.118f, 0.102f, 0.086f, 0.28f};
 constexpr Vec2 kTop{0.5f, 1}, kTopLeft{0, 1}, kBottom{0.5f, 0};
 constexpr float kThumb = 140;  // a control's height: a thumb's on a phone's canvas
+// The one-player bar along the top edge: its buttons keep 30 units (10 CSS pixels on a phone)
+// from the window's top and side edges, clear of a thumb round a rounded corner. On the side
+// from the canvas's centre, upright from its top edge.
+constexpr float kEdge = 30;
+constexpr float kBarY = kDesignHeight / 2.0f - kEdge - kThumb / 2, kUpBarY = -(kEdge + kThumb / 2);
 
 // Lays the preview lines out in their area, in as many columns (up to three) as give
 // the largest characters: a long poem spreads over the width instead of shrinking. It
@@ -413,8 +418,10 @@ Element* SolvedMark(Element* parent, Vec2 pos, Vec2 box) {
   return e;
 }
 
+// On the cover, so that it comes and goes with it (over a result card that fades out as
+// the cover fades in, it does too).
 void LoadingIndicator(Common& c) {
-  Label* l = c.words.Text(c.root, "loadingObj", "載入中…", "Loading…", 52, {0, -kit::kLandscape.y / 2 + kit::kNoticeBand + 50},
+  Label* l = c.words.Text(c.gc->couldObj->element(), "loadingObj", "載入中…", "Loading…", 52, {0, -kit::kLandscape.y / 2 + kit::kNoticeBand + 50},
                           {600, 80}, kit::kInkSoft);
   kit::Pin(l->element(), kBottom);
   c.gc->loadingObj = l->element();
@@ -472,10 +479,11 @@ std::vector<Element*> ReplayButtons(Common& c, Element* panel, Vec2 y, Vec2 box,
 }
 
 // The result card's buttons stay centred whichever of them the game shows.
-void CentreShownButtons(Element* panel, std::vector<Element*> buttons, float gap) {
+ButtonRow* CentreShownButtons(Element* panel, std::vector<Element*> buttons, float gap) {
   ButtonRow* row = panel->AddComponent<ButtonRow>();
   row->buttons = std::move(buttons);
   row->gap = gap;
+  return row;
 }
 
 // ---------------------------------------------------------------- one player
@@ -494,18 +502,18 @@ void OnePlayerPlayPanel(Common& c, PlayerBoard& b) {
   Panel* play = kit::PanelFill(c.root, "PlayPanel", kit::kClear, false);
   Element* p = play->element();
   EmptySpace(c, p, b, {0, 0}, {})->stretch = true;
-  b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {-260, 460}, {880, 100});
+  b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {-260, kBarY}, {880, 100});
   kit::Pin(b.GamePoemNameTxt->element(), kTop);
-  kit::Portrait(b.GamePoemNameTxt->element(), {0, -220}, {1000, 100}, kTop);
-  Element* caption = w.Text(p, "ProcessCaption", "進度", "Part", 44, {720, 460}, {100, 70}, kit::kInkSoft)->element();
+  kit::Portrait(b.GamePoemNameTxt->element(), {0, kUpBarY - 135}, {1000, 90}, kTop);
+  Element* caption = w.Text(p, "ProcessCaption", "進度", "Part", 44, {720, kBarY}, {100, 70}, kit::kInkSoft)->element();
   kit::Pin(caption, kTop);
-  kit::Portrait(caption, {-230, -80}, {}, kTop);
-  b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 60, {850, 460}, {140, 84});
+  kit::Portrait(caption, {-230, kUpBarY}, {}, kTop);
+  b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 60, {850, kBarY}, {140, 84});
   kit::Pin(b.ProcessTxt->element(), kTop);
-  kit::Portrait(b.ProcessTxt->element(), {-110, -80}, {}, kTop);
-  Element* hint = HintButton(c, p, b, {300, 460}, {200, kThumb});
+  kit::Portrait(b.ProcessTxt->element(), {-110, kUpBarY}, {}, kTop);
+  Element* hint = HintButton(c, p, b, {300, kBarY}, {200, kThumb});
   kit::Pin(hint, kTop);
-  kit::Portrait(hint, {170, -80}, {}, kTop);
+  kit::Portrait(hint, {150, kUpBarY}, {}, kTop);
   kit::Portrait(Card(p, "AnsBack", {kPlayX, 150}, {kPlayW, 420}), {0, 400}, {kUpW, 560});
   b.AnsParent = Row(p, "AnsParent", {kPlayX, 150}, {kPlayW - 40, 380}, LayoutGroup::Direction::Vertical, 56);
   kit::Portrait(b.AnsParent, {0, 400}, {kUpW - 40, 520});
@@ -528,9 +536,9 @@ void OnePlayerPlayPanel(Common& c, PlayerBoard& b) {
   b.SolvedTxt = Poem(p, "SolvedTxt", 60, {kSideX, -80}, {kSideW - 40, 720});
   b.SolvedTxt->vAlign = VAlign::Top;
   kit::Portrait(b.SolvedTxt->element(), {0, -660}, {kUpW - 60, 460});
-  Element* penalty = HintPenalty(p, b, {540, 390});
+  Element* penalty = HintPenalty(p, b, {540, kBarY - 70});
   kit::Pin(penalty, kTop);
-  kit::Portrait(penalty, {400, -175}, {}, kTop);
+  kit::Portrait(penalty, {390, kUpBarY - 95}, {}, kTop);
   TurnRows(c.root, c.gc, b, kOneRows, kOneRowsUpright);
   c.gc->myCanvs[kPlayCanvas] = play;
 }
@@ -607,14 +615,15 @@ void OnePlayerResultPanel(Common& c, PlayerBoard& b) {
   kit::Portrait(copy->element(), {0, -710}, {420, 0});
   copy->element()->SetShown(false);
   gc->CopyResultBtn = copy->element();
-  row.insert(row.begin(), {gc->CopyResultBtn, gc->ShareBtn, gc->RetryBtn});
-  CentreShownButtons(rp, std::move(row), 40);
   // The poem just solved, whole: on the side at the head of the notes' column, level with the
-  // poem's title it reads; upright in the card's top corner, beside the heading.
-  kit::Portrait(w.MakeButton(rp, "ReadPoemBtn", "讀全詩", "Read the poem", {kNotesX, 285}, {360, kThumb},
-                             [gc] { gc->OnReadPoem(0); }, kit::kJade, kit::kPaper, 44)
-                    ->element(),
-                {320, 670}, {360, 0});
+  // poem's title it reads; upright in the share button's row, left of it, which keeps the
+  // heading alone in the middle.
+  Element* read = w.MakeButton(rp, "ReadPoemBtn", "讀全詩", "Read the poem", {kNotesX, 285}, {360, kThumb},
+                               [gc] { gc->OnReadPoem(0); }, kit::kJade, kit::kPaper, 44)
+                      ->element();
+  kit::Portrait(read, {0, -395}, {360, 0});
+  row.insert(row.begin(), {gc->CopyResultBtn, read, gc->ShareBtn, gc->RetryBtn});
+  CentreShownButtons(rp, std::move(row), 40)->uprightOnly = {read};
   fill->Capture();
   gc->myCanvs[kResultCanvas] = result;
 }
@@ -653,6 +662,10 @@ constexpr const char* kPlayerEng[2] = {"Player 1", "Player 2"};
 // way: the phone lies between two players side by side, and the renderer draws upright.
 constexpr float kUpBoardY[2] = {515, -515};
 constexpr float kUpBoardH = 880;
+// Upright, a board's header row from its middle: the upper board's hint button (a finger's
+// 44 CSS pixels high on a phone) keeps kEdge from the top edge, the poem so far under it.
+constexpr float kUpHintH = 132;
+constexpr float kUpHeaderY = kit::kPortrait.y / 2 - kUpBoardY[0] - kEdge - kUpHintH / 2;
 // Six slots a line on the side (the boards are half the width), seven upright; the
 // selection tiles in two rows on the side.
 constexpr BoardTurn::Rows kTwoRows{6, 6, 12, 4, 8}, kTwoRowsUpright{7, 6, 12, 0, 6};
@@ -709,34 +722,36 @@ void TwoPlayersPlayPanel(Common& c) {
     spaceUp->portrait.share = {1, 0.5f};
     b.GamePoemNameTxt = Poem(p, "GamePoemNameTxt", 300, {headX, 485}, {kHeaderW, 80});
     kit::Pin(b.GamePoemNameTxt->element(), kHeaderAnchor);
-    kit::Portrait(b.GamePoemNameTxt->element(), {-145, up + 370}, {400, 84});
+    kit::Portrait(b.GamePoemNameTxt->element(), {-145, up + kUpHeaderY}, {400, 84});
     Element* who =
         w.Text(p, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 44, {headX - 110, 372}, {240, 64}, kit::kInkSoft)
             ->element();
     kit::Pin(who, kHeaderAnchor);
-    kit::Portrait(who, {-430, up + 370}, {180, 64});
-    b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 52, {headX + 110, 372}, {180, 70});
+    kit::Portrait(who, {-430, up + kUpHeaderY}, {180, 64});
+    b.ProcessTxt = kit::Text(p, "ProcessTxt", "", 52, {headX + 95, 372}, {180, 70});
     kit::Pin(b.ProcessTxt->element(), kHeaderAnchor);
-    kit::Portrait(b.ProcessTxt->element(), {285, up + 370}, {120, 70});
-    Element* hint = HintButton(c, p, b, {headX + 300, 372}, {200, kThumb});
+    kit::Portrait(b.ProcessTxt->element(), {275, up + kUpHeaderY}, {120, 70});
+    // At the header's end, kEdge from the window's side (and upright from its top edge).
+    Element* hint = HintButton(c, p, b, {headX + kHeaderW / 2 - 110, 372}, {200, kThumb});
     kit::Pin(hint, kHeaderAnchor);
-    kit::Portrait(hint, {440, up + 370}, {170, 0});
+    kit::Portrait(hint, {kit::kPortrait.x / 2 - kEdge - 85, up + kUpHeaderY}, {170, kUpHintH});
     // The player's own time: the shared clock with this player's hint seconds.
     b.BoardTimeTxt = kit::Text(p, "BoardTimeTxt", "00:00", 48, {headX - 330, 372}, {150, 64});
     kit::Pin(b.BoardTimeTxt->element(), kHeaderAnchor);
-    kit::Portrait(b.BoardTimeTxt->element(), {145, up + 370}, {130, 64});
+    kit::Portrait(b.BoardTimeTxt->element(), {145, up + kUpHeaderY}, {130, 64});
     // Clear of the menu button between the headers.
-    b.SolvedTxt = Poem(p, "SolvedTxt", 44, {x, 258}, {740, 80}, kit::kInkSoft);
-    kit::Portrait(b.SolvedTxt->element(), {0, up + 255}, {1000, 80});
+    b.SolvedTxt = Poem(p, "SolvedTxt", 44, {x, 265}, {740, 80}, kit::kInkSoft);
+    kit::Portrait(b.SolvedTxt->element(), {0, up + kUpHeaderY - kUpHintH / 2 - 40}, {1000, 80});
     b.solvedTxtLines = 2;
     b.solvedTxtPaired = true;
-    kit::Portrait(Card(p, "AnsBack", {x, -10}, {920, 452}), {0, up - 16}, {1060, 452});
-    b.AnsParent = Row(p, "AnsParent", {x, -10}, {900, 432}, LayoutGroup::Direction::Vertical, 12);
+    // On the side the selection's second row keeps kEdge from the bottom edge of a 16:9 canvas.
+    kit::Portrait(Card(p, "AnsBack", {x, 0}, {920, 452}), {0, up - 16}, {1060, 452});
+    b.AnsParent = Row(p, "AnsParent", {x, 0}, {900, 432}, LayoutGroup::Direction::Vertical, 12);
     kit::Portrait(b.AnsParent, {0, up - 16}, {1020, 432});
-    b.SolvedMark = SolvedMark(p, {x, -10}, {920, 452});
+    b.SolvedMark = SolvedMark(p, {x, 0}, {920, 452});
     kit::Portrait(b.SolvedMark, {0, up - 16}, {1060, 452});
-    kit::Portrait(Card(p, "SelectBack", {x, -385}, {920, 300}), {0, up - 330}, {1060, 156});
-    b.SelectParent = Row(p, "SelectParent", {x, -385}, {900, 284}, LayoutGroup::Direction::Horizontal, 8);
+    kit::Portrait(Card(p, "SelectBack", {x, -374}, {920, 300}), {0, up - 330}, {1060, 156});
+    b.SelectParent = Row(p, "SelectParent", {x, -374}, {900, 284}, LayoutGroup::Direction::Horizontal, 8);
     kit::Portrait(b.SelectParent, {0, up - 330}, {1020, 140});
     Element* penalty = HintPenalty(p, b, {x + 340, 185});
     kit::Portrait(penalty, {300, up + 255});
@@ -790,19 +805,20 @@ void TwoPlayersIntroPanel(Common& c) {
     kit::Portrait(b.PoemNameTxt->element(), {0, up + 280}, {960, 100});
     b.PoemParent = PreviewArea(ip, {x, 25}, {840, 400}, 80, -10, {0, up + 5}, {960, 280});
     kit::Portrait(w.Text(ip, "DragHint", kDragHintChs, kDragHintEng, 44, {x, -250}, {840, 140}, kit::kInkSoft)->element(),
-                  {0, up - 213}, {960, 140});
+                  {0, up - 193}, {960, 130});
     Button* ready = w.MakeButton(ip, "ReadyBtn", "按此準備", "Tap when ready", {x, -400}, {440, kThumb}, nullptr,
                                  kit::kVermilion);
-    kit::Portrait(ready->element(), {0, up - 355});
+    kit::Portrait(ready->element(), {0, up - 330});  // the lower one clear of the bottom edge
     ready->AddListener([gc, ready] { gc->OnStart2(ready); });
     gc->readyBtns.push_back(ready);
   }
   Element* back =
-      w.MakeButton(ip, "LevelBackBtn", "返回", "Back", {0, 460}, {220, kThumb}, [gc] { gc->OnBackToLevel(); })
+      w.MakeButton(ip, "LevelBackBtn", "返回", "Back", {0, kBarY}, {220, kThumb}, [gc] { gc->OnBackToLevel(); })
           ->element();
   kit::Pin(back, kTop);
   kit::Portrait(back, {0, 0});
   gc->IntroObj = ip;
+  gc->introBackBtn = back;
 }
 
 // The line between the boards; it stops below the clock and the menu button. Upright it
@@ -974,10 +990,10 @@ void BuildGameScene(Engine& engine) {
   b.ansPerLine = kOneRows.perLine;
   b.ansSlotSpacing = kOneRows.slotSpacing;
   OnePlayerPlayPanel(c, b);
-  kit::Pin(MenuButton(c, {-830, 460}, {200, kThumb}), kTopLeft);
-  Element* clock = Clock(c, {540, 460}, {240, 90});
+  kit::Pin(MenuButton(c, {-kDesignWidth / 2.0f + kEdge + 100, kBarY}, {200, kThumb}), kTopLeft);
+  Element* clock = Clock(c, {540, kBarY}, {240, 90});
   kit::Pin(clock, kTop);
-  kit::Portrait(clock, {400, -80}, {}, kTop);
+  kit::Portrait(clock, {kit::kPortrait.x / 2 - kEdge - 120, kUpBarY}, {}, kTop);
   c.gc->couldObj = Cover(c);
   OnePlayerWaitPanel(c, b);
   OnePlayerResultPanel(c, b);

@@ -31,6 +31,9 @@ constexpr Vec2 kTop{0.5f, 1}, kTopLeft{0, 1}, kTopRight{1, 1}, kRight{1, 0.5f};
 constexpr float kPortraitTitleY = -250;  // from the top edge
 constexpr float kPortraitListTop = 480, kPortraitListBottom = kit::kNoticeBand + 20;
 constexpr float kBarButtonH = 140;  // a thumb's height on a phone's canvas
+// The bar's buttons keep 30 units (10 CSS pixels on a phone) from the window's top and side
+// edges, clear of a thumb's reach round a rounded corner.
+constexpr float kBarY = kit::kLandscape.y / 2 - 30 - kBarButtonH / 2;
 
 // What the scene keeps in step with the controller besides its own pass: the player
 // caption follows the theme and poem panels, the shade behind the pull-out menu follows
@@ -354,7 +357,7 @@ Element* RatingScreen(Build& b, Element* root) {
   ratingList->cellSize = {1360, 96};
   ratingList->spacing = {0, 14};
   kit::TurnList(ratingList, 1, 1, {kRatingRowPortraitW, 96});
-  kit::PortraitColumn(ratingList->element(), 530, kPortraitListBottom, kRatingRowPortraitW + 40);
+  kit::PortraitColumn(ratingList->element(), 530, kPortraitListBottom, kRatingRowPortraitW);  // clear of the side edges
   Element* noRecords =
       b.w.Text(rating, "NoRecordsTxt", "尚無紀錄", "No records yet", 52, {0, -60}, {1000, 90}, kit::kInkSoft)
           ->element();
@@ -424,12 +427,12 @@ void TopBar(Build& b, Element* root) {
   MenuController* m = b.m;
   m->backBtn =
       b.w.MakeButton(
-             root, "BackBtn", "返回", "Back", {-790, 455}, {300, kBarButtonH}, [m] { m->OnBack(); }, kit::kInk,
+             root, "BackBtn", "返回", "Back", {-780, kBarY}, {300, kBarButtonH}, [m] { m->OnBack(); }, kit::kInk,
              kit::kPaper, 52)
           ->element();
   kit::Pin(m->backBtn, kTopLeft);
   m->lanBtn = b.w.MakeButton(
-                     root, "LanguageBtn", "English", "中文", {520, 455}, {260, kBarButtonH}, [m] { m->OnChangeLanguage(); },
+                     root, "LanguageBtn", "English", "中文", {520, kBarY}, {260, kBarButtonH}, [m] { m->OnChangeLanguage(); },
                      kit::kVermilion, kit::kPaper, 48)
                   ->element();
   kit::Pin(m->lanBtn, kTopRight);
@@ -468,7 +471,7 @@ void PullOutMenu(Build& b, Element* root, MenuSceneFeel* feel) {
   b.w.MakeButton(drawer, "HowToBtn", "玩法說明", "How to play", {0, -360}, {420, kBarButtonH}, [m] { m->OnHowTo(); });
   m->menuBtn =
       b.w.MakeButton(
-             root, "MenuBtn", "選單", "Menu", {800, 455}, {260, kBarButtonH}, [m] { m->OnMenu(); }, kit::kInk,
+             root, "MenuBtn", "選單", "Menu", {800, kBarY}, {260, kBarButtonH}, [m] { m->OnMenu(); }, kit::kInk,
              kit::kPaper, 52)
           ->element();
   kit::Pin(m->menuBtn, kTopRight);
