@@ -14,10 +14,9 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import urllib.parse
 
-from checks import check, status
+from checks import check, status, wait_until
 from server_process import LSAN_SUPPRESSIONS, ServerProcess
 
 SERVER = os.path.abspath(sys.argv[1])
@@ -77,17 +76,21 @@ def main():
         pool = [threading.Thread(target=hammer, args=(t,)) for t in range(6)]
         for p in pool:
             p.start()
-        time.sleep(1.0)
-        for _ in range(600):  # a slow machine stores fewer in that second: some before the backup
+        def acknowledged():
             with lock:
-                if len(acked) >= 20:
-                    break
-            time.sleep(0.05)
+                return len(acked)
+
+        # The backup begins once the load is under way (that many uploads acknowledged), and the
+        # load goes on until uploads are acknowledged after it too.
+        check(wait_until(lambda: acknowledged() >= 500, 60),
+              "uploads are acknowledged before the backup (%d)" % acknowledged())
         with lock:
             before = list(acked)
         copy = os.path.join(work, "copy.sqlite3")
         rc, out, err = run("--data", data, "admin", "backup", copy)
-        time.sleep(0.3)
+        after = acknowledged()
+        check(wait_until(lambda: acknowledged() >= after + 20, 60),
+              "the uploads go on after the backup (%d more)" % (acknowledged() - after))
         stop.set()
         for p in pool:
             p.join(30)

@@ -1,5 +1,7 @@
 """The checks of the service's Python tests: each prints "ok" or "FAIL" with what it checked,
 and a run goes on after a failure so that it reports every one; status() ends the run."""
+import time
+
 FAILURES = []
 
 
@@ -15,3 +17,13 @@ def status():
         print("%d check(s) failed" % len(FAILURES))
         return 1
     return 0
+
+
+def wait_until(cond, seconds):
+    """Polls cond until it holds or the time is up; True when it held."""
+    deadline = time.monotonic() + seconds
+    while not cond():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+    return True

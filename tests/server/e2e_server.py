@@ -22,7 +22,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from checks import check, status  # noqa: E402
+from checks import check, status, wait_until  # noqa: E402
 from server_process import ServerProcess  # noqa: E402
 
 SERVER = os.path.abspath(sys.argv[1])
@@ -122,16 +122,6 @@ def read_all(sock, seconds=10):
     return data
 
 
-def wait_until(cond, seconds):
-    """Polls cond until it holds or the time is up; True when it held."""
-    deadline = time.monotonic() + seconds
-    while not cond():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.02)
-    return True
-
-
 def gauge(mport, name):
     """A metric without labels from the server's metrics listener; -1 when it is missing."""
     m = re.search(r"^%s (\d+)$" % re.escape(name), request(mport, "GET", "/metrics")[1], re.M)
@@ -145,9 +135,20 @@ def connections(mport):
 
 def metrics_port(s):
     """The metrics listener's port of a server started with --metrics-listen, or None."""
-    if not wait_until(lambda: any(l.startswith("metrics on ") for l in s.lines), 10):
+    if not wait_until(lambda: any(l.startswith("metrics on ") for l in s.lines), 30):
         return None
     return int(next(l for l in s.lines if l.startswith("metrics on ")).rsplit(":", 1)[1])
+
+
+def closed_by_server(sock):
+    """True when the server has closed the connection (looked at without waiting)."""
+    sock.setblocking(False)
+    try:
+        return sock.recv(1, socket.MSG_PEEK) == b""
+    except BlockingIOError:
+        return False
+    except ConnectionResetError:
+        return True
 
 
 def answers(port):
@@ -285,13 +286,19 @@ def group_sqlite(work):
     check(rc == 0 and "杜甫" in out and "李白" in out, "admin list shows the board's records")
     victim = [l.split("\t")[0] for l in out.splitlines() if "\t杜甫\t" in l][0]
     rc, out, _ = admin("--data", data, "admin", "delete", victim)
+    deleted = time.monotonic()
     check(rc == 0, "admin delete succeeds")
-    deadline = time.monotonic() + 1.0
-    gone = False
-    while time.monotonic() < deadline and not gone:
+    # A board is answered from memory for the cache's life (0.5 s) counted from before its read,
+    # so a query sent a second after the delete returned must not show the record, however long
+    # the replies take; the ones sent before may. The first query without it, or the first sent
+    # that late, decides.
+    while True:
+        sent = time.monotonic() - deleted
         gone = "杜甫" not in query(s.port, "靜夜思", "靜夜思", level=2)[1]
+        if gone or sent >= 1.0:
+            break
         time.sleep(0.05)
-    check(gone, "a deleted record is gone from the replies within one second")
+    check(gone, "a deleted record is gone from the replies within one second (the deciding query sent %.2f s after)" % sent)
     check(admin("--data", data, "admin", "delete", victim)[0] != 0, "deleting it again reports that nothing was deleted")
     rc, out, _ = admin("--data", data, "admin", "export")
     check(rc == 0 and out.count("\n") == 4 and "deleted" in out, "admin export lists every record, the deleted one marked")
@@ -523,7 +530,7 @@ def hammer(port, prefix, acked, stop, errors):
             return
 
 
-def durability_rounds(work, store_args, exported_names, rounds=3, seconds=1.5):
+def durability_rounds(work, store_args, exported_names, rounds=3, before_kill=1000):
     total = 0
     for rnd in range(rounds):
         s = Server(work, *store_args, "--rate-limit", "0", "--quiet")
@@ -531,9 +538,10 @@ def durability_rounds(work, store_args, exported_names, rounds=3, seconds=1.5):
         threads = [threading.Thread(target=hammer, args=(s.port, "r%dt%d-" % (rnd, i), acked, stop, errors)) for i in range(8)]
         for t in threads:
             t.start()
-        time.sleep(seconds)
-        # A slow machine stores fewer in that time: the kill waits for some to be acknowledged.
-        wait_until(lambda: len(acked) >= 20 or errors, 60)
+        # The kill comes with the uploads under way, once that many are acknowledged however
+        # fast the machine stores them.
+        check(wait_until(lambda: len(acked) >= before_kill or errors, 60),
+              "round %d: %d uploads acknowledged under load before the kill (%d failed)" % (rnd, len(acked), len(errors)))
         s.proc.send_signal(signal.SIGKILL)
         s.proc.wait()
         stop.set()
@@ -753,14 +761,23 @@ def group_hostile(work):
 def group_attacks(work):
     # One address cannot take every connection.
     s = Server(work, "--data", os.path.join(work, "per"), "--max-per-address", "5", "--max-connections", "50",
-               "--header-timeout-ms", "20000")
+               "--header-timeout-ms", "60000", "--metrics-listen", "127.0.0.1:0")
+    mport = metrics_port(s)
+    check(mport is not None, "the metrics listener is up")
+    if mport is None:
+        return
     hogs = []
     for _ in range(8):
         h = raw_socket(s.port)
         h.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")  # slowloris: headers never end
         hogs.append(h)
-    time.sleep(0.5)
-    check(sum(closed_within(h, 0.3) for h in hogs) == 3, "past --max-per-address the address's connections are closed at once")
+    # Those past the limit are closed as they are accepted, long before the header timeout
+    # would close any: wait until the server holds five with their requests under way.
+    closed = lambda: sum(closed_by_server(h) for h in hogs)  # noqa: E731
+    wait_until(lambda: closed() >= 3 and connections(mport) == (5, 0), 30)
+    check(closed() == 3 and connections(mport) == (5, 0),
+          "past --max-per-address the address's connections are closed at once (%d closed, server holds %s)"
+          % (closed(), connections(mport)))
     other = socket.socket()
     other.bind(("127.0.0.2", 0))
     other.settimeout(5)
@@ -782,7 +799,7 @@ def group_attacks(work):
             sock = raw_socket(s.port)
             sock.sendall(("POST /App/GetRecord_Game.php HTTP/%s\r\nHost: x\r\nTransfer-Encoding: %s\r\n%s\r\n"
                           % (version, te, length)).encode() + b"0\r\n\r\n" + smuggled)
-            data = read_all(sock, 5)
+            data = read_all(sock, 20)
             sock.close()
             wanted = [want] if not length else [want, b"400"]  # a length beside it is refused as malformed
             check(data.split(b" ")[1:2][0:1] and data.split(b" ")[1] in wanted and data.count(b"HTTP/1.") == 1,
@@ -793,20 +810,20 @@ def group_attacks(work):
     check(st == 200 and body == "" and hdr.get("Content-Length") == "9", "HEAD is a GET without the body (%s %r %s)" % (st, body, hdr.get("Content-Length")))
     sock = raw_socket(s.port)
     sock.sendall(b"GET /healthz HTTP/1.1\r\n\r\n")
-    check(read_all(sock, 5).startswith(b"HTTP/1.1 400"), "an HTTP/1.1 request without Host is refused")
+    check(read_all(sock, 20).startswith(b"HTTP/1.1 400"), "an HTTP/1.1 request without Host is refused")
     sock.close()
     sock = raw_socket(s.port)
     form = b"P1=%E6%98%A5%E6%9B%89&P2=%E6%98%A5%E6%9B%89&level=1"
     sock.sendall(b"POST /App/GetRecord_Game.php HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nConnection: close\r\n"
                  b"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + str(len(form)).encode() + b"\r\n\r\n")
-    sock.settimeout(3)
+    sock.settimeout(20)
     try:
         interim = sock.recv(4096)
     except socket.timeout:
         interim = b""
     check(interim.startswith(b"HTTP/1.1 100"), "Expect: 100-continue is answered with 100 before the body")
     sock.sendall(form)
-    check(b"HTTP/1.1 200" in read_all(sock, 5), "and the request is answered after it")
+    check(b"HTTP/1.1 200" in read_all(sock, 20), "and the request is answered after it")
     sock.close()
 
     s.stop()
@@ -933,10 +950,14 @@ def group_attacks(work):
             subprocess.run(["umount", full], capture_output=True)
 
     # SIGTERM with a connection still open past the stop timeout: cut, exit 0.
-    s = Server(work, "--data", os.path.join(work, "term"), "--stop-timeout-ms", "500", "--header-timeout-ms", "60000")
+    s = Server(work, "--data", os.path.join(work, "term"), "--stop-timeout-ms", "500", "--header-timeout-ms", "60000",
+               "--metrics-listen", "127.0.0.1:0")
+    mport = metrics_port(s)
     slow = raw_socket(s.port)
     slow.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")
-    time.sleep(0.3)
+    # Its first bytes read, it is busy: an idle connection would be closed at the stop, not cut.
+    check(mport is not None and wait_until(lambda: connections(mport) == (1, 0), 30),
+          "the slow request is under way before the stop (%s)" % (connections(mport) if mport else "no metrics",))
     rc = s.stop()
     check(rc == 0, "SIGTERM with a connection open past the stop timeout exits 0 (%s)" % rc)
     slow.close()
@@ -1051,6 +1072,13 @@ def group_web(work):
         with open("/proc/%d/status" % s.proc.pid) as f:
             return int(re.search(r"VmHWM:\s+(\d+)", f.read()).group(1))
 
+    def replying(sock):
+        """The server has begun the reply: its first bytes wait in the socket."""
+        try:
+            return len(sock.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT)) > 0
+        except BlockingIOError:
+            return False
+
     base = hwm_kb()
     stalled = []
     for _ in range(100):
@@ -1058,7 +1086,11 @@ def group_web(work):
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         sock.sendall(b"GET /big.wasm HTTP/1.1\r\nHost: x\r\n\r\n")
         stalled.append(sock)
-    time.sleep(1.5)
+    # The peak is read once every reply has begun and the server has nothing left to do: each
+    # transfer waits on a full socket.
+    check(wait_until(lambda: all(replying(sock) for sock in stalled), 30),
+          "every client that does not read has the start of its reply (%d of 100)" % sum(map(replying, stalled)))
+    check(wait_until(lambda: idle_for(s.proc.pid, 0.2), 30), "then the server goes idle with the transfers blocked")
     grown = (hwm_kb() - base) / 1024
     print("     peak memory grew %.1f MB with 100 clients not reading a 3 MB file" % grown)
     check(grown < 100, "100 clients not reading a 3 MB file do not cost a copy each (%.1f MB)" % grown)
@@ -1100,6 +1132,13 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def idle_for(pid, seconds):
+    """True when the process used less than a tenth of a core over the next given seconds."""
+    before = cpu_seconds(pid)
+    time.sleep(seconds)
+    return cpu_seconds(pid) - before < seconds / 10
+
+
 def group_descriptors(work):
     # At start: a limit that cannot hold --max-connections lowers the cap and says so; one
     # that holds hardly anything refuses to start.
@@ -1133,28 +1172,22 @@ def group_descriptors(work):
         h.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")  # headers never end: none is idle, none can be closed
         held.append(h)
     open_fds = lambda: len(os.listdir("/proc/%d/fd" % s.proc.pid))  # noqa: E731
-    check(wait_until(lambda: open_fds() >= limit - 2, 10), "the server runs out of descriptors (%d of %d)" % (open_fds(), limit))
+    check(wait_until(lambda: open_fds() >= limit - 2, 30), "the server runs out of descriptors (%d of %d)" % (open_fds(), limit))
+    # Its CPU share is read over two seconds at least, and until it has closed a waiting client
+    # (it tries again every 100 ms).
     before, t0 = cpu_seconds(s.proc.pid), time.monotonic()
-    time.sleep(2.0)
+    check(wait_until(lambda: any(closed_by_server(h) for h in held), 30), "a waiting client is closed")
+    time.sleep(max(0.0, t0 + 2.0 - time.monotonic()))
     share = (cpu_seconds(s.proc.pid) - before) / (time.monotonic() - t0)
     print("     CPU with descriptors exhausted: %.0f %% of one core (2 network threads)" % (100 * share))
     check(share < 0.3, "with descriptors exhausted the server does not spin (%.0f %% of a core)" % (100 * share))
     check(s.proc.poll() is None, "and keeps running")
-
-    def closed_by_server(sock):
-        sock.setblocking(False)
-        try:
-            return sock.recv(1) == b""
-        except BlockingIOError:
-            return False
-        except ConnectionResetError:
-            return True
     told = sum(closed_by_server(h) for h in held)
     check(0 < told < len(held) - limit // 2,
           "waiting clients are closed at once through the spare descriptor, a few a second (%d of %d)" % (told, len(held)))
     for h in held:
         h.close()
-    check(wait_until(lambda: answers(s.port), 10), "/healthz is answered once the connections are released")
+    check(wait_until(lambda: answers(s.port), 30), "/healthz is answered once the connections are released")
     check(s.stop() == 0, "SIGTERM afterwards ends the server with 0")
     report = "runtime error" in s.log_text() or "Sanitizer" in s.log_text()
     check(not report, "no sanitizer report" + (": " + s.log_text()[-1500:] if report else ""))

@@ -32,7 +32,7 @@ def request(port, method, path, fields=None, conn=None):
     return r.status, r.read().decode(), dict(r.getheaders())
 
 
-def wait_for(pred, seconds=10):
+def wait_for(pred, seconds=30):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         v = pred()
@@ -141,10 +141,10 @@ def metrics_tests(work, titles):
     server = ServerProcess(SERVER, work, "--data", os.path.join(work, "m"), "--titles", titles)
     try:
         request(server.port, "GET", "/healthz")
-        time.sleep(0.2)
-        check(not any("metrics" in l for l in server.lines), "without --metrics-listen nothing is said of metrics")
     finally:
-        server.stop()
+        rc = server.stop()  # all it printed has been read once it has exited
+    check(rc == 0 and any(" /healthz 200 " in l for l in server.lines) and not any("metrics" in l for l in server.lines),
+          "without --metrics-listen nothing is said of metrics (%r)" % server.lines)
 
 
 def log_lines(server, n):
