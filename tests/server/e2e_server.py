@@ -1097,7 +1097,9 @@ def group_web(work):
     for sock in stalled:
         sock.close()
     slow = raw_socket(s.port)
-    slow.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16384)
+    # A receive buffer of a loopback segment at least: a smaller window than that is reopened
+    # only by the sender's probe, some 200 ms a read, which would set the pace instead.
+    slow.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
     slow.sendall(b"GET /big.wasm HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
     got = b""
     t0 = time.monotonic()
@@ -1115,8 +1117,10 @@ def group_web(work):
             time.sleep(ahead)
     slow.close()
     body = got.split(b"\r\n\r\n", 1)[-1]
-    print("     a slow reader got %d of %d bytes in %.1f s" % (len(body), len(big), time.monotonic() - t0))
-    check(body == big, "a reader slower than the body timeout allows for the whole file gets all of it")
+    took = time.monotonic() - t0
+    print("     a slow reader got %d of %d bytes in %.1f s" % (len(body), len(big), took))
+    check(body == big and took > 3.0,
+          "a reader slower than the body timeout allows for the whole file gets all of it (%.1f s)" % took)
     s.stop()
 
 
