@@ -48,6 +48,9 @@ void PrintTo(const GpuFadeCase& c, std::ostream* os) { *os << c.name; }
 
 // An 8-bit layer rounds the premultiplied colour once more than drawing each item does.
 constexpr int kTolerance = 5;
+// A colour filled at an alpha and the same colour copied from a layer at that alpha may
+// round apart by one.
+constexpr int kRounding = 1;
 
 class GpuLayer : public ::testing::TestWithParam<GpuFadeCase> {
  protected:
@@ -114,7 +117,8 @@ class GpuLayer : public ::testing::TestWithParam<GpuFadeCase> {
     Fill(screenElement_, "paper", {0, 0, 1920, 1080}, {0.97f, 0.93f, 0.85f, 1});
     screenCard_ = Add(screenElement_, "card", {700, 400, 500, 300});
     Fill(screenCard_, "face", {0, 0, 500, 300}, {0.2f, 0.5f, 0.3f, 1}, 20);
-    auto* word = Add(screenCard_, "word", {20, 80, 460, 140})->AddComponent<Label>();
+    screenWord_ = Add(screenCard_, "word", {20, 80, 460, 140});
+    auto* word = screenWord_->AddComponent<Label>();
     word->text = "詩 Poem";
     word->fontSize = 90;
     word->color = {0.98f, 0.95f, 0.88f, 1};
@@ -125,11 +129,12 @@ class GpuLayer : public ::testing::TestWithParam<GpuFadeCase> {
     Fill(tileElement_, "edge", {10, 10, 130, 130}, {0.3f, 0.2f, 0.1f, 0.5f}, 8);
     app_.Step();
   }
-  std::vector<Uint8> Frame(DrawList& list) {
+  std::vector<Uint8> Frame(DrawList& list) { return Frame(list, *renderer_); }
+  std::vector<Uint8> Frame(DrawList& list, SdlRenderer& renderer) {
     list.Collect(app_.engine());
-    renderer_->BeginFrame(window_->CurrentLetterbox());
-    list.Draw(*renderer_);
-    renderer_->EndFrame();
+    renderer.BeginFrame(window_->CurrentLetterbox());
+    list.Draw(renderer);
+    renderer.EndFrame();
     std::vector<Uint8> rgb(static_cast<size_t>(GetParam().windowW * GetParam().windowH * 3));
     SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), GetParam().windowW * 3);
     return rgb;
@@ -184,6 +189,7 @@ class GpuLayer : public ::testing::TestWithParam<GpuFadeCase> {
   Element* screenElement_ = nullptr;
   Panel* screen_ = nullptr;
   Element* screenCard_ = nullptr;
+  Element* screenWord_ = nullptr;
   DrawList fading_, reference_;
 };
 
@@ -269,12 +275,67 @@ TEST_P(GpuLayer, AScreenOnOpaquePaperBlendsALayerOnlyWhereSomethingLiesOnThePape
   screen_->alpha = a;
   app_.Step();
   renderer_->solidBases = false;
+  renderer_->layerParts = false;
   const std::vector<Uint8> want = Expected(screen_, a);
   screen_->alpha = a;
   const uint64_t blended = renderer_->layerPixelsBlended();
   EXPECT_EQ(Off(want, Frame(fading_)), "");
   const float scale = window_->CurrentLetterbox().scale;  // the screen's 1920 x 1080 in pixels
   EXPECT_GE(static_cast<double>(renderer_->layerPixelsBlended() - blended), 1920 * 1080 * scale * scale * 0.9);
+}
+
+// A layer cut by what its items reach (squares filled as one colour, squares blended from
+// the image, squares left alone) against the same layer blended whole, by a renderer of its
+// own, at the first frame of a fade and with the layer kept: the same pixels, to a step of
+// rounding, and where the layer has opaque fills with nothing on them, fewer pixels blended.
+TEST_P(GpuLayer, ALayerCutIntoPartsDrawsTheSamePixelsAsItsWholeImage) {
+  SdlRenderer whole(window_->renderer(), &resources_, *fonts_, &log_);
+  whole.layerParts = false;
+  DrawList wholeList;
+  struct Scene {
+    const char* what;
+    Element* shown;
+    Panel* panel;
+    bool word;            // the screen's card has its label
+    bool fills;           // has squares that one opaque fill covers
+    double blendedShare;  // the most of the whole image's pixels the cut one blends
+  };
+  const Scene scenes[] = {{"a panel on a translucent back", panelElement_, panel_, true, true, 1.0},
+                          {"a screen on paper with a card", screenElement_, screen_, true, true, 0.9},
+                          {"a screen on paper with a bare card", screenElement_, screen_, false, true, 0.7},
+                          {"a tile with a translucent edge", tileElement_, tile_, true, false, 1.0}};
+  const float a = GetParam().alpha;
+  for (const Scene& sc : scenes) {
+    SCOPED_TRACE(sc.what);
+    for (Element* e : {panelElement_, screenElement_, tileElement_}) e->SetShown(e == sc.shown);
+    screenWord_->SetShown(sc.word);
+    app_.Step();
+    for (const float alpha : {a, a * 0.5f}) {  // the layer's first frame, then kept
+      sc.panel->alpha = alpha;
+      const uint64_t blended = renderer_->layerPixelsBlended(), filled = renderer_->layerPixelsFilled();
+      const uint64_t blendedWhole = whole.layerPixelsBlended();
+      const std::vector<Uint8> got = Frame(fading_), want = Frame(wholeList, whole);
+      ASSERT_EQ(got.size(), want.size());
+      size_t off = 0;
+      int worst = 0;
+      for (size_t i = 0; i < got.size(); ++i) {
+        const int d = std::abs(int{got[i]} - int{want[i]});
+        off += d > kRounding, worst = std::max(worst, d);
+      }
+      EXPECT_EQ(off, 0u) << "bytes off by up to " << worst;
+      const uint64_t cutBlended = renderer_->layerPixelsBlended() - blended;
+      const uint64_t cutFilled = renderer_->layerPixelsFilled() - filled;
+      const uint64_t wholeBlended = whole.layerPixelsBlended() - blendedWhole;
+      EXPECT_GT(wholeBlended, 0u);
+      EXPECT_LE(cutBlended + cutFilled, wholeBlended) << "parts overlap or reach past the layer";
+      if (sc.fills) {
+        EXPECT_GT(cutFilled, 0u);
+      }
+      EXPECT_LE(static_cast<double>(cutBlended), static_cast<double>(wholeBlended) * sc.blendedShare);
+    }
+    sc.panel->alpha = 1;
+  }
+  screenWord_->SetShown(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGlEs2, GpuLayer,

@@ -112,9 +112,10 @@ function phaseFigures(probe, windows) {
     drawn: windows.reduce((sum, [from, to]) => {
       for (const [t, , d] of probe.work)
         if (t >= from && t <= to && d)
-          sum.presents += d.presented, sum.layers += d.layers, sum.texts += d.texts, sum.layerPixels += d.layerPixels;
+          sum.presents += d.presented, sum.layers += d.layers, sum.texts += d.texts, sum.layerPixels += d.layerPixels,
+          sum.filledPixels += d.filledPixels || 0;
       return sum;
-    }, { presents: 0, layers: 0, texts: 0, layerPixels: 0 }),
+    }, { presents: 0, layers: 0, texts: 0, layerPixels: 0, filledPixels: 0 }),
   };
 }
 
@@ -419,7 +420,8 @@ function printProfile(phase, profile, n = 12) {
 
 // What a frame drew, as the game counted it: presented or not, its layers, texts, items.
 const drawnText = (d) => (!d ? '-' : !d.presented ? 'nothing' :
-  `${d.items} items, ${d.layers} layers, ${d.texts} texts, ${(d.layerPixels / 1e6).toFixed(1)} M layer pixels`);
+  `${d.items} items, ${d.layers} layers, ${d.texts} texts, ${(d.layerPixels / 1e6).toFixed(1)} M layer pixels` +
+  ` (${((d.filledPixels || 0) / 1e6).toFixed(1)} M filled)`);
 
 function printPacing(r) {
   const f = (x) => (Number.isFinite(x) ? x.toFixed(1) : '-');
@@ -429,7 +431,8 @@ function printPacing(r) {
                 `max ${f(p.max).padStart(6)} ms  over 50 ms: ${p.over50}  long tasks: ${p.long} (longest ${f(p.longMax)} ms)` +
                 (p.gaps === undefined ? '' : `  audio gaps: ${p.gaps}`) +
                 `\n      the game drew ${p.drawn.presents} frames, ${p.drawn.layers} layers, ${p.drawn.texts} new texts, ` +
-                `${(p.drawn.layerPixels / 1e6 / Math.max(1, p.drawn.presents)).toFixed(1)} M layer pixels blended a frame` +
+                `${(p.drawn.layerPixels / 1e6 / Math.max(1, p.drawn.presents)).toFixed(1)} M layer pixels blended a frame ` +
+                `(and ${(p.drawn.filledPixels / 1e6 / Math.max(1, p.drawn.presents)).toFixed(1)} M filled as one colour)` +
                 p.slow.map((x) => `\n      ${x.interval.toFixed(0)} ms: the game's work ${x.work.toFixed(0)} ms, drew ` +
                   [...x.drawn.map(drawnText), `(the frame before: ${drawnText(x.before)})`].join(', ')).join(''));
   console.log('  (target: no frame over 50 ms during play or a screen change)');

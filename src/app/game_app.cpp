@@ -518,7 +518,8 @@ uint64_t GameApp::presentCount() const { return p_->presents; }
 
 GameApp::DrawCounts GameApp::drawCounts() const {
   const sdl::SdlRenderer& r = p_->renderer;
-  return {p_->presents, r.layersDrawn(), r.textRasterised(), r.layerPixelsBlended(), p_->itemsDrawn};
+  return {p_->presents, r.layersDrawn(), r.textRasterised(), r.layerPixelsBlended(), r.layerPixelsFilled(),
+          p_->itemsDrawn};
 }
 
 Automation* GameApp::automation() { return p_->automation.get(); }

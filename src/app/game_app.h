@@ -70,6 +70,7 @@ class GameApp {
     uint64_t layersDrawn = 0;     // fading groups drawn into a layer (not taken as kept)
     uint64_t textRasterised = 0;  // pieces of text rasterised and uploaded
     uint64_t layerPixels = 0;     // pixels of layers blended
+    uint64_t filledPixels = 0;    // pixels of layers filled as one colour instead
     uint64_t itemsDrawn = 0;      // draw-list items of the frames drawn
   };
   DrawCounts drawCounts() const;

@@ -127,6 +127,7 @@ void Frame() {
                   static_cast<int>(now.layersDrawn - r.counts.layersDrawn),
                   static_cast<int>(now.textRasterised - r.counts.textRasterised),
                   static_cast<double>(now.layerPixels - r.counts.layerPixels),
+                  static_cast<double>(now.filledPixels - r.counts.filledPixels),
                   static_cast<int>(now.itemsDrawn - r.counts.itemsDrawn));
   }
   r.counts = r.app->drawCounts();

@@ -343,12 +343,15 @@ void SdlRenderer::FillRect(const Rect& r, Color c, float cornerRadius) {
   // Opaque colour needs no blending (the software renderer blends every pixel otherwise).
   SDL_SetRenderDrawBlendMode(sdl_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const float radius = cornerRadius * lb_.scale;
-  if (col.a < 255 && radius < 1 && IsShade(p)) {
+  const bool shade = col.a < 255 && radius < 1 && IsShade(p);
+  if (NotingReach() && !shade) NoteReach(p, col, radius < 1 ? 0 : radius, true);
+  if (shade) {
     // Over the bars as well: within a layer, as far as the layer reaches.
     const SDL_Rect canvas = canvasClip_;
     // Repainting a part of the canvas, the shade goes only there.
     canvasClip_ = groupDrawing_ && group_ ? group_->at : repainting_ ? canvasClip_ : WholeWindow();
     ApplyClip();
+    if (NotingReach()) NoteReach(canvasClip_);
     const PixelRect all{static_cast<float>(canvasClip_.x), static_cast<float>(canvasClip_.y),
                         static_cast<float>(canvasClip_.w), static_cast<float>(canvasClip_.h)};
     if (!FillIntoWindow(all, col)) {
@@ -537,6 +540,7 @@ bool SdlRenderer::BeginGroup(const Rect& bounds, float alpha, uint64_t stamp, co
   l.usedInFrame = frameNo_;
   group_ = &l;
   groupDrawing_ = true;
+  reaches_.clear();
   ++layersDrawn_;
   target_ = layerTarget_.get();
   layerTargetUsedMs_ = frameMs_;
@@ -672,7 +676,8 @@ bool SdlRenderer::KeepLayerOnGpu(Layer& l) {
   static const SDL_BlendMode kPremultiplied =
       SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
                                  SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-  l.ready = l.premultiplied = false;
+  l.ready = l.premultiplied = l.cut = false;
+  l.parts.clear();
   // Sizes rounded up, so that a layer a pixel wider than the last (a tile moved by part of
   // a pixel) takes its texture too; the layer is its top left corner.
   auto rounded = [](int n) { return (n + 31) / 32 * 32; };
@@ -695,13 +700,138 @@ bool SdlRenderer::KeepLayerOnGpu(Layer& l) {
   SDL_RenderSetClipRect(sdl_, nullptr);
   SDL_SetTextureBlendMode(layerTarget_.get(), SDL_BLENDMODE_NONE);
   const SDL_Rect whole{0, 0, l.drawn.w, l.drawn.h};
-  if (SDL_RenderCopy(sdl_, layerTarget_.get(), &l.drawn, &whole) != 0) {
+  if (layerParts) CutLayer(l);
+  bool copied = true;
+  if (!l.cut) {
+    copied = SDL_RenderCopy(sdl_, layerTarget_.get(), &l.drawn, &whole) == 0;
+  } else {
+    // Only the parts blended from the image: the filled ones are never read from it.
+    for (const LayerPart& part : l.parts) {
+      if (part.filled) continue;
+      const SDL_Rect to{part.at.x - l.drawn.x, part.at.y - l.drawn.y, part.at.w, part.at.h};
+      copied = copied && SDL_RenderCopy(sdl_, layerTarget_.get(), &part.at, &to) == 0;
+    }
+  }
+  if (!copied) {
     SDL_SetRenderTarget(sdl_, layerTarget_.get());  // where KeepLayer reads it back instead
     l.image.reset();
+    l.cut = false;
+    l.parts.clear();
     return false;
   }
   l.ready = l.premultiplied = true;
   return true;
+}
+
+void SdlRenderer::NoteReach(const SDL_Rect& r) {
+  ItemReach reach;
+  if (SDL_IntersectRect(&r, clips_.empty() ? &canvasClip_ : &clips_.back(), &reach.reach)) reaches_.push_back(reach);
+}
+
+void SdlRenderer::NoteReach(const PixelRect& p, SDL_Color col, float inset, bool covers) {
+  const SDL_Rect& clip = clips_.empty() ? canvasClip_ : clips_.back();
+  const int x0 = static_cast<int>(std::floor(p.x)) - 1, y0 = static_cast<int>(std::floor(p.y)) - 1;
+  const SDL_Rect grown{x0, y0, static_cast<int>(std::ceil(p.x + p.w)) + 1 - x0, static_cast<int>(std::ceil(p.y + p.h)) + 1 - y0};
+  ItemReach r;
+  if (!SDL_IntersectRect(&grown, &clip, &r.reach)) return;
+  if (covers && col.a == 255) {
+    // A pixel more in than the edge on every side: whichever way the GPU rounds an edge
+    // (or a fan's chord), these pixels are the fill's colour.
+    auto band = [&](float ix, float iy, SDL_Rect& out) {
+      const int bx0 = static_cast<int>(std::ceil(p.x + ix)) + 1, by0 = static_cast<int>(std::ceil(p.y + iy)) + 1;
+      const int bx1 = static_cast<int>(std::floor(p.x + p.w - ix)) - 1, by1 = static_cast<int>(std::floor(p.y + p.h - iy)) - 1;
+      const SDL_Rect in{bx0, by0, bx1 - bx0, by1 - by0};
+      if (in.w <= 0 || in.h <= 0 || !SDL_IntersectRect(&in, &clip, &out)) out = {};
+    };
+    band(inset, 0, r.covers[0]);
+    if (inset > 0) band(0, inset, r.covers[1]);
+    r.rgb = (Uint32{col.r} << 16) | (Uint32{col.g} << 8) | col.b;
+  }
+  reaches_.push_back(r);
+}
+
+// Each square's kind, item by item in drawing order: clear (0) until an item reaches it;
+// then the colour of an opaque fill covering all of it (kFilled with the colour), or
+// blended (1) when an item reaches only part of it or may not paint it evenly.
+void SdlRenderer::CutLayer(Layer& l) {
+  constexpr Uint32 kClear = 0, kBlended = 1, kFilled = 0x80000000u;
+  const SDL_Rect& d = l.drawn;
+  l.parts.clear();
+  l.cut = false;
+  if (d.w <= 0 || d.h <= 0) return;
+  const int cols = (d.w + kPartSide - 1) / kPartSide, rows = (d.h + kPartSide - 1) / kPartSide;
+  squares_.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), kClear);
+  auto square = [&](int c, int r) {
+    const int x = d.x + c * kPartSide, y = d.y + r * kPartSide;
+    return SDL_Rect{x, y, std::min(kPartSide, d.x + d.w - x), std::min(kPartSide, d.y + d.h - y)};
+  };
+  auto holds = [](const SDL_Rect& outer, const SDL_Rect& in) {
+    return outer.w > 0 && in.x >= outer.x && in.y >= outer.y && in.x + in.w <= outer.x + outer.w &&
+           in.y + in.h <= outer.y + outer.h;
+  };
+  for (const ItemReach& item : reaches_) {
+    SDL_Rect in{};
+    if (!SDL_IntersectRect(&item.reach, &d, &in)) continue;
+    const int c0 = (in.x - d.x) / kPartSide, c1 = (in.x + in.w - 1 - d.x) / kPartSide;
+    const int r0 = (in.y - d.y) / kPartSide, r1 = (in.y + in.h - 1 - d.y) / kPartSide;
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) {
+        const SDL_Rect sq = square(c, r);
+        const bool covered = holds(item.covers[0], sq) || holds(item.covers[1], sq);
+        squares_[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)] =
+            covered ? kFilled | item.rgb : kBlended;
+      }
+  }
+  // Runs of one kind along each row of squares, each joined to the part of the row above
+  // that spans the same columns with the same kind.
+  std::vector<size_t> above, here;
+  for (int r = 0; r < rows; ++r) {
+    here.clear();
+    for (int c = 0; c < cols;) {
+      const Uint32 kind = squares_[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)];
+      int end = c + 1;
+      while (end < cols && squares_[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(end)] == kind) ++end;
+      if (kind != kClear) {
+        const SDL_Rect first = square(c, r), last = square(end - 1, r);
+        const SDL_Rect at{first.x, first.y, last.x + last.w - first.x, first.h};
+        const bool filled = kind != kBlended;
+        const Uint32 rgb = filled ? kind & 0xFFFFFFu : 0;
+        auto joined = std::find_if(above.begin(), above.end(), [&](size_t k) {
+          const LayerPart& p = l.parts[k];
+          return p.at.x == at.x && p.at.w == at.w && p.filled == filled && p.rgb == rgb;
+        });
+        if (joined != above.end()) {
+          l.parts[*joined].at.h += at.h;
+          here.push_back(*joined);
+        } else {
+          here.push_back(l.parts.size());
+          l.parts.push_back({at, filled, rgb});
+        }
+      }
+      c = end;
+    }
+    std::swap(above, here);
+  }
+  l.cut = true;
+}
+
+void SdlRenderer::BlendParts(const Layer& l) {
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  // The fills first, then the copies: parts do not overlap, and each kind is then one
+  // batch of the renderer's drawing.
+  for (const LayerPart& p : l.parts) {
+    if (!p.filled) continue;
+    SDL_SetRenderDrawColor(sdl_, static_cast<Uint8>(p.rgb >> 16), static_cast<Uint8>(p.rgb >> 8), static_cast<Uint8>(p.rgb),
+                           groupAlpha_);
+    SDL_RenderFillRect(sdl_, &p.at);
+    layerPixelsFilled_ += static_cast<uint64_t>(p.at.w) * static_cast<uint64_t>(p.at.h);
+  }
+  for (const LayerPart& p : l.parts) {
+    if (p.filled) continue;
+    const SDL_Rect from{p.at.x - l.drawn.x, p.at.y - l.drawn.y, p.at.w, p.at.h};
+    SDL_RenderCopy(sdl_, l.image.get(), &from, &p.at);
+    layerPixelsBlended_ += static_cast<uint64_t>(p.at.w) * static_cast<uint64_t>(p.at.h);
+  }
 }
 
 // The software renderer blends a texture with both its own and a modulated alpha pixel by
@@ -838,11 +968,15 @@ void SdlRenderer::EndGroup() {
   if (!software_ && (l.premultiplied || baseOnly)) {
     FillBaseAround(l);
     if (baseOnly) return;
-    layerPixelsBlended_ += static_cast<uint64_t>(l.drawn.w) * static_cast<uint64_t>(l.drawn.h);
     // Premultiplied colour fades by scaling all four channels.
     SDL_SetTextureColorMod(l.image.get(), groupAlpha_, groupAlpha_, groupAlpha_);
     SDL_SetTextureAlphaMod(l.image.get(), groupAlpha_);
+    if (l.cut) {
+      BlendParts(l);
+      return;
+    }
     const SDL_Rect part{0, 0, l.drawn.w, l.drawn.h};
+    layerPixelsBlended_ += static_cast<uint64_t>(l.drawn.w) * static_cast<uint64_t>(l.drawn.h);
     SDL_RenderCopy(sdl_, l.image.get(), &part, &l.drawn);
     return;
   }
@@ -911,6 +1045,7 @@ void SdlRenderer::FrameRect(const Rect& r, Color c, float thickness, float corne
   const PixelRect p = lb_.ToWindow(r);
   const SDL_Color col = ToSdl(c);
   if (col.a == 0 || p.w <= 0 || p.h <= 0) return;
+  if (NotingReach()) NoteReach(p, col, 0, false);
   SDL_SetRenderDrawBlendMode(sdl_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const float t = std::min(std::max(thickness * lb_.scale, 1.0f), std::min(p.w, p.h) / 2);
   const float radius = cornerRadius * lb_.scale;
@@ -1014,6 +1149,7 @@ void SdlRenderer::DrawPicture(const Picture& pic, const Rect& r, Color tint) {
   if (col.a == 0 || w <= 0 || h <= 0 || pic.path.empty()) return;
   const TextTexture* t = PictureTexture(pic.path, w, h);
   if (!t) return;
+  if (NotingReach()) NoteReach(p, col, 0, false);
   SDL_SetTextureColorMod(t->texture.get(), col.r, col.g, col.b);
   SDL_SetTextureAlphaMod(t->texture.get(), col.a);
   // An opaque picture drawn opaque is copied, not blended: the same pixels, far cheaper
@@ -1069,6 +1205,7 @@ void SdlRenderer::DrawText(const Label& label, const Rect& r, float alpha) {
     // Whole pixels keep the glyphs as sharp as they were rasterised.
     const SDL_Rect dst{static_cast<int>(std::lround(box.x + run.x)),
                        static_cast<int>(std::lround(box.y + run.y)) + t.offsetY, t.width, t.height};
+    if (NotingReach()) NoteReach(dst);
     SDL_RenderCopy(sdl_, t.texture.get(), nullptr, &dst);
   }
 }

@@ -167,6 +167,13 @@ class SdlRenderer : public Renderer {
   // the cache, and a layer's stretches of one colour blend as that colour (see BlendRun);
   // false blends each layer on its own, pixel by pixel. The same bytes either way.
   bool quickBlends = true;
+  // A GPU's layer is cut into squares of kPartSide pixels by what its items reach as they
+  // are drawn: squares no item reaches are left alone, squares one opaque fill covers last
+  // are filled with its colour at the group's alpha, and only the rest is copied from the
+  // target and blended (see LayerPart); false copies and blends the layer's whole image.
+  // The same pixels either way, to the GPU's rounding.
+  bool layerParts = true;
+  static constexpr int kPartSide = 32;
   // The software renderer draws into the window's own pixels, which stay as drawn.
   bool KeepsLastFrame() const override { return software_ && !target_ && SDL_RenderGetWindow(sdl_); }
   Rect RepaintOnly(const Rect* r) override;
@@ -182,6 +189,8 @@ class SdlRenderer : public Renderer {
   // Pixels of layers blended into what is drawn since the renderer was made (a GPU's
   // part of a fade's cost).
   uint64_t layerPixelsBlended() const { return layerPixelsBlended_; }
+  // Pixels of GPU layers filled as one colour in place of being blended (see layerParts).
+  uint64_t layerPixelsFilled() const { return layerPixelsFilled_; }
   // Pixels of layers read back from their target since the renderer was made.
   uint64_t layerPixelsRead() const { return layerPixelsRead_; }
   // Layers that ended and were taken back whole by a group drawing the same (see SparePixels).
@@ -214,6 +223,20 @@ class SdlRenderer : public Renderer {
   std::string PictureSource(const std::string& path, int width, int height);
   const TextTexture* PictureTexture(const std::string& path, int width, int height);
 
+  // A GPU layer's part of one kind (see layerParts): blended from the image, or filled with
+  // rgb (opaque) at the group's alpha. In window pixels, inside the layer's drawn rectangle.
+  struct LayerPart {
+    SDL_Rect at{};
+    bool filled = false;
+    Uint32 rgb = 0;
+  };
+  // What an item drawn into a GPU layer may paint (reach) and, for an opaque fill, the
+  // pixels it surely paints with rgb (up to two rectangles: a rounded one's two bands).
+  struct ItemReach {
+    SDL_Rect reach{};
+    SDL_Rect covers[2]{};
+    Uint32 rgb = 0;
+  };
   // A group's picture: its pixels as drawn (the contents' colours, not premultiplied),
   // where they go in the window, and the drawing they were made from.
   struct Layer {
@@ -234,6 +257,8 @@ class SdlRenderer : public Renderer {
     bool ready = false;
     TexturePtr image;  // the pixels as a texture, when not blended into the window directly
     bool premultiplied = false;  // image is a copy of the target made on the GPU (no pixels)
+    bool cut = false;              // a premultiplied image blended by its parts only
+    std::vector<LayerPart> parts;  // (see layerParts); the image holds only those not filled
     uint64_t usedInFrame = 0;
     uint64_t askedAhead = 0;  // drawn ahead: the last round of drawing ahead that asked for it
   };
@@ -248,6 +273,18 @@ class SdlRenderer : public Renderer {
   // A renderer on a GPU: copies the finished layer from its target into a texture of its
   // own, premultiplied as drawn, without reading it back; false when it cannot.
   bool KeepLayerOnGpu(Layer& layer);
+  // While a GPU layer is drawn: what the item about to be drawn may paint, p (window
+  // pixels, grown by a pixel on each side) inside the clip, and for an opaque colour what it
+  // surely covers (p inset by inset horizontally and vertically, the larger of the two for
+  // a rounded fill: see ItemReach).
+  bool NotingReach() const { return groupDrawing_ && !software_; }
+  void NoteReach(const PixelRect& p, SDL_Color col, float inset, bool covers);
+  void NoteReach(const SDL_Rect& r);
+  // Cuts a GPU layer by the reaches its items noted into parts, merged into as few
+  // rectangles as runs of squares allow.
+  void CutLayer(Layer& layer);
+  // Blends a cut layer: its filled parts as colour, its others from its image.
+  void BlendParts(const Layer& layer);
   // Software renderer on its window: the window's pixels, flushed and locked (unlock when
   // done), and in at the part of want inside them; null when they cannot be written.
   SDL_Surface* WindowPixels(const SDL_Rect& want, SDL_Rect& at);
@@ -348,6 +385,9 @@ class SdlRenderer : public Renderer {
   uint64_t layersDrawn_ = 0;
   uint64_t layerPixelsRead_ = 0;
   uint64_t layerPixelsBlended_ = 0;
+  uint64_t layerPixelsFilled_ = 0;
+  std::vector<ItemReach> reaches_;          // of the GPU layer being drawn, in drawing order
+  std::vector<Uint32> squares_;             // CutLayer's scratch: each square's kind
   uint64_t layerBuffersMade_ = 0;
   uint64_t layersTakenBack_ = 0;
   uint64_t windowBlendPasses_ = 0;

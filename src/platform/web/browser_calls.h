@@ -11,8 +11,9 @@ void pt_page_first_frame();
 void pt_page_language(int english);
 // A later frame's length and the part of it the game used, in ms; whether it drew and
 // presented (0 or 1), the layers and pieces of text it drew, the pixels of layers it
-// blended and the draw items it drew.
-void pt_page_frame(double interval, double work, int presented, int layers, int texts, double layerPixels, int items);
+// blended and those it filled as one colour instead, and the draw items it drew.
+void pt_page_frame(double interval, double work, int presented, int layers, int texts, double layerPixels, double filledPixels,
+                   int items);
 // One JSON answer of the automation driver, for the page's waiting promise.
 void pt_page_answer(const char* json);
 // The file of a role (late.json's) the page fetched after the first frame: its bytes,

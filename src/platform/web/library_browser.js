@@ -24,9 +24,9 @@ mergeInto(LibraryManager.library, {
   },
 
   pt_page_frame__deps: ['$ptGetPage'],
-  pt_page_frame: function (interval, work, presented, layers, texts, layerPixels, items) {
+  pt_page_frame: function (interval, work, presented, layers, texts, layerPixels, filledPixels, items) {
     const page = ptGetPage();
-    if (page) page.frameDone(interval, work, { presented, layers, texts, layerPixels, items });
+    if (page) page.frameDone(interval, work, { presented, layers, texts, layerPixels, filledPixels, items });
   },
 
   pt_page_answer__deps: ['$ptGetPage'],
