@@ -6,7 +6,8 @@
 // The intervals and the long tasks are read only inside the phases' windows, during which
 // the bench sends the game no automation command (a tree or a state is itself work in a
 // frame). Each interval over 50 ms is printed with what the game did in it (its own time,
-// the layers, new texts and layer pixels it drew), as the game counts them. Silence is
+// the layers, new texts and layer pixels it drew: those blended from a layer's image and
+// those filled as one colour in their place), as the game counts them. Silence is
 // read by an AudioWorklet tap on what the game plays: SDL's node (the effects) and the
 // music's own way into the audio graph, summed. The tap runs on the audio thread, so a
 // stalled main thread cannot hide the gaps it causes.
