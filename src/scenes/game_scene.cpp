@@ -793,18 +793,21 @@ void TwoPlayersIntroPanel(Common& c) {
   const std::array<PlayerBoard*, 2> boards = Boards(gc);
   Panel* intro = kit::PanelFill(c.root, "IntroObj", kit::kPaper, false);
   Element* ip = intro->element();
+  // On the side the cards leave the Back button room between them at the top, and keep
+  // kEdge from the side edges; upright they stand one above the other with it between.
+  constexpr float kCardW = 810, kInnerW = 760;
   for (int i = 0; i < 2; ++i) {
     PlayerBoard& b = *boards[i];
-    const float x = kBoardX[i];
+    const float x = (i == 0 ? -1 : 1) * (kDesignWidth / 2.0f - kEdge - kCardW / 2);
     const float up = kUpBoardY[i] + (i == 0 ? 10 : -10);  // clear of the Back button between
-    kit::Portrait(Card(ip, "Card", {x, -20}, {900, 1000}), {0, up}, {1040, 860});
+    kit::Portrait(Card(ip, "Card", {x, -20}, {kCardW, 1000}), {0, up}, {1040, 860});
     kit::Portrait(
         w.Text(ip, "PlayerCaption", kPlayerChs[i], kPlayerEng[i], 56, {x, 430}, {400, 80}, kit::kInkSoft)->element(),
         {0, up + 370});
-    b.PoemNameTxt = Poem(ip, "PoemNameTxt", 300, {x, 340}, {800, 110});
+    b.PoemNameTxt = Poem(ip, "PoemNameTxt", 300, {x, 340}, {kInnerW, 110});
     kit::Portrait(b.PoemNameTxt->element(), {0, up + 280}, {960, 100});
-    b.PoemParent = PreviewArea(ip, {x, 25}, {840, 400}, 80, -10, {0, up + 5}, {960, 280});
-    kit::Portrait(w.Text(ip, "DragHint", kDragHintChs, kDragHintEng, 44, {x, -250}, {840, 140}, kit::kInkSoft)->element(),
+    b.PoemParent = PreviewArea(ip, {x, 25}, {kInnerW, 400}, 80, -10, {0, up + 5}, {960, 280});
+    kit::Portrait(w.Text(ip, "DragHint", kDragHintChs, kDragHintEng, 44, {x, -250}, {kInnerW, 140}, kit::kInkSoft)->element(),
                   {0, up - 193}, {960, 130});
     Button* ready = w.MakeButton(ip, "ReadyBtn", "按此準備", "Tap when ready", {x, -400}, {440, kThumb}, nullptr,
                                  kit::kVermilion);
