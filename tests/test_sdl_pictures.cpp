@@ -21,6 +21,7 @@
 #include "platform/sdl/png_image.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_video.h"
+#include "scenes/opening_cards.h"
 #include "sdl_fixture.h"
 
 namespace pt::sdl {
@@ -209,6 +210,42 @@ TEST(OpeningCards, EdgesAreThePaperAroundThem) {
         EXPECT_GT(edge, 0);
         EXPECT_EQ(off, 0) << "of " << edge << " edge pixels";
       }
+}
+
+// Upright, the how-to card is cut into parts whose edges fade the paper's texture out over a
+// margin: no drawing of either language's picture lies in that margin (or beyond the
+// picture), so the cut takes nothing and the fade dims nothing but the paper. Drawing is
+// what is darker than the paper's texture ever is.
+TEST(OpeningCards, HowToPartsCutOnlyBarePaper) {
+  constexpr int kInk = 204;  // the texture's darkest fibres stay lighter
+  for (const char* lang : {"_chs", "_eng"}) {
+    const std::string name = std::string("opening_howto") + lang + ".png";
+    std::ifstream in(std::string(PT_ASSETS_DIR) + "/pictures/" + name, std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    PngImage image;
+    std::string error;
+    ASSERT_TRUE(image.Read(file, error)) << error;
+    ASSERT_EQ(image.width(), 1920);  // the parts are given on the picture drawn 1920 wide
+    const int w = image.width(), h = image.height();
+    const std::vector<uint32_t> pixels = Reference(file);
+    for (const HowToPart& part : HowToUprightParts()) {
+      SCOPED_TRACE(name + " " + part.name);
+      const int x0 = static_cast<int>(part.rect.x), y0 = static_cast<int>(part.rect.y);
+      const int x1 = static_cast<int>(part.rect.x + part.rect.w), y1 = static_cast<int>(part.rect.y + part.rect.h);
+      EXPECT_TRUE(x0 >= 0 && y0 >= 0 && x1 <= w && y1 <= h);
+      const int m = static_cast<int>(std::ceil(kHowToFeather));
+      int inked = 0, first = -1;
+      for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) {
+          if (x >= x0 + m && x < x1 - m && y >= y0 + m && y < y1 - m) continue;
+          const uint32_t p = pixels[static_cast<size_t>(y * w + x)];
+          const int luma = (299 * static_cast<int>(p >> 16 & 0xFF) + 587 * static_cast<int>(p >> 8 & 0xFF) +
+                            114 * static_cast<int>(p & 0xFF)) / 1000;
+          if (luma < kInk && inked++ == 0) first = y * w + x;
+        }
+      EXPECT_EQ(inked, 0) << "drawing in the margin, the first at x " << first % w << " y " << first / w;
+    }
+  }
 }
 
 TEST(AreaShrinker, OpaqueAndAlphaPathsAgree) {

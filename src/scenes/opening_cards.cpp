@@ -50,10 +50,9 @@ class CardTurn : public ComponentOf<CardTurn> {
 // the part's edge and clearer inwards, fade the texture out over the part's margin (which
 // holds no drawing). The rings lie side by side, so each pixel is blended once.
 constexpr int kFeatherRings = 8;
-constexpr float kFeatherWidth = 16;  // in the picture's units, drawn 1920 wide
 
 void Feather(Element* part, Vec2 size, float scale) {
-  const float ring = kFeatherWidth * scale / kFeatherRings;
+  const float ring = kHowToFeather * scale / kFeatherRings;
   for (int k = 0; k < kFeatherRings; ++k) {
     const float in = 2 * ring * static_cast<float>(k);
     Color paper = kit::kPaper;
@@ -84,11 +83,7 @@ Element* PicturePart(Element* parent, const std::string& name, const Picture& ch
 // Upright, the how-to card's heading, its two panels and its closing line stand one above the
 // other, each larger than the whole card would be at the canvas's width. Each part keeps a
 // margin of bare paper round its drawing in both languages, wider than the feather at its edge.
-struct Part {
-  const char* name;
-  Rect rect;
-};
-constexpr Part kHowToParts[] = {{"Heading", {680, 24, 560, 170}},
+constexpr HowToPart kHowToParts[] = {{"Heading", {680, 24, 560, 170}},
                                 {"Drag", {64, 190, 892, 782}},
                                 {"Tap", {964, 190, 892, 782}},
                                 {"Closing", {520, 956, 880, 100}}};
@@ -98,9 +93,11 @@ constexpr float kHowToUprightScale = 0.85f;  // the parts' margins keep them apa
 
 float HowToUprightHeight() {
   float h = 0;
-  for (const Part& p : kHowToParts) h += p.rect.h * kHowToUprightScale;
+  for (const HowToPart& p : kHowToParts) h += p.rect.h * kHowToUprightScale;
   return h;
 }
+
+std::span<const HowToPart> HowToUprightParts() { return kHowToParts; }
 
 Element* MakeOpeningCard(Engine& engine, Element* parent, const std::string& name, OpeningCard card,
                          Language_ImageController* images, Language_TextController* texts, float pictureWidth) {
@@ -116,7 +113,7 @@ Element* MakeOpeningCard(Engine& engine, Element* parent, const std::string& nam
     upright->stretch = true;
     if (card == OpeningCard::HowTo) {
       float top = HowToUprightHeight() / 2;
-      for (const Part& p : kHowToParts) {
+      for (const HowToPart& p : kHowToParts) {
         const float h = p.rect.h * kHowToUprightScale;
         PicturePart(upright, p.name, chs, eng, images, p.rect, {0, top - h / 2}, kHowToUprightScale);
         top -= h;

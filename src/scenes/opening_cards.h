@@ -1,6 +1,7 @@
 #pragma once
 // The opening's cards: the title and the how-to card, which the menu's "How to play"
 // shows again.
+#include <span>
 #include <string>
 
 #include "platform/engine.h"
@@ -21,5 +22,15 @@ Element* MakeOpeningCard(Engine& engine, Element* parent, const std::string& nam
                          Language_ImageController* images, Language_TextController* texts,
                          float pictureWidth = kDesignWidth);
 float HowToUprightHeight();
+
+// The parts the upright how-to card is cut into, in the units of its picture drawn 1920 wide
+// (y from the top edge), and the margin at a part's edges over which the paper's texture
+// fades out: the margin holds no drawing in either language.
+struct HowToPart {
+  const char* name;
+  Rect rect;
+};
+std::span<const HowToPart> HowToUprightParts();
+inline constexpr float kHowToFeather = 16;
 
 }  // namespace pt
