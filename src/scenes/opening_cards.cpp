@@ -46,19 +46,19 @@ class CardTurn : public ComponentOf<CardTurn> {
 };
 
 // The paper's texture in a part would end in a straight line where the part is cut out of the
-// picture, a faint box on the flat paper round it: rings of the flat paper colour, opaque at
-// the part's edge and clearer inwards, fade the texture out over the part's margin (which
-// holds no drawing). The rings lie side by side, so each pixel is blended once.
-constexpr int kFeatherRings = 8;
-
+// picture, a faint box on the flat paper round it. Over the part's margin (which holds no
+// drawing) the flat paper colour lies at two thirds' strength, then opaque over the outer half,
+// so the texture fades out in two steps. No pixel is blended twice (the opaque frame replaces
+// what is under it), and at 170 of 255 the software renderer's blend of the paper over itself
+// comes back as the paper: at half strength each blend came out a step darker, a band that drew
+// the box again.
 void Feather(Element* part, Vec2 size, float scale) {
-  const float ring = kHowToFeather * scale / kFeatherRings;
-  for (int k = 0; k < kFeatherRings; ++k) {
-    const float in = 2 * ring * static_cast<float>(k);
-    Color paper = kit::kPaper;
-    paper.a = 1 - static_cast<float>(k) / kFeatherRings;
-    Image* img = kit::Box(part, "Feather", {0, 0}, {size.x - in, size.y - in}, paper)->GetComponent<Image>();
-    img->border = ring;
+  const float margin = kHowToFeather * scale;
+  Color paper = kit::kPaper;
+  for (float a : {170.0f / 255, 1.0f}) {
+    paper.a = a;
+    Image* img = kit::Box(part, "Feather", {0, 0}, size, paper)->GetComponent<Image>();
+    img->border = a < 1 ? margin : margin / 2;
     img->hitTarget = false;
   }
 }
@@ -86,7 +86,7 @@ Element* PicturePart(Element* parent, const std::string& name, const Picture& ch
 constexpr HowToPart kHowToParts[] = {{"Heading", {680, 24, 560, 170}},
                                 {"Drag", {64, 190, 892, 782}},
                                 {"Tap", {964, 190, 892, 782}},
-                                {"Closing", {520, 956, 880, 100}}};
+                                {"Closing", {500, 956, 920, 100}}};
 constexpr float kHowToUprightScale = 0.85f;  // the parts' margins keep them apart
 
 }  // namespace

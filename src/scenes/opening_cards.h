@@ -31,6 +31,6 @@ struct HowToPart {
   Rect rect;
 };
 std::span<const HowToPart> HowToUprightParts();
-inline constexpr float kHowToFeather = 16;
+inline constexpr float kHowToFeather = 24;
 
 }  // namespace pt
