@@ -44,9 +44,10 @@ def touchable(elements):
 
 def edge_faults(control, size):
     """The edges of the window a control stands nearer than MIN_EDGE to, with the distance; none
-    for a catch-all that spans the window from one edge to the other."""
+    for a catch-all that spans the window from one edge to the other (to the pixel the canvas's
+    rounding leaves)."""
     x, y, w, h = control["rect"]
-    if (x <= 0.5 and x + w >= size[0] - 0.5) or (y <= 0.5 and y + h >= size[1] - 0.5):
+    if (x <= 2 and x + w >= size[0] - 2) or (y <= 2 and y + h >= size[1] - 2):
         return []
     gaps = {"left": x, "top": y, "right": size[0] - x - w, "bottom": size[1] - y - h}
     return [f"{side} {gap:g}" for side, gap in gaps.items() if gap < MIN_EDGE]
