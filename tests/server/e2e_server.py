@@ -158,7 +158,14 @@ def answers(port):
         return False
 
 
-def closed_within(sock, seconds):
+# How long a check waits for a connection that the server must close: the groups that check their
+# timeouts configure them at 700 ms (or close at once), well under the server's defaults (10 s for
+# headers, bodies and the TLS handshake, 30 s idle), so a wait this long still tells the configured
+# timeout from the default on a starved machine.
+CUT_OFF_WAIT = 8.0
+
+
+def closed_within(sock, seconds=CUT_OFF_WAIT):
     """True when the server closes the connection within the given time."""
     sock.settimeout(seconds)
     try:
@@ -383,7 +390,7 @@ def group_https(work):
         plain_ok = False
     check(not plain_ok, "plain HTTP is not answered on the HTTPS port")
     silent = raw_socket(s.port)
-    check(closed_within(silent, 3.0), "a client that never starts the TLS handshake is cut off")
+    check(closed_within(silent), "a client that never starts the TLS handshake is cut off")
     silent.close()
     check(request(s.port, "GET", "/healthz", tls_ctx=ctx)[0] == 200, "the server still answers after those clients")
     # Only forward-secret key exchange with authenticated encryption on TLS 1.2.
@@ -413,12 +420,13 @@ def group_https(work):
 
 
 def group_limits(work):
-    s = Server(work, "--data", os.path.join(work, "data"), "--rate-limit", "6", "--rate-burst", "2",
+    # One upload a minute: no token comes back while the checks of the limit run, however slowly.
+    s = Server(work, "--data", os.path.join(work, "data"), "--rate-limit", "1", "--rate-burst", "2",
                "--header-timeout-ms", "700", "--body-timeout-ms", "700", "--idle-timeout-ms", "700")
     a = [upload(s.port, "春曉", "n%d" % i, 10, 60)[0] for i in range(2)]
     st, body, hdr = upload(s.port, "春曉", "n3", 10, 60)
     check(a == [200, 200] and st == 429, "the third quick upload from one address is 429 (%s, %s)" % (a, st))
-    check(hdr.get("Retry-After", "").isdigit() and 1 <= int(hdr["Retry-After"]) <= 10,
+    check(hdr.get("Retry-After", "").isdigit() and 1 <= int(hdr["Retry-After"]) <= 60,
           "429 carries Retry-After in seconds (%s)" % hdr.get("Retry-After"))
     check(upload(s.port, "春曉", "n4", 10, 60, headers={"X-Forwarded-For": "203.0.113.9"})[0] == 429,
           "without --trust-proxy X-Forwarded-For changes nothing")
@@ -444,24 +452,25 @@ def group_limits(work):
     slow = raw_socket(s.port)
     slow.sendall(b"POST /App/GetRecord_Game.php HTTP/1.1\r\nHost: x\r\n")
     check(query(s.port, "春曉", "春曉")[0] == 200, "other clients are served while a slow one sends its headers")
-    check(closed_within(slow, 3.0), "a client that never finishes its headers is cut off")
+    check(closed_within(slow), "a client that never finishes its headers is cut off")
     slow.close()
     slow_body = raw_socket(s.port)
     slow_body.sendall(b"POST /App/GetRecord_Game.php HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nP1=")
-    check(closed_within(slow_body, 3.0), "a client that never finishes its body is cut off")
+    check(closed_within(slow_body), "a client that never finishes its body is cut off")
     slow_body.close()
     idle = raw_socket(s.port)
     idle.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
     first = idle.recv(4096)
-    check(first.startswith(b"HTTP/1.1 200") and closed_within(idle, 3.0), "an idle kept-alive connection is closed")
+    check(first.startswith(b"HTTP/1.1 200") and closed_within(idle), "an idle kept-alive connection is closed")
     idle.close()
 
     s.stop()
 
     # Connection cap: with four busy (headers still coming), a fifth is closed at once; with
-    # four idle kept-alive ones, the one idle the longest makes room for it.
-    s = Server(work, "--data", os.path.join(work, "data3"), "--max-connections", "4", "--header-timeout-ms", "20000",
-               "--metrics-listen", "127.0.0.1:0")
+    # four idle kept-alive ones, the one idle the longest makes room for it. The timeouts are far
+    # longer than any wait below, so only the cap closes a connection here.
+    s = Server(work, "--data", os.path.join(work, "data3"), "--max-connections", "4", "--header-timeout-ms", "120000",
+               "--idle-timeout-ms", "120000", "--metrics-listen", "127.0.0.1:0")
     mport = metrics_port(s)
 
     def open_connections():
@@ -473,7 +482,7 @@ def group_limits(work):
     check(mport is not None and wait_until(lambda: connections(mport) == (4, 0), 20),
           "the four busy connections are counted (%s)" % (connections(mport),))
     extra = raw_socket(s.port)
-    check(closed_within(extra, 2.0), "a connection past the cap of busy ones is closed at once")
+    check(closed_within(extra), "a connection past the cap of busy ones is closed at once")
     extra.close()
     for h in held:
         h.close()
@@ -492,13 +501,19 @@ def group_limits(work):
         replies.append(wait_until(lambda: connections(mport) == (4, 4), 20))
     check(all(replies), "four idle connections fit under the cap (%s)" % replies)
     check(answers(s.port), "past the cap, a new client is served by closing an idle connection")
-    check(closed_within(idle[0], 3.0), "the connection idle the longest is the one closed")
-    check(not closed_within(idle[3], 0.3), "the newest idle connection stays open")
+    check(closed_within(idle[0]), "the connection idle the longest is the one closed")
+    # Once the new client has gone too, the other three are all that is open, and the newest of
+    # them is still served.
+    check(wait_until(lambda: connections(mport) == (3, 3), 20),
+          "the three other idle connections stay open (%s)" % (connections(mport),))
+    idle[3].sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+    idle[3].settimeout(20)
+    check(idle[3].recv(4096).startswith(b"HTTP/1.1 200"), "the newest idle connection stays open and is served")
     for h in idle:
         h.close()
     s.stop()
 
-    t = Server(work, "--data", os.path.join(work, "data2"), "--rate-limit", "6", "--rate-burst", "1", "--trust-proxy")
+    t = Server(work, "--data", os.path.join(work, "data2"), "--rate-limit", "1", "--rate-burst", "1", "--trust-proxy")
     st1 = upload(t.port, "春曉", "p1", 10, 60, headers={"X-Forwarded-For": "198.51.100.1"})[0]
     st2 = upload(t.port, "春曉", "p2", 10, 60, headers={"X-Forwarded-For": "198.51.100.1"})[0]
     st3 = upload(t.port, "春曉", "p3", 10, 60, headers={"X-Forwarded-For": "10.0.0.1, 198.51.100.2"})[0]
