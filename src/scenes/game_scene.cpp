@@ -29,10 +29,9 @@ constexpr Color kSelectBlue{0.180f, 0.384f, 0.698f, 1};  // the how-to card's bl
 constexpr Color kShadow{0.118f, 0.102f, 0.086f, 0.28f};
 constexpr Vec2 kTop{0.5f, 1}, kTopLeft{0, 1}, kBottom{0.5f, 0};
 constexpr float kThumb = 140;  // a control's height: a thumb's on a phone's canvas
-// The one-player bar along the top edge: its buttons keep 30 units (10 CSS pixels on a phone)
-// from the window's top and side edges, clear of a thumb round a rounded corner. On the side
-// from the canvas's centre, upright from its top edge.
-constexpr float kEdge = 30;
+// The one-player bar along the top edge, kit::kEdge from the window's top and side edges: on
+// the side from the canvas's centre, upright from its top edge.
+using kit::kEdge;
 constexpr float kBarY = kDesignHeight / 2.0f - kEdge - kThumb / 2, kUpBarY = -(kEdge + kThumb / 2);
 
 // Lays the preview lines out in their area, in as many columns (up to three) as give

@@ -31,9 +31,8 @@ constexpr Vec2 kTop{0.5f, 1}, kTopLeft{0, 1}, kTopRight{1, 1}, kRight{1, 0.5f};
 constexpr float kPortraitTitleY = -250;  // from the top edge
 constexpr float kPortraitListTop = 480, kPortraitListBottom = kit::kNoticeBand + 20;
 constexpr float kBarButtonH = 140;  // a thumb's height on a phone's canvas
-// The bar's buttons keep 30 units (10 CSS pixels on a phone) from the window's top and side
-// edges, clear of a thumb's reach round a rounded corner.
-constexpr float kBarY = kit::kLandscape.y / 2 - 30 - kBarButtonH / 2;
+// The bar's buttons keep kit::kEdge from the window's top and side edges.
+constexpr float kBarY = kit::kLandscape.y / 2 - kit::kEdge - kBarButtonH / 2;
 
 // What the scene keeps in step with the controller besides its own pass: the player
 // caption follows the theme and poem panels, the shade behind the pull-out menu follows

@@ -63,6 +63,9 @@ inline constexpr Vec2 kPortrait{kDesignHeight, kDesignWidth};
 // over (the opening, the menu, the cover) keep the band under kNoticeBand free for it.
 inline constexpr float kSiteNoticeGap = 14;
 inline constexpr float kNoticeBand = 160;
+// What a finger uses keeps this far from the window's edges: 10 CSS pixels on a phone, clear
+// of a thumb round a rounded corner.
+inline constexpr float kEdge = 30;
 
 // e's arrangement, made on first use with both places where e stands now.
 Arrange* Arranged(Element* e);

@@ -761,6 +761,9 @@ void SdlRenderer::CutLayer(Layer& l) {
   if (d.w <= 0 || d.h <= 0) return;
   const int cols = (d.w + kPartSide - 1) / kPartSide, rows = (d.h + kPartSide - 1) / kPartSide;
   squares_.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), kClear);
+  auto kindAt = [&](int c, int r) -> Uint32& {
+    return squares_[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)];
+  };
   auto square = [&](int c, int r) {
     const int x = d.x + c * kPartSide, y = d.y + r * kPartSide;
     return SDL_Rect{x, y, std::min(kPartSide, d.x + d.w - x), std::min(kPartSide, d.y + d.h - y)};
@@ -778,8 +781,7 @@ void SdlRenderer::CutLayer(Layer& l) {
       for (int c = c0; c <= c1; ++c) {
         const SDL_Rect sq = square(c, r);
         const bool covered = holds(item.covers[0], sq) || holds(item.covers[1], sq);
-        squares_[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)] =
-            covered ? kFilled | item.rgb : kBlended;
+        kindAt(c, r) = covered ? kFilled | item.rgb : kBlended;
       }
   }
   // Runs of one kind along each row of squares, each joined to the part of the row above
@@ -788,9 +790,9 @@ void SdlRenderer::CutLayer(Layer& l) {
   for (int r = 0; r < rows; ++r) {
     here.clear();
     for (int c = 0; c < cols;) {
-      const Uint32 kind = squares_[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)];
+      const Uint32 kind = kindAt(c, r);
       int end = c + 1;
-      while (end < cols && squares_[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(end)] == kind) ++end;
+      while (end < cols && kindAt(end, r) == kind) ++end;
       if (kind != kClear) {
         const SDL_Rect first = square(c, r), last = square(end - 1, r);
         const SDL_Rect at{first.x, first.y, last.x + last.w - first.x, first.h};
